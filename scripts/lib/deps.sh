@@ -1,0 +1,24 @@
+# Shared by the scripts: installs the Debian packages the project needs when any is missing.
+# Sourced, not run.
+
+TINTORA_DEBIAN_PACKAGES=(
+  cmake make g++ pkg-config libyajl-dev gettext locales
+  libgtest-dev libgmock-dev libbenchmark-dev libjansson-dev
+  python3 jq
+)
+
+install_deps() {
+  local missing=() pkg
+  for pkg in "${TINTORA_DEBIAN_PACKAGES[@]}" "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages: ${missing[*]} (run as root, or install them)" >&2
+    return 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${missing[@]}"
+}

@@ -1,0 +1,29 @@
+// The caller-supplied allocator convention: NULL stands for malloc / free.
+#pragma once
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "tintora.h"
+
+namespace tintora {
+
+inline void *system_alloc(size_t size) { return std::malloc(size); }
+inline void system_dealloc(void *block) { std::free(block); }
+
+inline tintoraAlloc_f or_malloc(tintoraAlloc_f alloc) { return alloc ? alloc : system_alloc; }
+inline tintoraDeAlloc_f or_free(tintoraDeAlloc_f dealloc) {
+  return dealloc ? dealloc : system_dealloc;
+}
+
+// Copies text into a NUL-terminated block from alloc (NULL: malloc). NULL when alloc fails.
+inline char *copy_text(std::string_view text, tintoraAlloc_f alloc) {
+  char *block = static_cast<char *>(or_malloc(alloc)(text.size() + 1));
+  if (!block) return nullptr;
+  if (!text.empty()) std::memcpy(block, text.data(), text.size());
+  block[text.size()] = '\0';
+  return block;
+}
+
+}  // namespace tintora

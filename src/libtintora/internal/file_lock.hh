@@ -1,0 +1,44 @@
+// An advisory lock that serialises the read-edit-write of one database file between
+// processes. It locks "<file>.lock" beside the database rather than the database itself,
+// because the atomic replace of the writer swaps the database's inode away. The lock dies
+// with its holder, so a crashed writer never blocks the next one.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace tintora {
+
+class FileLock {
+ public:
+  explicit FileLock(const std::string &database_path) {
+    const std::string lock_path = database_path + ".lock";
+    fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) return;
+    int rc;
+    do rc = ::flock(fd_, LOCK_EX);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the flock
+  }
+  FileLock(const FileLock &) = delete;
+  FileLock &operator=(const FileLock &) = delete;
+
+  // False when the lock file could not be opened or locked (e.g. its directory is missing or
+  // read-only); callers then go on unlocked, as a lone writer would.
+  bool locked() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace tintora

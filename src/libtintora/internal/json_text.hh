@@ -1,0 +1,73 @@
+// Pieces of JSON text shared by every writer: string escaping and number spelling.
+// Output goes into a std::string, whose geometric growth keeps appending amortised O(1).
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "tintora.h"
+
+namespace tintora {
+
+// Appends text as a quoted JSON string: quote, backslash and control characters escaped,
+// every other byte (UTF-8 included) copied as it is.
+inline void append_json_string(std::string &out, std::string_view text) {
+  static const char hex[] = "0123456789abcdef";
+  out.push_back('"');
+  size_t plain_start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + plain_start, i - plain_start);
+    plain_start = i + 1;
+    out.push_back('\\');
+    switch (c) {
+      case '"': out.push_back('"'); break;
+      case '\\': out.push_back('\\'); break;
+      case '\b': out.push_back('b'); break;
+      case '\f': out.push_back('f'); break;
+      case '\n': out.push_back('n'); break;
+      case '\r': out.push_back('r'); break;
+      case '\t': out.push_back('t'); break;
+      default:
+        out.append("u00");
+        out.push_back(hex[c >> 4]);
+        out.push_back(hex[c & 0x0f]);
+    }
+  }
+  out.append(text.data() + plain_start, text.size() - plain_start);
+  out.push_back('"');
+}
+
+// Appends a number node's value so that reading it back gives the same number: the short
+// "%g" form when it reads back as exactly the same double, otherwise the document's own
+// spelling; nodes built without a source fall back to their integer or double form.
+inline void append_json_number(std::string &out, const tintoraJValue &number) {
+  const auto &n = number.u.number;
+  char buffer[64];
+  if (n.flags & tintoraJNumberDoubleValid) {
+    if (std::isfinite(n.real)) {
+      std::snprintf(buffer, sizeof buffer, "%g", n.real);
+      if (std::strtod(buffer, nullptr) == n.real || !n.source) {
+        out.append(buffer);
+        return;
+      }
+    }
+  }
+  if (n.source && *n.source) {
+    out.append(n.source);
+    return;
+  }
+  if (!(n.flags & tintoraJNumberDoubleValid)) {
+    std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(n.integer));
+    out.append(buffer);
+    return;
+  }
+  // A non-finite double without source text has no JSON spelling.
+  out.append("null");
+}
+
+}  // namespace tintora
