@@ -1,0 +1,489 @@
+// JSON text into a tree of tintoraJValue nodes, through the yajl stream parser.
+//
+// The builder keeps the children of every open container on two shared stacks (values and
+// object keys) and each open container as a frame that remembers where its children start.
+// When a container closes, its children are the top of those stacks: they move into one exactly
+// sized malloc'd array and the container node is made. So every node costs one allocation (plus
+// one for its text), containers grow geometrically while they are open, and the finished tree
+// holds plain malloc blocks that callers free() or realloc().
+#include "tintora_core/jtree_parse.hh"
+
+#include <yajl/yajl_parse.h>
+
+#include <cerrno>
+#include <cfloat>
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/c_edge.hh"
+#include "internal/handles.hh"
+
+namespace tintora {
+namespace {
+
+// --- numbers -----------------------------------------------------------------------------
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Exact powers of ten a double holds; with a significand below 2^53 one multiplication or
+// division by them rounds exactly as a correct decimal conversion does.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxExactPower = 22;
+constexpr uint64_t kMaxExactSignificand = uint64_t{1} << 53;
+constexpr int kMaxSignificandDigits = 19;  // 10^19 still fits an uint64_t
+constexpr int kMaxFastExponentDigits = 5;
+
+// The "C" locale for strtod_l, made once: the decimal point of a JSON number is always '.',
+// whatever locale the program runs in.
+locale_t c_numeric_locale() {
+  static const locale_t locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+  return locale;
+}
+
+double strtod_c_locale(const char *text, char **end) {
+  const locale_t locale = c_numeric_locale();
+  return locale ? strtod_l(text, end, locale) : std::strtod(text, end);
+}
+
+// What a JSON number text consists of, read in one pass.
+struct NumberParts {
+  bool negative = false;
+  uint64_t integer_magnitude = 0;  // digits before the fraction, valid unless overflowed
+  bool integer_overflow = false;
+  uint64_t significand = 0;  // all digits, valid when digits <= kMaxSignificandDigits
+  int digits = 0;
+  int fraction_digits = 0;
+  int exponent = 0;  // valid when exponent_digits <= kMaxFastExponentDigits
+  int exponent_digits = 0;
+};
+
+NumberParts split_number(const char *p) {
+  NumberParts parts;
+  if (*p == '-' || *p == '+') parts.negative = (*p++ == '-');
+  for (; is_digit(*p); ++p) {
+    const unsigned digit = static_cast<unsigned>(*p - '0');
+    parts.integer_overflow =
+        parts.integer_overflow ||
+        __builtin_mul_overflow(parts.integer_magnitude, 10u, &parts.integer_magnitude) ||
+        __builtin_add_overflow(parts.integer_magnitude, digit, &parts.integer_magnitude);
+    if (++parts.digits <= kMaxSignificandDigits) parts.significand = parts.significand * 10 + digit;
+  }
+  if (*p == '.') {
+    for (++p; is_digit(*p); ++p) {
+      ++parts.fraction_digits;
+      if (++parts.digits <= kMaxSignificandDigits) {
+        parts.significand = parts.significand * 10 + static_cast<unsigned>(*p - '0');
+      }
+    }
+  }
+  if (*p == 'e' || *p == 'E') {
+    ++p;
+    bool negative_exponent = false;
+    if (*p == '-' || *p == '+') negative_exponent = (*p++ == '-');
+    for (; is_digit(*p); ++p) {
+      if (++parts.exponent_digits <= kMaxFastExponentDigits) {
+        parts.exponent = parts.exponent * 10 + (*p - '0');
+      }
+    }
+    if (negative_exponent) parts.exponent = -parts.exponent;
+  }
+  return parts;
+}
+
+// strtol's result for the integer part: saturated and flagged invalid on overflow.
+void set_integer(tintoraJValue &number, const NumberParts &parts) {
+  const uint64_t limit = parts.negative ? uint64_t{1} << 63 : uint64_t{INT64_MAX};
+  if (parts.integer_overflow || parts.integer_magnitude > limit) {
+    number.u.number.integer = parts.negative ? INT64_MIN : INT64_MAX;
+    return;
+  }
+  number.u.number.integer = parts.negative ? static_cast<int64_t>(0 - parts.integer_magnitude)
+                                           : static_cast<int64_t>(parts.integer_magnitude);
+  number.u.number.flags |= tintoraJNumberIntValid;
+}
+
+// The correctly rounded double when one exact operation yields it, else false.
+bool exact_double(const NumberParts &parts, double &value) {
+#if FLT_EVAL_METHOD == 0
+  if (parts.digits > kMaxSignificandDigits || parts.significand > kMaxExactSignificand ||
+      parts.exponent_digits > kMaxFastExponentDigits) {
+    return false;
+  }
+  const int power = parts.exponent - parts.fraction_digits;
+  if (power < -kMaxExactPower || power > kMaxExactPower) return false;
+  value = static_cast<double>(parts.significand);
+  value = power < 0 ? value / kExactPowersOfTen[-power] : value * kExactPowersOfTen[power];
+  if (parts.negative) value = -value;
+  return true;
+#else
+  (void)parts;
+  (void)value;
+  return false;
+#endif
+}
+
+void set_real(tintoraJValue &number, const NumberParts &parts) {
+  double value = 0;
+  if (exact_double(parts, value)) {
+    number.u.number.real = value;
+    number.u.number.flags |= tintoraJNumberDoubleValid;
+    return;
+  }
+  char *end = nullptr;
+  errno = 0;
+  number.u.number.real = strtod_c_locale(number.u.number.source, &end);
+  if (errno == 0 && end && *end == '\0') number.u.number.flags |= tintoraJNumberDoubleValid;
+}
+
+}  // namespace
+
+void convert_number(tintoraJValue &number) {
+  const int saved_errno = errno;
+  const NumberParts parts = split_number(number.u.number.source);
+  number.u.number.flags = 0;
+  set_integer(number, parts);
+  set_real(number, parts);
+  errno = saved_errno;
+}
+
+namespace {
+
+// --- building the tree ---------------------------------------------------------------------
+
+tintoraJValue *new_node(tintoraJType type) {
+  auto *node = static_cast<tintoraJValue *>(std::calloc(1, sizeof(tintoraJValue)));
+  if (node) node->type = type;
+  return node;
+}
+
+char *copy_bytes(const unsigned char *bytes, size_t length) {
+  auto *text = static_cast<char *>(std::malloc(length + 1));
+  if (!text) return nullptr;
+  if (length) std::memcpy(text, bytes, length);
+  text[length] = '\0';
+  return text;
+}
+
+// Moves the top `count` entries of a stack into a new exactly sized malloc'd array.
+template <class T>
+T *exact_array(const std::vector<T> &stack, size_t first) {
+  const size_t count = stack.size() - first;
+  auto *array = static_cast<T *>(std::malloc(count * sizeof(T)));
+  if (array) std::memcpy(array, stack.data() + first, count * sizeof(T));
+  return array;
+}
+
+constexpr char kOutOfMemory[] = "Out of memory";
+
+class TreeBuilder {
+ public:
+  TreeBuilder() = default;
+  TreeBuilder(const TreeBuilder &) = delete;
+  TreeBuilder &operator=(const TreeBuilder &) = delete;
+  ~TreeBuilder() {
+    tintoraJTreeFree(root_);
+    for (tintoraJValue *value : values_) tintoraJTreeFree(value);
+    for (char *key : keys_) std::free(key);
+  }
+
+  // Each of these returns false when parsing must stop; failure() then says why.
+  bool add_scalar(tintoraJType type) {
+    tintoraJValue *node = new_node(type);
+    if (!node) return fail(kOutOfMemory);
+    return add_value(node);
+  }
+
+  bool add_string(const unsigned char *bytes, size_t length) {
+    tintoraJValue *node = new_node(tintoraJTypeString);
+    if (!node) return fail(kOutOfMemory);
+    node->u.text = copy_bytes(bytes, length);
+    if (!node->u.text) return fail_with(node, kOutOfMemory);
+    return add_value(node);
+  }
+
+  bool add_number(const char *text, size_t length) {
+    tintoraJValue *node = new_node(tintoraJTypeNumber);
+    if (!node) return fail(kOutOfMemory);
+    node->u.number.source = copy_bytes(reinterpret_cast<const unsigned char *>(text), length);
+    if (!node->u.number.source) return fail_with(node, kOutOfMemory);
+    convert_number(*node);
+    return add_value(node);
+  }
+
+  // A member name: it waits on the key stack for its value.
+  bool add_key(const unsigned char *bytes, size_t length) {
+    if (frames_.empty() || frames_.back().type != tintoraJTypeObject ||
+        key_pending(frames_.back())) {
+      return add_string(bytes, length);  // not a member name here: let add_value judge it
+    }
+    char *key = copy_bytes(bytes, length);
+    if (!key) return fail(kOutOfMemory);
+    return push(keys_, key, [key] { std::free(key); });
+  }
+
+  bool open(tintoraJType type) {
+    if (frames_.size() >= kJTreeMaxDepth) {
+      return fail("Nesting of objects and arrays deeper than " + std::to_string(kJTreeMaxDepth) +
+                  " levels is not supported");
+    }
+    try {
+      frames_.push_back(Frame{type, values_.size(), keys_.size()});
+    } catch (const std::bad_alloc &) {
+      return fail(kOutOfMemory);
+    }
+    return true;
+  }
+
+  bool close() {
+    if (frames_.empty()) return fail("context_pop: Bottom of stack reached prematurely");
+    const Frame top = frames_.back();
+    tintoraJValue *node = make_container(top);
+    if (!node) return fail(kOutOfMemory);
+    // The children now belong to the node.
+    for (size_t i = top.first_key + count_since(values_, top.first_value); i < keys_.size(); ++i) {
+      std::free(keys_[i]);  // a name that never got its value
+    }
+    values_.resize(top.first_value);
+    keys_.resize(top.first_key);
+    frames_.pop_back();
+    return add_value(node);
+  }
+
+  // The finished tree, now the caller's.
+  tintoraJValue *take_root() {
+    tintoraJValue *root = root_;
+    root_ = nullptr;
+    return root;
+  }
+
+  // Why a callback stopped the parse; empty when the parser itself refused the text.
+  const std::string &failure() const { return failure_; }
+
+ private:
+  struct Frame {
+    tintoraJType type;
+    size_t first_value;  // where this container's children start on values_
+    size_t first_key;    // where an object's member names start on keys_
+  };
+
+  template <class T>
+  static size_t count_since(const std::vector<T> &stack, size_t first) {
+    return stack.size() - first;
+  }
+
+  bool key_pending(const Frame &object) const {
+    return count_since(keys_, object.first_key) > count_since(values_, object.first_value);
+  }
+
+  // The container node of a closing frame, with its children copied out; NULL when memory
+  // runs out (the children then stay on the stacks, which still own them).
+  tintoraJValue *make_container(const Frame &frame) const {
+    unique_jtree node(new_node(frame.type));
+    if (!node) return nullptr;
+    const size_t count = count_since(values_, frame.first_value);
+    if (count == 0) return node.release();
+    tintoraJValue **values = exact_array(values_, frame.first_value);
+    if (!values) return nullptr;
+    if (frame.type == tintoraJTypeObject) {
+      char **keys = static_cast<char **>(std::malloc(count * sizeof(char *)));
+      if (!keys) {
+        std::free(values);
+        return nullptr;
+      }
+      std::memcpy(keys, keys_.data() + frame.first_key, count * sizeof(char *));
+      node->u.object = {keys, values, count};
+    } else {
+      node->u.array = {values, count};
+    }
+    return node.release();
+  }
+
+  // Puts a finished value where it belongs: the root, the next array element, an object's
+  // next member name (a string with no name pending) or that member's value.
+  bool add_value(tintoraJValue *node) {
+    if (frames_.empty()) {
+      tintoraJTreeFree(root_);
+      root_ = node;
+      return true;
+    }
+    const Frame &top = frames_.back();
+    if (top.type == tintoraJTypeObject && !key_pending(top)) {
+      if (node->type != tintoraJTypeString) {
+        return fail_with(
+            node, "context_add_value: Object key is not a string (" + hex_tag(node->type) + ")");
+      }
+      char *key = node->u.text;
+      std::free(node);
+      return push(keys_, key, [key] { std::free(key); });
+    }
+    if (top.type != tintoraJTypeObject && top.type != tintoraJTypeArray) {
+      return fail_with(node, "context_add_value: Cannot add value to a value of type " +
+                                 hex_tag(top.type) + " (not a composite type)");
+    }
+    return push(values_, node, [node] { tintoraJTreeFree(node); });
+  }
+
+  // Pushes an owned entry; on failure releases it and stops the parse.
+  template <class T, class Release>
+  bool push(std::vector<T> &stack, T entry, Release release) {
+    try {
+      stack.push_back(entry);
+      return true;
+    } catch (const std::bad_alloc &) {
+      release();
+      return fail(kOutOfMemory);
+    }
+  }
+
+  static std::string hex_tag(int tag) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%#04x", static_cast<unsigned>(tag));
+    return text;
+  }
+
+  bool fail(std::string reason) {
+    failure_ = std::move(reason);
+    return false;
+  }
+
+  bool fail_with(tintoraJValue *node, std::string reason) {
+    tintoraJTreeFree(node);
+    return fail(std::move(reason));
+  }
+
+  std::vector<Frame> frames_;
+  std::vector<tintoraJValue *> values_;
+  std::vector<char *> keys_;
+  tintoraJValue *root_ = nullptr;
+  std::string failure_;
+};
+
+// --- the yajl callbacks --------------------------------------------------------------------
+
+// Runs one builder step for a callback; nothing may unwind into the C parser.
+template <class Step>
+int run_step(void *context, Step &&step) noexcept {
+  try {
+    return step(*static_cast<TreeBuilder *>(context)) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int handle_null(void *context) {
+  return run_step(context, [](TreeBuilder &b) { return b.add_scalar(tintoraJTypeNull); });
+}
+
+int handle_boolean(void *context, int value) {
+  return run_step(context, [value](TreeBuilder &b) {
+    return b.add_scalar(value ? tintoraJTypeTrue : tintoraJTypeFalse);
+  });
+}
+
+int handle_number(void *context, const char *text, size_t length) {
+  return run_step(context, [=](TreeBuilder &b) { return b.add_number(text, length); });
+}
+
+int handle_string(void *context, const unsigned char *text, size_t length) {
+  return run_step(context, [=](TreeBuilder &b) { return b.add_string(text, length); });
+}
+
+int handle_map_key(void *context, const unsigned char *text, size_t length) {
+  return run_step(context, [=](TreeBuilder &b) { return b.add_key(text, length); });
+}
+
+int handle_start_map(void *context) {
+  return run_step(context, [](TreeBuilder &b) { return b.open(tintoraJTypeObject); });
+}
+
+int handle_start_array(void *context) {
+  return run_step(context, [](TreeBuilder &b) { return b.open(tintoraJTypeArray); });
+}
+
+int handle_end_container(void *context) {
+  return run_step(context, [](TreeBuilder &b) { return b.close(); });
+}
+
+// Numbers arrive as their text (no integer or double callback), so the source is kept.
+const yajl_callbacks tintora_jtree_callbacks = {
+    handle_null,
+    handle_boolean,
+    nullptr,
+    nullptr,
+    handle_number,
+    handle_string,
+    handle_start_map,
+    handle_map_key,
+    handle_end_container,
+    handle_start_array,
+    handle_end_container,
+};
+
+struct YajlDeleter {
+  void operator()(yajl_handle handle) const noexcept { yajl_free(handle); }
+};
+using unique_yajl = std::unique_ptr<std::remove_pointer_t<yajl_handle>, YajlDeleter>;
+
+// The parser's verbose description of why it stopped, or a callback's reason followed by it.
+std::string describe_failure(yajl_handle handle, const unsigned char *text, size_t length,
+                             const std::string &callback_reason) {
+  std::string description = callback_reason;
+  unsigned char *parser_text = yajl_get_error(handle, 1, text, length);
+  if (parser_text) {
+    if (!description.empty()) description += '\n';
+    description += reinterpret_cast<const char *>(parser_text);
+    yajl_free_error(handle, parser_text);
+  }
+  return description;
+}
+
+void write_error(char *buffer, size_t size, const std::string &text) {
+  if (buffer && size) std::snprintf(buffer, size, "%s", text.c_str());
+}
+
+tintoraJValue *parse(const char *text, char *error_buffer, size_t error_buffer_size) {
+  if (error_buffer) std::memset(error_buffer, 0, error_buffer_size);
+  if (!text) {
+    write_error(error_buffer, error_buffer_size, "No JSON text given");
+    return nullptr;
+  }
+  TreeBuilder builder;
+  unique_yajl handle(yajl_alloc(&tintora_jtree_callbacks, nullptr, &builder));
+  if (!handle) {
+    write_error(error_buffer, error_buffer_size, kOutOfMemory);
+    return nullptr;
+  }
+  yajl_config(handle.get(), yajl_allow_comments, 1);
+  const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+  const size_t length = std::strlen(text);
+  // Only the end-of-input status decides: it repeats any error met while feeding.
+  yajl_parse(handle.get(), bytes, length);
+  if (yajl_complete_parse(handle.get()) != yajl_status_ok) {
+    write_error(error_buffer, error_buffer_size,
+                describe_failure(handle.get(), bytes, length, builder.failure()));
+    return nullptr;
+  }
+  return builder.take_root();
+}
+
+}  // namespace
+}  // namespace tintora
+
+extern "C" tintoraJValue *tintoraJTreeParse(const char *text, char *error_buffer,
+                                            size_t error_buffer_size) {
+  return tintora::guarded<tintoraJValue *>(
+      nullptr, [&] { return tintora::parse(text, error_buffer, error_buffer_size); });
+}

@@ -1,0 +1,16 @@
+// Internals of the JSON parser that tests and other code of the module reach directly.
+#pragma once
+
+#include "internal/jtree_limits.hh"
+#include "tintora.h"
+
+namespace tintora {
+
+// Fills integer, real and flags of a number node from its NUL-terminated source text (a JSON
+// number). integer is what a base-10 strtol gives and tintoraJNumberIntValid says it did not
+// overflow; real is what strtod in the "C" locale gives and tintoraJNumberDoubleValid says it
+// neither overflowed nor underflowed and read the whole text. The result never depends on the
+// process's locale.
+void convert_number(tintoraJValue &number);
+
+}  // namespace tintora

@@ -1,0 +1,132 @@
+// Releasing JSON trees.
+//
+// Trees may be arbitrarily deep (editing can nest them further than the parser would), so
+// release never recurses and never allocates: it walks down by pointer reversal. While a
+// container is being emptied, the slot just past its last live child (values[count]) holds the
+// container that is being emptied above it. Taking the last child out moves that link one slot
+// down, so the link always sits at values[count] and the walk climbs back through it once the
+// container is empty.
+#include <cstdlib>
+#include <cstring>
+
+#include "tintora.h"
+
+namespace {
+
+bool is_container(const tintoraJValue &node) {
+  return node.type == tintoraJTypeObject || node.type == tintoraJTypeArray;
+}
+
+tintoraJValue **&children_of(tintoraJValue &container) {
+  return container.type == tintoraJTypeObject ? container.u.object.values
+                                              : container.u.array.values;
+}
+
+size_t &count_of(tintoraJValue &container) {
+  return container.type == tintoraJTypeObject ? container.u.object.count : container.u.array.count;
+}
+
+bool has_children(tintoraJValue &node) {
+  return is_container(node) && count_of(node) > 0 && children_of(node) != nullptr;
+}
+
+// Releases what a node owns apart from its children: its text, its number source, or a
+// container's (by now empty) arrays and remaining keys.
+void release_own_blocks(tintoraJValue &node) {
+  switch (node.type) {
+    case tintoraJTypeString:
+      std::free(node.u.text);
+      break;
+    case tintoraJTypeNumber:
+      std::free(node.u.number.source);
+      break;
+    case tintoraJTypeObject:
+      if (node.u.object.keys) {
+        for (size_t i = 0; i < node.u.object.count; ++i) std::free(node.u.object.keys[i]);
+      }
+      std::free(node.u.object.keys);
+      std::free(node.u.object.values);
+      break;
+    case tintoraJTypeArray:
+      std::free(node.u.array.values);
+      break;
+    default:
+      break;
+  }
+}
+
+// Detaches and returns the last child of a container and stores link in the freed slot, which
+// is then values[count]. An object's key for that member is released on the way.
+tintoraJValue *detach_last_child(tintoraJValue &container, tintoraJValue *link) {
+  tintoraJValue **values = children_of(container);
+  size_t &count = count_of(container);
+  const size_t last = count - 1;
+  tintoraJValue *child = values[last];
+  values[last] = link;
+  if (container.type == tintoraJTypeObject && container.u.object.keys) {
+    std::free(container.u.object.keys[last]);
+    container.u.object.keys[last] = nullptr;
+  }
+  count = last;
+  return child;
+}
+
+// The container a container being emptied sits in (NULL for the top of the walk).
+tintoraJValue *parent_link(tintoraJValue &container) {
+  return children_of(container)[count_of(container)];
+}
+
+// Releases a whole subtree, its root block included.
+void release_tree(tintoraJValue *root) {
+  tintoraJValue *parent = nullptr;  // container being emptied
+  tintoraJValue *node = root;       // in hand, to be released
+  for (;;) {
+    if (node && has_children(*node)) {
+      // Descend: the last child goes in hand and its slot becomes the link back to parent.
+      tintoraJValue *child = detach_last_child(*node, parent);
+      parent = node;
+      node = child;
+      continue;
+    }
+    if (node) {
+      release_own_blocks(*node);
+      std::free(node);
+    }
+    // Climb past every container that has no child left to hand out.
+    while (parent && count_of(*parent) == 0) {
+      tintoraJValue *grandparent = parent_link(*parent);
+      release_own_blocks(*parent);
+      std::free(parent);
+      parent = grandparent;
+    }
+    if (!parent) return;
+    node = detach_last_child(*parent, parent_link(*parent));
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+void tintoraJTreeFreeContent(tintoraJValue *node) {
+  if (!node) return;
+  if (has_children(*node)) {
+    tintoraJValue **values = children_of(*node);
+    const size_t count = count_of(*node);
+    for (size_t i = 0; i < count; ++i) {
+      release_tree(values[i]);
+      values[i] = nullptr;
+    }
+  }
+  release_own_blocks(*node);
+  std::memset(&node->u, 0, sizeof node->u);
+  node->type = tintoraJTypeNull;
+}
+
+void tintoraJTreeFree(tintoraJValue *node) {
+  if (!node) return;
+  tintoraJTreeFreeContent(node);
+  std::free(node);
+}
+
+}  // extern "C"
