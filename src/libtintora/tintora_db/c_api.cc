@@ -1,0 +1,77 @@
+// The exported functions of the database of scopes: argument checks, then the C++ side.
+#include "internal/alloc.hh"
+#include "internal/c_edge.hh"
+#include "tintora_db/db.hh"
+
+using tintora::guarded;
+using tintora::guarded_void;
+
+extern "C" {
+
+int tintoraArray_Count(tintoraArray_s *array) {
+  return array ? tintora::db::array_count(*array) : 0;
+}
+
+int tintoraArray_Add(tintoraArray_s *array, int add) {
+  if (!array) return 1;
+  return guarded(1, [&] { return tintora::db::array_make_room(*array, add); });
+}
+
+int tintoraArray_Push(tintoraArray_s *array) {
+  if (!array) return 1;
+  return guarded(1, [&] { return tintora::db::array_make_room(*array, 0); });
+}
+
+const char *tintoraScopeGetString(int scope) {
+  return guarded<const char *>("----", [&] { return tintora::db::scope_text(scope); });
+}
+
+char *tintoraDBGetJSONFile(int scope) {
+  return guarded<char *>(nullptr, [&]() -> char * {
+    const auto path = tintora::db::database_path(scope, "tintoraDBGetJSONFile");
+    return path ? tintora::copy_text(*path, nullptr) : nullptr;
+  });
+}
+
+int tintoraDB_AddScope(tintoraDB_s *db, const char * /*unused*/, int scope) {
+  if (!db) return 1;
+  return guarded(1, [&] { return tintora::db::add_scope(*db, scope); });
+}
+
+tintoraDB_s *tintoraDB_NewFrom(const char *key_name, int scope) {
+  return guarded<tintoraDB_s *>(nullptr, [&] { return tintora::db::new_db_from(key_name, scope); });
+}
+
+void tintoraDB_Release(tintoraDB_s **db) {
+  if (!db) return;
+  guarded_void([&] { tintora::db::release_db(*db); });
+}
+
+int tintoraDB_GetString(tintoraDB_s *db, const char *key_path, const char **value) {
+  if (!db || !key_path) return 1;
+  return guarded(1, [&] { return tintora::db::get_string(*db, key_path, value); });
+}
+
+int tintoraDB_GetKeyNames(tintoraDB_s *db, const char *key_path, int levels, tintoraAlloc_f alloc,
+                          tintoraDeAlloc_f dealloc, char ***names, int *count) {
+  if (!db || !key_path) return 1;
+  return guarded(1, [&] {
+    return tintora::db::get_key_names(*db, key_path, levels, alloc, dealloc, names, count);
+  });
+}
+
+const char *tintoraGetShortKeyFromFullKeyPath(const char *key_path, char **temporary) {
+  return guarded<const char *>(nullptr,
+                               [&] { return tintora::db::short_key(key_path, temporary); });
+}
+
+int tintoraDBSetString(const char *key_path, int scope, const char *value, const char *action) {
+  return guarded(1, [&] { return tintora::db::set_string(key_path, scope, value, action); });
+}
+
+char *tintoraDBSearchEmptyKeyname(const char *parent_key_path, int scope) {
+  return guarded<char *>(nullptr,
+                         [&] { return tintora::db::search_empty_keyname(parent_key_path, scope); });
+}
+
+}  // extern "C"

@@ -1,0 +1,77 @@
+// Internal interface of the database of scopes: locating the database files of a scope,
+// loading them into a database object, answering queries across them and writing one key
+// back into a database file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tintora.h"
+
+namespace tintora::db {
+
+// Relative name of a device database file below a configuration base directory.
+inline constexpr const char kDatabaseName[] = "color/settings/tintora.json";
+
+// ---- pointer array --------------------------------------------------------------------
+
+// Number of entries: the index of the first NULL slot (never beyond the allocated slots).
+int array_count(const tintoraArray_s &array);
+
+// Makes room for one more entry and its terminator. When the array is full it grows to
+// `reserved` * 5 slots when add < 2, else to count + add slots (always enough for one more
+// entry). 0 when there is room, 1 when growing failed (reported, array unchanged).
+int array_make_room(tintoraArray_s &array, int add);
+
+// ---- scopes and locating --------------------------------------------------------------
+
+// Text form of a scope ("all", "user", "system", ...) in the one process-wide buffer.
+const char *scope_text(int scope);
+
+// Paths of the scope's database file from the base-directory search in write mode (which
+// creates the directories on the way): the system's for tintoraSCOPE_SYSTEM, the user's
+// otherwise. Empty when the search found none.
+std::vector<std::string> locate_database_paths(int scope);
+
+// The first path of locate_database_paths(); reports "Could not find config" on behalf of
+// `reporter` when there is none.
+std::optional<std::string> database_path(int scope, const char *reporter);
+
+// ---- database object ------------------------------------------------------------------
+
+// An empty database object for a scope: type id, key name copy, 10 zeroed slots.
+// NULL when memory runs out.
+tintoraDB_s *new_empty_db(const char *key_name, int scope);
+
+// Loads every readable, parsable file of the scope's database path into db. 0 done (also
+// when there was no file), 1 no path found or no memory for the array.
+int add_scope(tintoraDB_s &db, int scope);
+
+// A database object with the files of the scope loaded, the user's before the system's.
+tintoraDB_s *new_db_from(const char *key_name, int scope);
+
+void release_db(tintoraDB_s *&db);
+
+// The configuration objects of a database in priority order.
+std::vector<tintoraConfig_s *> configs_of(const tintoraDB_s &db);
+
+// ---- queries --------------------------------------------------------------------------
+
+int get_string(const tintoraDB_s &db, const char *key_path, const char **value);
+
+int get_key_names(const tintoraDB_s &db, const char *key_path, int levels, tintoraAlloc_f alloc,
+                  tintoraDeAlloc_f dealloc, char ***names, int *count);
+
+const char *short_key(const char *key_path, char **temporary);
+
+char *search_empty_keyname(const char *parent_key_path, int scope);
+
+// ---- writing --------------------------------------------------------------------------
+
+// Sets (or, with a NULL value and the action "delete", removes) one key in the database file
+// of a scope and rewrites that file, holding the database's advisory lock from before the
+// file is read until after it is replaced.
+int set_string(const char *key_path, int scope, const char *value, const char *action);
+
+}  // namespace tintora::db

@@ -1,0 +1,223 @@
+// Scopes, the growable pointer array and the loading of a scope's database files.
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "internal/alloc.hh"
+#include "internal/handles.hh"
+#include "internal/i18n.hh"
+#include "internal/report.hh"
+#include "tintora_db/db.hh"
+
+namespace tintora::db {
+
+namespace {
+
+constexpr int kInitialSlots = 10;
+constexpr int kGrowthFactor = 5;
+constexpr size_t kScopeTextSize = 128;
+
+// The list of the base-directory search, released with xdg_free.
+class SearchResult {
+ public:
+  explicit SearchResult(int scope) {
+    int error = xdg_err_ok;
+    const xdg_scope where = scope == tintoraSCOPE_SYSTEM ? xdg_scope_system : xdg_scope_user;
+    count_ = basedir_search(&error, &paths_, xdg_kind_config, xdg_mode_write, where, kDatabaseName);
+    if (!paths_) count_ = 0;
+  }
+  ~SearchResult() { xdg_free(paths_, count_); }
+  SearchResult(const SearchResult &) = delete;
+  SearchResult &operator=(const SearchResult &) = delete;
+
+  std::vector<std::string> paths() const {
+    std::vector<std::string> result;
+    for (int i = 0; i < count_; ++i)
+      if (paths_[i]) result.emplace_back(paths_[i]);
+    return result;
+  }
+
+ private:
+  char **paths_ = nullptr;
+  int count_ = 0;
+};
+
+// Appends a word to a fixed buffer, never beyond its last byte (kept for the terminator).
+class BoundedText {
+ public:
+  explicit BoundedText(char *buffer) : buffer_(buffer) { buffer_[0] = '\0'; }
+  void append(const char *word) {
+    const size_t room = kScopeTextSize - 1 - used_;
+    const size_t length = std::min(std::strlen(word), room);
+    std::memcpy(buffer_ + used_, word, length);
+    used_ += length;
+    buffer_[used_] = '\0';
+  }
+
+ private:
+  char *buffer_;
+  size_t used_ = 0;
+};
+
+}  // namespace
+
+int array_count(const tintoraArray_s &array) {
+  if (!array.items) return 0;
+  int count = 0;
+  while (count < array.reserved && array.items[count]) ++count;
+  return count;
+}
+
+int array_make_room(tintoraArray_s &array, int add) {
+  const int count = array_count(array);
+  if (count + 1 < array.reserved) return 0;
+
+  // At least one entry more and its terminator, also for an array that has no slots yet.
+  const long long wanted = add < 2
+                               ? static_cast<long long>(std::max(array.reserved, 0)) * kGrowthFactor
+                               : static_cast<long long>(count) + add;
+  const long long new_size = std::max(wanted, static_cast<long long>(count) + 2);
+  void **items =
+      new_size <= INT_MAX
+          ? static_cast<void **>(std::calloc(static_cast<size_t>(new_size), sizeof(void *)))
+          : nullptr;
+  if (!items) {
+    TN_REPORT_AS(tintoraLevelError, nullptr, "tintoraArray_Add", "%s new_count: %d",
+                 _("Could not alloc memory"),
+                 static_cast<int>(std::min<long long>(new_size, INT_MAX)));
+    return 1;
+  }
+  if (count > 0) std::memcpy(items, array.items, static_cast<size_t>(count) * sizeof(void *));
+  std::free(array.items);
+  array.items = items;
+  array.reserved = static_cast<int>(new_size);
+  return 0;
+}
+
+const char *scope_text(int scope) {
+  // Shared by every caller and kept for the life of the process: callers hold the pointer.
+  static char *buffer = nullptr;
+  if (!buffer) {
+    buffer = static_cast<char *>(std::malloc(kScopeTextSize));
+    if (!buffer) {
+      TN_REPORT_AS(tintoraLevelWarning, nullptr, "tintoraScopeGetString", "Out of memory");
+      return "----";
+    }
+  }
+  BoundedText text(buffer);
+  if (scope == tintoraSCOPE_ALL) text.append("all");
+  if (scope & tintoraSCOPE_USER) text.append(scope == tintoraSCOPE_USER ? "user" : "user ");
+  if (scope & tintoraSCOPE_SYSTEM) text.append(scope == tintoraSCOPE_SYSTEM ? "system" : "system ");
+  if (scope & tintoraSCOPE_TINTORA)
+    text.append(scope == tintoraSCOPE_TINTORA ? "tintora" : "tintora ");
+  if (scope & tintoraSCOPE_MACHINE) text.append("machine");
+  return buffer;
+}
+
+std::vector<std::string> locate_database_paths(int scope) {
+  return SearchResult(scope).paths();
+}
+
+std::optional<std::string> database_path(int scope, const char *reporter) {
+  std::vector<std::string> paths = locate_database_paths(scope);
+  if (paths.empty()) {
+    TN_REPORT_AS(tintoraLevelError, nullptr, reporter, "%s %d", _("Could not find config"), scope);
+    return std::nullopt;
+  }
+  return std::move(paths.front());
+}
+
+tintoraDB_s *new_empty_db(const char *key_name, int scope) {
+  unique_db db(static_cast<tintoraDB_s *>(std::calloc(1, sizeof(tintoraDB_s))));
+  if (!db) return nullptr;
+  db->type = tintoraObjectDB;
+  db->scope = static_cast<tintoraSCOPE_e>(scope);
+  if (key_name) {
+    db->key_name = copy_text(key_name, nullptr);
+    if (!db->key_name) return nullptr;
+  }
+  db->configs.items = static_cast<void **>(std::calloc(kInitialSlots, sizeof(void *)));
+  if (!db->configs.items) return nullptr;
+  db->configs.reserved = kInitialSlots;
+  return db.release();
+}
+
+namespace {
+
+// A configuration object of the file at path, labelled with the path; NULL when the file
+// cannot be read or parsed (the file and configuration functions report why).
+unique_config load_database_file(const std::string &path) {
+  if (!tintoraIsFileFull_(path.c_str(), "r")) return nullptr;
+  unique_text text(tintoraOpenFile(path.c_str(), nullptr));
+  if (!text) return nullptr;
+  unique_config config(tintoraConfig_FromMem(text.get()));
+  if (config) tintoraConfig_SetInfo(config.get(), path.c_str());
+  return config;
+}
+
+}  // namespace
+
+int add_scope(tintoraDB_s &db, int scope) {
+  const std::vector<std::string> paths = locate_database_paths(scope);
+  if (paths.empty()) {
+    TN_REPORT_AS(tintoraLevelError, nullptr, "tintoraDB_AddScope", "%s %d",
+                 _("Could not find config"), scope);
+    return 1;
+  }
+  if (tintora_debug) {
+    TN_REPORT_AS(tintoraLevelDebug, nullptr, "tintoraDB_AddScope", "%s", _("Paths:"));
+    for (const std::string &path : paths)
+      TN_REPORT_AS(tintoraLevelDebug, nullptr, "tintoraDB_AddScope", "%s", path.c_str());
+  }
+  for (const std::string &path : paths) {
+    unique_config config = load_database_file(path);
+    if (!config) continue;
+    if (array_make_room(db.configs, 0) != 0) {
+      TN_REPORT_AS(tintoraLevelError, nullptr, "tintoraDB_AddScope", "%s",
+                   _("Could not alloc memory"));
+      return 1;
+    }
+    db.configs.items[array_count(db.configs)] = config.release();
+  }
+  return 0;
+}
+
+tintoraDB_s *new_db_from(const char *key_name, int scope) {
+  tintoraDB_s *db = new_empty_db(key_name, scope);
+  if (!db) return nullptr;
+  const unsigned choice = static_cast<unsigned>(scope);
+  bool failed = false;
+  if (choice <= tintoraSCOPE_USER) failed = add_scope(*db, tintoraSCOPE_USER) != 0;
+  if (!failed && (scope == tintoraSCOPE_ALL || scope == tintoraSCOPE_SYSTEM))
+    failed = add_scope(*db, tintoraSCOPE_SYSTEM) != 0;
+  if (failed)
+    TN_REPORT_AS(tintoraLevelError, nullptr, "tintoraDB_NewFrom", "%s: %s %d",
+                 _("Could not setup db objetc"), key_name ? key_name : "", scope);
+  return db;
+}
+
+void release_db(tintoraDB_s *&db) {
+  if (!db) return;
+  std::free(db->key_name);
+  if (db->configs.items) {
+    for (int i = 0; i < db->configs.reserved && db->configs.items[i]; ++i) {
+      auto *config = static_cast<tintoraConfig_s *>(db->configs.items[i]);
+      tintoraConfig_Release(&config);
+    }
+  }
+  std::free(db->configs.items);
+  std::free(db);
+  db = nullptr;
+}
+
+std::vector<tintoraConfig_s *> configs_of(const tintoraDB_s &db) {
+  std::vector<tintoraConfig_s *> configs;
+  const int count = array_count(db.configs);
+  configs.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i)
+    configs.push_back(static_cast<tintoraConfig_s *>(db.configs.items[i]));
+  return configs;
+}
+
+}  // namespace tintora::db

@@ -1,0 +1,217 @@
+// Writing one key into the database file of a scope. The whole read-edit-write runs under
+// the database's advisory lock, and the file is read anew under that lock, so two processes
+// that set different keys of one file at once both keep their key. A file that exists but
+// cannot be read or parsed is never replaced.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/file_lock.hh"
+#include "internal/handles.hh"
+#include "internal/i18n.hh"
+#include "internal/report.hh"
+#include "tintora_db/db.hh"
+
+namespace tintora::db {
+
+namespace {
+
+constexpr const char kReporter[] = "tintoraDBSetString";
+constexpr size_t kParseErrorSize = 1024;
+// Rounds of choosing the target file again when it changed before the lock was held.
+constexpr int kTargetAttempts = 3;
+
+// What one call is asked to do, and how its messages name it.
+struct SetRequest {
+  const char *key_path;
+  int scope;
+  const char *value;
+  const char *action;
+
+  bool deletes() const { return !value && action && std::strcmp(action, "delete") == 0; }
+};
+
+void report(const void *context, const char *text, const SetRequest &request) {
+  TN_REPORT_AS(tintoraLevelError, context, kReporter, "%s [%s]/%s", text, scope_text(request.scope),
+               request.key_path ? request.key_path : "");
+}
+
+bool file_exists(const std::string &path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) == 0) return true;
+  // Anything but a plain absence (no permission to look, say) counts as a file that is there.
+  return errno != ENOENT && errno != ENOTDIR;
+}
+
+// The scopes whose files a set may edit, in priority order.
+std::vector<int> candidate_scopes(int scope) {
+  switch (scope) {
+    case tintoraSCOPE_ALL:
+      return {tintoraSCOPE_USER, tintoraSCOPE_SYSTEM};
+    case tintoraSCOPE_USER:
+      return {tintoraSCOPE_USER};
+    case tintoraSCOPE_SYSTEM:
+      return {tintoraSCOPE_SYSTEM};
+    default:
+      return {};
+  }
+}
+
+// The file to edit: the first existing database file of the scope (the user's before the
+// system's), else the scope's own database path, where a new file is made.
+std::optional<std::string> choose_target(int scope) {
+  for (int candidate : candidate_scopes(scope)) {
+    const std::vector<std::string> paths = locate_database_paths(candidate);
+    // Without the user's path the system's is not looked at, as loading does.
+    if (paths.empty()) break;
+    for (const std::string &path : paths)
+      if (file_exists(path)) return path;
+  }
+  return database_path(scope, "tintoraDBGetJSONFile");
+}
+
+bool is_blank(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// The parser's description of what is wrong with text.
+std::string parse_error(const char *text) {
+  std::string error(kParseErrorSize, '\0');
+  unique_jtree tree(tintoraJTreeParse(text, error.data(), error.size()));
+  error.resize(std::strlen(error.c_str()));
+  while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
+  return error;
+}
+
+void report_unreadable(const SetRequest &request, const std::string &file,
+                       const std::string &error) {
+  TN_REPORT_AS(tintoraLevelError, nullptr, kReporter, "%s [%s]/%s: \"%s\" %s",
+               _("Database file left unchanged, could not read it for"), scope_text(request.scope),
+               request.key_path, file.c_str(), error.c_str());
+}
+
+// The tree to edit and what owns it: the loaded file inside the intermediate database, or a
+// new root for a file that does not exist yet (or holds nothing).
+struct Document {
+  unique_db db;
+  unique_jtree fresh_root;
+  bool readable = true;
+
+  tintoraJValue *root() const {
+    if (fresh_root) return fresh_root.get();
+    const std::vector<tintoraConfig_s *> configs = configs_of(*db);
+    return configs.empty() ? nullptr : configs.front()->quor;
+  }
+  // Messages name the intermediate database while it holds the file.
+  const void *context() const { return fresh_root ? nullptr : db.get(); }
+};
+
+// Reads the target file (under the caller's lock). A missing or empty file gives a new,
+// zero-filled root; a file that cannot be read or parsed is reported and not readable.
+Document load_target(unique_db db, const std::string &file, const SetRequest &request) {
+  Document document{std::move(db), nullptr};
+  unique_text text;
+  if (file_exists(file)) {
+    text.reset(tintoraOpenFile(file.c_str(), nullptr));
+    if (!text) {
+      report_unreadable(request, file, _("the file could not be opened"));
+      document.readable = false;
+      return document;
+    }
+  }
+  if (text && !is_blank(text.get())) {
+    unique_config config(tintoraConfig_FromMem(text.get()));
+    if (!config) {
+      report_unreadable(request, file, parse_error(text.get()));
+      document.readable = false;
+      return document;
+    }
+    tintoraConfig_SetInfo(config.get(), file.c_str());
+    if (array_make_room(document.db->configs, 0) != 0) {
+      report(nullptr, _("Could not create a intermediate db object for"), request);
+      document.readable = false;
+      return document;
+    }
+    document.db->configs.items[0] = config.release();
+    return document;
+  }
+  document.fresh_root.reset(static_cast<tintoraJValue *>(std::calloc(1, sizeof(tintoraJValue))));
+  return document;
+}
+
+// Edits the key in the tree and writes the whole tree to file; the caller holds the lock.
+int edit_and_write(const std::string &file, const SetRequest &request) {
+  unique_db db(new_empty_db(request.key_path, request.scope));
+  if (!db) {
+    report(nullptr, _("Could not create a intermediate db object for"), request);
+    return 1;
+  }
+  const Document document = load_target(std::move(db), file, request);
+  if (!document.readable) return 1;
+  tintoraJValue *root = document.root();
+  const void *context = document.context();
+  if (!root) {
+    report(context, _("Could not create root JSON node for"), request);
+    return 1;
+  }
+
+  tintoraJValue *node = tintoraJTreeGetValue(root, tintoraJFlagCreate, request.key_path);
+  if (!node) {
+    report(context, _("Could not obtain JSON node for"), request);
+    return 1;
+  }
+  if (request.deletes()) {
+    tintoraJTreeFreeNode(root, request.key_path);
+  } else if (const int result = tintoraJValueSetString(node, request.value); result != 0) {
+    report(context, _("Could not set JSON string for"), request);
+    return result;
+  }
+
+  int level = 0;
+  char *json = nullptr;
+  tintoraJTreeToJson(root, &level, &json);
+  const unique_text json_text(json);
+  if (!json_text) {
+    report(context, _("No JSON obtained for"), request);
+    return 1;
+  }
+  const size_t length = std::strlen(json_text.get());
+  if (length == 0) {
+    report(context, _("No JSON content obtained for"), request);
+    return 1;
+  }
+  if (tintoraWriteFile(file.c_str(), json_text.get(), length) != length) {
+    TN_REPORT_AS(tintoraLevelError, context, kReporter, "%s [%s]/%s", _("Writing failed for"),
+                 file.c_str(), scope_text(request.scope));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int set_string(const char *key_path, int scope, const char *value, const char *action) {
+  if (!key_path) return -1;
+  const SetRequest request{key_path, scope, value, action};
+  for (int attempt = 1;; ++attempt) {
+    const std::optional<std::string> target = choose_target(scope);
+    if (!target) {
+      TN_REPORT_AS(tintoraLevelError, nullptr, kReporter, "%s [%s]/%s", _("Writing failed for"), "",
+                   scope_text(scope));
+      return 1;
+    }
+    const FileLock lock(*target);
+    // Another process may have made or removed a file of the scope before the lock was
+    // ours; the file to edit is then another one.
+    if (attempt < kTargetAttempts && choose_target(scope) != target) continue;
+    return edit_and_write(*target, request);
+  }
+}
+
+}  // namespace tintora::db
