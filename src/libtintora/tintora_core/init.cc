@@ -1,0 +1,67 @@
+// Library start-up: debug level from the environment, binding of the translation catalogue.
+#include <libintl.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "internal/c_edge.hh"
+#include "internal/i18n.hh"
+#include "internal/report.hh"
+#include "tintora.h"
+#include "tintora_build_config.h"
+
+int tintora_i18n_init = 0;
+const char *tintora_domain_path = TINTORA_LOCALEDIR;
+
+namespace {
+
+constexpr int kVersion = 100;
+
+// atoi without its undefined behaviour on overflow: not a number gives 0.
+int debug_level_of(const char *text) {
+  const long level = std::strtol(text, nullptr, 10);
+  if (level > INT_MAX) return INT_MAX;
+  if (level < INT_MIN) return INT_MIN;
+  return static_cast<int>(level);
+}
+
+void read_debug_level() {
+  const char *debug = std::getenv("TN_DEBUG");
+  if (!debug) return;
+  tintora_debug = debug_level_of(debug);
+  if (tintora_debug)
+    TN_REPORT_AS(tintoraLevelDebug, nullptr, "tintoraInit", "Tintora v%s config: %d",
+                 TINTORA_VERSION_TEXT, kVersion);
+}
+
+// Binds the catalogue directory once for the process; the texts made here live as long.
+void bind_catalogue() {
+  const char *localedir = std::getenv("TN_LOCALEDIR");
+  if (localedir && *localedir) {
+    if (char *copy = strdup(localedir)) tintora_domain_path = copy;
+  }
+  const std::string nlspath = std::string("NLSPATH=") + tintora_domain_path;
+  if (char *entry = strdup(nlspath.c_str())) putenv(entry);  // putenv keeps the text itself
+  bindtextdomain(TINTORA_TEXT_DOMAIN, tintora_domain_path);
+  if (tintora_debug)
+    TN_REPORT_AS(tintoraLevelWarning, nullptr, "tintoraInit", "bindtextdomain() to \"%s\"",
+                 tintora_domain_path);
+}
+
+}  // namespace
+
+int tintoraVersion(void) {
+  return kVersion;
+}
+
+int tintoraInit(void) {
+  return tintora::guarded(1, [] {
+    read_debug_level();
+    if (tintora_i18n_init) return tintora_i18n_init;
+    tintora_i18n_init = 1;
+    bind_catalogue();
+    return tintora_i18n_init;
+  });
+}

@@ -1,0 +1,152 @@
+// The library-wide message hook, its default writer and the line formatter.
+#include "messages.hh"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "internal/alloc.hh"
+#include "internal/c_edge.hh"
+#include "internal/handles.hh"
+#include "internal/i18n.hh"
+#include "tintora.h"
+
+tintoraMessage_f tintoraMessage_p = tintoraMessageFunc;
+int tintora_debug = 0;
+int level_PROG = 0;
+int tintora_backtrace = 0;
+
+namespace tintora::messages {
+namespace {
+
+constexpr int kMaxIndentation = 20;
+
+// Levels of the library's own range carry a time stamp and the object's name.
+bool is_library_level(int level) {
+  return level >= 300 && level <= 399;
+}
+
+// Clamps the shared indentation to 0..20, stores the clamped value back and returns it.
+int clamped_indentation() {
+  if (level_PROG < 0) level_PROG = 0;
+  if (level_PROG > kMaxIndentation) level_PROG = kMaxIndentation;
+  return level_PROG;
+}
+
+const char *label_of(int level) {
+  switch (level) {
+    case tintoraLevelWarning:
+      return _("WARNING");
+    case tintoraLevelError:
+      return _("!!! ERROR");
+    default:
+      return "";
+  }
+}
+
+// The info text a configuration object carries (its file, usually), or NULL.
+const char *info_of(const void *object) {
+  if (tintoraObjectToType(object) != tintoraObjectConfig) return nullptr;
+  return static_cast<const tintoraConfig_s *>(object)->info;
+}
+
+// " <seconds of processor time>: <object name>[="<info>"] "
+void append_stamp_and_object(std::string &line, const void *object) {
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp,
+                " %03f: ", static_cast<double>(std::clock()) / static_cast<double>(CLOCKS_PER_SEC));
+  line += stamp;
+  line += tintoraObjectTypeToString(tintoraObjectToType(object));
+  if (const char *info = info_of(object)) {
+    line += "=\"";
+    line += info;
+    line += '"';
+  }
+  line += ' ';
+}
+
+}  // namespace
+
+std::optional<std::string> finished_line(int level, const void *object, std::string_view text) {
+  if (level == tintoraLevelDebug && tintora_debug == 0) return std::nullopt;
+  std::string line(static_cast<size_t>(clamped_indentation()), ' ');
+  line += label_of(level);
+  if (is_library_level(level)) append_stamp_and_object(line, object);
+  line += text;
+  if (tintora_backtrace) print_backtrace();
+  return line;
+}
+
+int write_message(int level, const void *object, const char *format, va_list args,
+                  ZeroedAlloc zeroed_alloc) {
+  if (!format) return 1;
+  va_list measure;
+  va_copy(measure, args);
+  const int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  // A format that cannot be formatted is shown as it is rather than lost.
+  const size_t text_size = length < 0 ? std::strlen(format) + 1 : static_cast<size_t>(length) + 1;
+  unique_text text(static_cast<char *>(zeroed_alloc(text_size + 1, 1)));
+  if (!text) {
+    std::fprintf(stderr, "%s:%d %s() Could not allocate 256 byte of memory.\n", TINTORA_MODULE,
+                 __LINE__, "tintoraMessageFunc");
+    return 1;
+  }
+  if (length < 0)
+    std::memcpy(text.get(), format, text_size);
+  else
+    std::vsnprintf(text.get(), text_size, format, args);
+  if (const auto line = finished_line(level, object, text.get()))
+    std::fprintf(stderr, "%s\n", line->c_str());  // one call, so the line stays whole
+  return 0;
+}
+
+}  // namespace tintora::messages
+
+int tintoraObjectToType(const void *object) {
+  if (!object) return tintoraObjectNone;
+  int32_t type;
+  std::memcpy(&type, object, sizeof type);
+  return type;
+}
+
+const char *tintoraObjectTypeToString(int type) {
+  switch (type) {
+    case tintoraObjectNone:
+      return "";
+    case tintoraObjectConfig:
+      return "tintoraConfig_s";
+    case tintoraObjectDB:
+      return "tintoraDB_s";
+    default:
+      return "unknown";
+  }
+}
+
+int tintoraMessageFormat(char **line, int level, const void *object, const char *text) {
+  if (!line) return 0;
+  tintora::guarded_void([&] {
+    const auto finished = tintora::messages::finished_line(level, object, text ? text : "");
+    // Without memory for the line the caller's variable keeps what it held.
+    if (finished) {
+      if (char *block = tintora::copy_text(*finished, nullptr)) *line = block;
+    }
+  });
+  return 0;
+}
+
+int tintoraMessageFunc(int level, const void *object, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int result = tintora::guarded(1, [&] {
+    return tintora::messages::write_message(level, object, format, args, std::calloc);
+  });
+  va_end(args);
+  return result;
+}
+
+int tintoraMessageFuncSet(tintoraMessage_f message_func) {
+  if (message_func) tintoraMessage_p = message_func;
+  return 0;
+}
