@@ -1,0 +1,388 @@
+// Lookup, creation and removal of JSON tree nodes by key path, and the small accessors of
+// single nodes. Every walk here is a loop over the path's segments, so no path, however long,
+// grows the C stack.
+#include "tintora_core/jtree_path.hh"
+
+#include <algorithm>
+#include <cinttypes>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "internal/c_edge.hh"
+#include "tintora_core/jtree_report.hh"
+
+namespace tintora::jpath {
+namespace {
+
+constexpr const char *kGetValue = "tintoraJTreeGetValue";
+
+char *copy_key(std::string_view key) {
+  char *copy = static_cast<char *>(std::malloc(key.size() + 1));
+  if (!copy) return nullptr;
+  std::memcpy(copy, key.data(), key.size());
+  copy[key.size()] = '\0';
+  return copy;
+}
+
+tintoraJValue *new_null_node() {
+  auto *node = static_cast<tintoraJValue *>(std::calloc(1, sizeof(tintoraJValue)));
+  if (node) node->type = tintoraJTypeNull;
+  return node;
+}
+
+// Grows a pointer array to exactly count + 1 entries; the old array stays valid on failure.
+template <class T>
+bool grow_by_one(T **&array, size_t count) {
+  void *grown = std::realloc(array, (count + 1) * sizeof(T *));
+  if (!grown) return false;
+  array = static_cast<T **>(grown);
+  return true;
+}
+
+tintoraJValue *report_no_memory(tintoraJValue *lost_node) {
+  std::free(lost_node);
+  QUOR_TREE_REPORT(kGetValue, "could not allocate memory");
+  return nullptr;
+}
+
+tintoraJValue *report_conversion_failed(tintoraJValue *lost_node) {
+  std::free(lost_node);
+  quor_message_p(quor_MSG_ERROR, nullptr, "Out of memory");
+  return nullptr;
+}
+
+tintoraJValue *append_element(tintoraJValue &array, tintoraJValue *node) {
+  auto &elements = array.u.array;
+  if (!grow_by_one(elements.values, elements.count)) return report_no_memory(node);
+  elements.values[elements.count++] = node;
+  return node;
+}
+
+tintoraJValue *append_member(tintoraJValue &object, std::string_view key, tintoraJValue *node) {
+  auto &members = object.u.object;
+  if (!grow_by_one(members.values, members.count) || !grow_by_one(members.keys, members.count))
+    return report_no_memory(node);
+  char *key_copy = copy_key(key);
+  if (!key_copy) return report_no_memory(node);
+  members.keys[members.count] = key_copy;
+  members.values[members.count] = node;
+  ++members.count;
+  return node;
+}
+
+// Empties parent and makes it an array whose only element is node. The new storage is made
+// before the old content goes, so a failure leaves parent as it was.
+tintoraJValue *convert_to_array(tintoraJValue &parent, tintoraJValue *node) {
+  auto **values = static_cast<tintoraJValue **>(std::malloc(sizeof(tintoraJValue *)));
+  if (!values) return report_conversion_failed(node);
+  tintoraJTreeFreeContent(&parent);
+  values[0] = node;
+  parent.type = tintoraJTypeArray;
+  parent.u.array.values = values;
+  parent.u.array.count = 1;
+  return node;
+}
+
+// Empties parent and makes it an object whose only member is key with node.
+tintoraJValue *convert_to_object(tintoraJValue &parent, std::string_view key, tintoraJValue *node) {
+  auto **values = static_cast<tintoraJValue **>(std::malloc(sizeof(tintoraJValue *)));
+  auto **keys = static_cast<char **>(std::malloc(sizeof(char *)));
+  char *key_copy = copy_key(key);
+  if (!values || !keys || !key_copy) {
+    std::free(values);
+    std::free(keys);
+    std::free(key_copy);
+    return report_conversion_failed(node);
+  }
+  tintoraJTreeFreeContent(&parent);
+  values[0] = node;
+  keys[0] = key_copy;
+  parent.type = tintoraJTypeObject;
+  parent.u.object.keys = keys;
+  parent.u.object.values = values;
+  parent.u.object.count = 1;
+  return node;
+}
+
+// Takes child out of parent (an object or array) and releases it with its key. False when
+// parent is neither or child is not among its children.
+bool take_out(tintoraJValue &parent, tintoraJValue *child) {
+  if (!is_container(parent) || !child) return false;
+  tintoraJValue **values = children_of(parent);
+  size_t &count = count_of(parent);
+  if (!values) return false;
+  tintoraJValue *const *found = std::find(values, values + count, child);
+  if (found == values + count) return false;
+  const size_t index = static_cast<size_t>(found - values);
+  const size_t later = count - index - 1;
+  tintoraJTreeFree(child);
+  std::memmove(values + index, values + index + 1, later * sizeof *values);
+  if (parent.type == tintoraJTypeObject && parent.u.object.keys) {
+    char **keys = parent.u.object.keys;
+    std::free(keys[index]);
+    std::memmove(keys + index, keys + index + 1, later * sizeof *keys);
+  }
+  --count;
+  return true;
+}
+
+size_t segment_count(std::string_view path) {
+  if (path.empty()) return 0;
+  return static_cast<size_t>(std::count(path.begin(), path.end(), '/')) + 1;
+}
+
+}  // namespace
+
+tintoraJValue *find_member(const tintoraJValue &object, std::string_view key) {
+  const auto &members = object.u.object;
+  if (!members.keys || !members.values) return nullptr;
+  for (size_t i = 0; i < members.count; ++i) {
+    if (members.keys[i] && std::string_view(members.keys[i]) == key) return members.values[i];
+  }
+  return nullptr;
+}
+
+BracketReading read_brackets(std::string_view segment, int &position) {
+  position = -1;
+  const size_t open = segment.rfind('[');
+  const size_t close = segment.rfind(']');
+  if (open == std::string_view::npos || close == std::string_view::npos || close <= open + 1)
+    return BracketReading::none;
+  const std::string number(segment.substr(open + 1, close - open - 1));
+  long value = 0;
+  if (tintoraStringToLong(number.c_str(), &value) != 0) return BracketReading::not_number;
+  position = static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+  return BracketReading::number;
+}
+
+Segment read_segment(std::string_view text) {
+  Segment segment;
+  segment.text = text;
+  if (text == "[]") {
+    segment.kind = SegmentKind::append;
+    return segment;
+  }
+  int position = -1;
+  if (read_brackets(text, position) == BracketReading::number && position != -1) {
+    segment.kind = SegmentKind::position;
+    segment.position = position;
+  }
+  return segment;
+}
+
+bool SegmentWalker::next(Segment &segment) {
+  if (done_) return false;
+  const size_t slash = rest_.find('/');
+  const std::string_view piece = rest_.substr(0, slash);
+  if (slash == std::string_view::npos)
+    done_ = true;
+  else
+    rest_.remove_prefix(slash + 1);
+  segment = read_segment(piece);
+  return true;
+}
+
+tintoraJValue *find_child(tintoraJValue *parent, const Segment &segment) {
+  if (!parent) return nullptr;
+  switch (segment.kind) {
+    case SegmentKind::position: {
+      if (!is_container(*parent) || segment.position < 0) return nullptr;
+      tintoraJValue **values = children_of(*parent);
+      const size_t index = static_cast<size_t>(segment.position);
+      return values && index < count_of(*parent) ? values[index] : nullptr;
+    }
+    case SegmentKind::append:
+      return nullptr;
+    case SegmentKind::member:
+      return parent->type == tintoraJTypeObject ? find_member(*parent, segment.text) : nullptr;
+  }
+  return nullptr;
+}
+
+tintoraJValue *create_child(tintoraJValue &parent, const Segment &segment) {
+  tintoraJValue *node = new_null_node();
+  if (!node) return report_no_memory(nullptr);
+  if (segment.kind == SegmentKind::member) {
+    return parent.type == tintoraJTypeObject ? append_member(parent, segment.text, node)
+                                             : convert_to_object(parent, segment.text, node);
+  }
+  return parent.type == tintoraJTypeArray ? append_element(parent, node)
+                                          : convert_to_array(parent, node);
+}
+
+tintoraJValue *resolve(tintoraJValue *root, std::string_view path, bool create) {
+  if (!root) return nullptr;
+  SegmentWalker walker(path);
+  Segment segment;
+  tintoraJValue *current = root;
+  bool named_any = false;
+  while (walker.next(segment)) {
+    named_any = true;
+    tintoraJValue *parent = current;
+    current = find_child(parent, segment);
+    if (current) continue;
+    if (!create) return nullptr;
+    current = create_child(*parent, segment);
+    if (!current) return nullptr;
+  }
+  return named_any ? current : nullptr;
+}
+
+void remove_node(tintoraJValue *root, std::string_view path) {
+  const size_t segments = segment_count(path);
+  std::string_view node_path = path;
+  // Each pass removes one node; a pass that empties its parent goes on with the parent.
+  for (size_t pass = 1; pass < segments; ++pass) {
+    tintoraJValue *node = resolve(root, node_path, false);
+    const std::string_view parent_path = node_path.substr(0, node_path.rfind('/'));
+    tintoraJValue *parent = resolve(root, parent_path, false);
+    if (!parent || !take_out(*parent, node)) return;
+    if (count_of(*parent) > 0) return;
+    node_path = parent_path;
+  }
+}
+
+bool set_string(tintoraJValue &node, const char *text) {
+  char *copy = copy_key(text ? text : "");
+  if (!copy) return false;
+  tintoraJTreeFreeContent(&node);
+  node.type = tintoraJTypeString;
+  node.u.text = copy;
+  return true;
+}
+
+}  // namespace tintora::jpath
+
+namespace {
+
+// The scalar text of a node as tintoraJValueText gives it; false for nodes without one.
+bool scalar_text(const tintoraJValue &node, std::string &text) {
+  char buffer[64];
+  switch (node.type) {
+    case tintoraJTypeString:
+      if (!node.u.text) return false;
+      text = node.u.text;
+      return true;
+    case tintoraJTypeNumber:
+      if (node.u.number.flags & tintoraJNumberDoubleValid)
+        std::snprintf(buffer, sizeof buffer, "%g", node.u.number.real);
+      else
+        std::snprintf(buffer, sizeof buffer, "%" PRId64, node.u.number.integer);
+      text = buffer;
+      return true;
+    case tintoraJTypeTrue:
+      text = "1";
+      return true;
+    case tintoraJTypeFalse:
+      text = "0";
+      return true;
+    case tintoraJTypeObject:
+    case tintoraJTypeArray:
+    case tintoraJTypeNull:
+      return false;
+    default:
+      QUOR_TREE_REPORT("tintoraJValueText", "unknown type: %d", static_cast<int>(node.type));
+      return false;
+  }
+}
+
+// Formats a printf path into path; false (after a report where memory ran out) on failure.
+bool format_path(std::string &path, const char *format, va_list args) {
+  try {
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (length < 0) return false;
+    path.resize(static_cast<size_t>(length) + 1);
+    std::vsnprintf(path.data(), path.size(), format, args);
+    path.resize(static_cast<size_t>(length));
+    return true;
+  } catch (const std::bad_alloc &) {
+    QUOR_TREE_REPORT("tintoraJTreeGetValuef", "could not allocate memory");
+    return false;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+tintoraJValue *tintoraJTreeGet(tintoraJValue *node, const char **keys, tintoraJType type) {
+  if (!keys) return nullptr;
+  tintoraJValue *current = node;
+  for (const char **key = keys; current && *key; ++key) {
+    if (current->type != tintoraJTypeObject) return nullptr;
+    current = tintora::jpath::find_member(*current, *key);
+  }
+  if (!current) return nullptr;
+  return type == tintoraJTypeAny || current->type == type ? current : nullptr;
+}
+
+tintoraJValue *tintoraJTreeGetValue(tintoraJValue *root, int flags, const char *path) {
+  if (!path) return nullptr;
+  return tintora::guarded<tintoraJValue *>(nullptr, [&] {
+    return tintora::jpath::resolve(root, path, (flags & tintoraJFlagCreate) != 0);
+  });
+}
+
+tintoraJValue *tintoraJTreeGetValuef(tintoraJValue *root, int flags, const char *format, ...) {
+  if (!format) return nullptr;
+  std::string path;
+  va_list args;
+  va_start(args, format);
+  const bool formatted = format_path(path, format, args);
+  va_end(args);
+  if (!formatted) return nullptr;
+  return tintoraJTreeGetValue(root, flags, path.c_str());
+}
+
+void tintoraJTreeFreeNode(tintoraJValue *root, const char *path) {
+  if (!root || !path) return;
+  tintora::guarded_void([&] { tintora::jpath::remove_node(root, path); });
+}
+
+int tintoraJValueSetString(tintoraJValue *node, const char *text) {
+  if (!node) return -1;
+  return tintora::jpath::set_string(*node, text) ? 0 : 1;
+}
+
+char *tintoraJValueText(tintoraJValue *node, tintoraAlloc_f alloc) {
+  if (!node) return nullptr;
+  return tintora::guarded<char *>(nullptr, [&]() -> char * {
+    std::string text;
+    if (!scalar_text(*node, text)) return nullptr;
+    return tintoraStringCopy(text.c_str(), alloc);
+  });
+}
+
+int tintoraJValueCount(tintoraJValue *node) {
+  if (!node || !tintora::jpath::is_container(*node)) return 0;
+  return static_cast<int>(tintora::jpath::count_of(*node));
+}
+
+tintoraJValue *tintoraJValuePosGet(tintoraJValue *node, int position) {
+  if (!node || !tintora::jpath::is_container(*node) || position < 0) return nullptr;
+  tintoraJValue **values = tintora::jpath::children_of(*node);
+  const size_t index = static_cast<size_t>(position);
+  return values && index < tintora::jpath::count_of(*node) ? values[index] : nullptr;
+}
+
+int tintoraJTreePathsGetIndex(const char *segment, int *index) {
+  using tintora::jpath::BracketReading;
+  int position = -1;
+  BracketReading reading = BracketReading::none;
+  if (segment) {
+    reading = tintora::guarded(BracketReading::not_number,
+                               [&] { return tintora::jpath::read_brackets(segment, position); });
+  }
+  if (index) *index = position;
+  return static_cast<int>(reading);
+}
+
+}  // extern "C"

@@ -1,0 +1,91 @@
+// Key paths into a JSON tree: segments separated by "/", each a member key, a bracketed
+// position such as [2], or the append segment []. One reader of segments serves lookup,
+// creation and removal, so the three always agree on what a path names.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "tintora.h"
+
+namespace tintora::jpath {
+
+// Node accessors shared by the walkers of the tree.
+inline bool is_container(const tintoraJValue &node) {
+  return node.type == tintoraJTypeObject || node.type == tintoraJTypeArray;
+}
+// The children of an object (its member values) or array; only for containers.
+inline tintoraJValue **children_of(const tintoraJValue &container) {
+  return container.type == tintoraJTypeObject ? container.u.object.values
+                                              : container.u.array.values;
+}
+inline size_t &count_of(tintoraJValue &container) {
+  return container.type == tintoraJTypeObject ? container.u.object.count : container.u.array.count;
+}
+inline size_t count_of(const tintoraJValue &container) {
+  return container.type == tintoraJTypeObject ? container.u.object.count : container.u.array.count;
+}
+
+enum class SegmentKind {
+  member,    // the whole segment, brackets included, is a member key
+  position,  // a bracketed whole number other than -1
+  append,    // exactly "[]": names no existing child, creates at the end
+};
+
+struct Segment {
+  SegmentKind kind = SegmentKind::member;
+  std::string_view text;  // the whole segment
+  int position = -1;      // for SegmentKind::position
+};
+
+// How the bracketed part of a segment reads.
+enum class BracketReading {
+  number = 0,      // a whole number, stored in the position
+  not_number = 1,  // bracketed text that is not a whole number
+  none = -1,       // no "[", no "]" after the last "[", or nothing between them
+};
+
+// Reads the text between a segment's last "[" and its last "]" as a whole number (decimal,
+// octal with a leading 0, hexadecimal with 0x; leading blanks and a sign allowed). position
+// receives the number, clamped to the int range, or -1 when there is none.
+BracketReading read_brackets(std::string_view segment, int &position);
+
+Segment read_segment(std::string_view text);
+
+// Walks the "/"-separated segments of a path in order; an empty path has none. Every "/"
+// separates, so leading, trailing and doubled separators give empty segments.
+class SegmentWalker {
+ public:
+  explicit SegmentWalker(std::string_view path) : rest_(path), done_(path.empty()) {}
+  // Stores the next segment and returns true, or returns false after the last one.
+  bool next(Segment &segment);
+
+ private:
+  std::string_view rest_;
+  bool done_;
+};
+
+// The value of an object's first member whose key is exactly key, or NULL.
+tintoraJValue *find_member(const tintoraJValue &object, std::string_view key);
+
+// The existing child of parent that a segment names, or NULL.
+tintoraJValue *find_child(tintoraJValue *parent, const Segment &segment);
+
+// Makes the child a segment found missing under parent: a null node appended to an array or
+// object of the right kind; a parent of another kind is emptied and becomes one. NULL (after a
+// report) when memory runs out; the parent is then unchanged.
+tintoraJValue *create_child(tintoraJValue &parent, const Segment &segment);
+
+// The node a path names below root (never root itself), creating missing nodes when create is
+// set. NULL when the path names nothing or creation failed.
+tintoraJValue *resolve(tintoraJValue *root, std::string_view path, bool create);
+
+// Removes the node a path names, then each ancestor left empty by that, but never the member
+// of root that the first segment names.
+void remove_node(tintoraJValue *root, std::string_view path);
+
+// Turns a node into a string node holding a copy of text (the empty text for NULL). Returns
+// false when the copy cannot be made; the node is then unchanged.
+bool set_string(tintoraJValue &node, const char *text);
+
+}  // namespace tintora::jpath
