@@ -1,0 +1,66 @@
+// Making, labelling and releasing configuration objects.
+#include "tintora_config/config_object.hh"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "internal/report.hh"
+
+namespace tintora::config {
+namespace {
+
+constexpr const char *kInitialInfo = "tintoraConfig_FromMem()";
+constexpr size_t kParseErrorSize = 1024;
+
+}  // namespace
+
+tintoraConfig_s *make_config(const char *json_text) {
+  if (!json_text || !*json_text) return nullptr;
+  auto *config = static_cast<tintoraConfig_s *>(std::calloc(1, sizeof(tintoraConfig_s)));
+  if (!config) {
+    TN_REPORT_AS(tintoraLevelError, nullptr, "tintoraConfig_FromMem", "could not allocate %d bytes",
+                 static_cast<int>(sizeof(tintoraConfig_s)));
+    return nullptr;
+  }
+  config->type = tintoraObjectConfig;
+  config->json_text = tintoraStringCopy(json_text, std::malloc);
+  config->info = tintoraStringCopy(kInitialInfo, std::malloc);
+  if (!config->json_text || !config->info) {
+    release_config(config);
+    return nullptr;
+  }
+  char parse_error[kParseErrorSize] = {};
+  config->quor = tintoraJTreeParse(json_text, parse_error, sizeof parse_error);
+  if (config->quor) return config;
+  TN_REPORT_AS(tintoraLevelWarning, config, "tintoraConfig_FromMem", "%s\n", parse_error);
+  release_config(config);
+  return nullptr;
+}
+
+void release_config(tintoraConfig_s *config) {
+  if (config->json_text)
+    std::free(config->json_text);
+  else
+    TN_REPORT_AS(tintoraLevelWarning, config, "tintoraConfig_Release",
+                 "expected tintoraConfig_s::json_text");
+  config->json_text = nullptr;
+  if (config->quor)
+    tintoraJTreeFree(config->quor);
+  else
+    TN_REPORT_AS(tintoraLevelWarning, config, "tintoraConfig_Release",
+                 "expected tintoraConfig_s::quor");
+  config->quor = nullptr;
+  // The info goes last: the warnings above name the object by it.
+  if (!config->info)
+    TN_REPORT_AS(tintoraLevelWarning, config, "tintoraConfig_Release",
+                 "expected tintoraConfig_s::info");
+  std::free(config->info);
+  std::free(config);
+}
+
+void set_info(tintoraConfig_s &config, const char *info) {
+  std::free(config.info);
+  config.info = strdup(info);
+}
+
+}  // namespace tintora::config

@@ -1,0 +1,18 @@
+// The configuration object: one device database document held as text, tree and info.
+#pragma once
+
+#include "tintora.h"
+
+namespace tintora::config {
+
+// A new object of a parsed document text; nullptr when the text is empty or no JSON (with
+// the parser's description in a warning) or memory runs out.
+tintoraConfig_s *make_config(const char *json_text);
+
+// Releases the object and its fields, warning about each field that is missing.
+void release_config(tintoraConfig_s *config);
+
+// Replaces the describing text; a failed copy leaves it NULL.
+void set_info(tintoraConfig_s &config, const char *info);
+
+}  // namespace tintora::config

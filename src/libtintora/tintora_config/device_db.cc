@@ -1,0 +1,83 @@
+// Classes, the device node and device positions of a device database document.
+#include "tintora_config/device_db.hh"
+
+#include <limits>
+
+#include "internal/report.hh"
+
+namespace tintora::config {
+namespace {
+
+// Static and read-only; handed out as the list type of the interface, which callers must not
+// write through.
+const char *const kBuiltinClasses[] = {"monitor", "scanner", "printer", "camera", nullptr};
+
+const char *const kDeviceNodeKeys[] = {"org", "zephyrane", "tintora", "device", nullptr};
+
+// Devices of one class array, as the 32-bit count the interface reports.
+int element_count(const tintoraJValue &array) {
+  const size_t count = array.u.array.count;
+  const auto max = static_cast<size_t>(std::numeric_limits<int>::max());
+  return static_cast<int>(count < max ? count : max);
+}
+
+}  // namespace
+
+const char **builtin_classes() {
+  return const_cast<const char **>(kBuiltinClasses);
+}
+
+const char **classes_or_builtin(const char **classes) {
+  return classes ? classes : builtin_classes();
+}
+
+int class_count(const char *const *classes) {
+  int count = 0;
+  while (classes[count]) ++count;
+  return count;
+}
+
+tintoraJValue *find_device_node(const tintoraConfig_s &config) {
+  return tintoraJTreeGet(config.quor, const_cast<const char **>(kDeviceNodeKeys),
+                         tintoraJTypeObject);
+}
+
+tintoraJValue *device_node_or_warn(const tintoraConfig_s &config, const char *function_name) {
+  tintoraJValue *device_node = find_device_node(config);
+  if (!device_node)
+    TN_REPORT_AS(tintoraLevelWarning, &config, function_name,
+                 "could not find org/zephyrane/tintora/device %s", config.info ? config.info : "");
+  return device_node;
+}
+
+tintoraJValue *class_array(tintoraJValue &device_node, const char *class_name) {
+  const char *keys[] = {class_name, nullptr};
+  return tintoraJTreeGet(&device_node, keys, tintoraJTypeArray);
+}
+
+int count_devices(tintoraJValue &device_node, const char **classes) {
+  int sum = 0;
+  for (const char **name = classes_or_builtin(classes); *name; ++name)
+    if (const tintoraJValue *array = class_array(device_node, *name)) sum += element_count(*array);
+  return sum;
+}
+
+DeviceSlot locate_device(tintoraJValue &device_node, const char **classes, int pos) {
+  if (pos < 0) return {};
+  // Positions still to skip before the device, class by class.
+  size_t remaining = static_cast<size_t>(pos);
+  for (const char **name = classes_or_builtin(classes); *name; ++name) {
+    const tintoraJValue *array = class_array(device_node, *name);
+    if (!array) continue;
+    const size_t count = array->u.array.count;
+    if (remaining < count) {
+      const tintoraJValue *device =
+          array->u.array.values ? array->u.array.values[remaining] : nullptr;
+      return {*name, device};
+    }
+    remaining -= count;
+  }
+  return {};
+}
+
+}  // namespace tintora::config

@@ -1,0 +1,312 @@
+// Device records (keys and value texts) and the device database JSON text of one device.
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "internal/alloc.hh"
+#include "internal/json_text.hh"
+#include "tintora_config/device_db.hh"
+
+namespace tintora::config {
+namespace {
+
+constexpr std::string_view kNoStringOrNumber = "no string or number";
+constexpr std::string_view kNoValueFound = "no value found";
+
+// The text of a string or number node; nullptr when it has none or is of another kind.
+const char *scalar_text(const tintoraJValue &node) {
+  if (node.type == tintoraJTypeString) return node.u.text;
+  if (node.type == tintoraJTypeNumber) return node.u.number.source;
+  return nullptr;
+}
+
+bool is_scalar_text_kind(const tintoraJValue *node) {
+  return node && (node->type == tintoraJTypeString || node->type == tintoraJTypeNumber);
+}
+
+size_t member_count(const tintoraJValue &container) {
+  return container.type == tintoraJTypeObject ? container.u.object.count : container.u.array.count;
+}
+
+tintoraJValue *const *child_values(const tintoraJValue &container) {
+  return container.type == tintoraJTypeObject ? container.u.object.values
+                                              : container.u.array.values;
+}
+
+const tintoraJValue *child_at(const tintoraJValue &container, size_t index) {
+  tintoraJValue *const *values = child_values(container);
+  return values ? values[index] : nullptr;
+}
+
+// A number text as the document spelled it may be written back only when it is a JSON
+// number; texts of numbers that were not parsed from JSON fall back to the number form.
+bool is_json_number(std::string_view text) {
+  size_t i = 0;
+  auto digits = [&] {
+    const size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > start;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  if (i < text.size() && text[i] == '0')
+    ++i;
+  else if (!digits())
+    return false;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == text.size();
+}
+
+void append_number(std::string &out, const tintoraJValue &number) {
+  const char *source = number.u.number.source;
+  if (source && is_json_number(source))
+    out.append(source);
+  else
+    append_json_number(out, number);
+}
+
+// Writes a scalar, or opens a container and returns true so that the caller walks into it.
+bool append_scalar_or_open(std::string &out, const tintoraJValue *node) {
+  if (!node) {
+    out.append("null");
+    return false;
+  }
+  switch (node->type) {
+    case tintoraJTypeString:
+      append_json_string(out, node->u.text ? node->u.text : "");
+      break;
+    case tintoraJTypeNumber:
+      append_number(out, *node);
+      break;
+    case tintoraJTypeTrue:
+      out.append("true");
+      break;
+    case tintoraJTypeFalse:
+      out.append("false");
+      break;
+    case tintoraJTypeObject:
+      out.push_back('{');
+      return true;
+    case tintoraJTypeArray:
+      out.push_back('[');
+      return true;
+    default:
+      out.append("null");
+      break;  // null, and nodes of no kind
+  }
+  return false;
+}
+
+// The array text of a record: the string and number elements quoted, others left out.
+// Inside a device JSON text (escape set) the elements are escaped as JSON strings.
+std::string array_text(const tintoraJValue &array, bool escape) {
+  std::string text = "[";
+  bool first = true;
+  for (size_t i = 0; i < array.u.array.count; ++i) {
+    const tintoraJValue *element = child_at(array, i);
+    if (!is_scalar_text_kind(element)) continue;
+    if (!first) text.push_back(',');
+    first = false;
+    const char *element_text = scalar_text(*element);
+    const std::string_view view = element_text ? element_text : "";
+    if (escape) {
+      append_json_string(text, view);
+    } else {
+      text.push_back('"');
+      text.append(view);
+      text.push_back('"');
+    }
+  }
+  text.push_back(']');
+  return text;
+}
+
+bool holds_only_texts(const tintoraJValue &array) {
+  for (size_t i = 0; i < array.u.array.count; ++i)
+    if (!is_scalar_text_kind(child_at(array, i))) return false;
+  return true;
+}
+
+// The value of one member line of the device JSON text. Strings and numbers are written as
+// JSON strings, arrays of strings and numbers as arrays of JSON strings, and values that a
+// record cannot hold as text in their own JSON form.
+void append_member_value(std::string &out, const tintoraJValue *value) {
+  if (!value) {
+    out.append("null");
+    return;
+  }
+  switch (value->type) {
+    case tintoraJTypeString:
+    case tintoraJTypeNumber: {
+      const char *text = scalar_text(*value);
+      append_json_string(out, text ? std::string_view(text) : kNoValueFound);
+      return;
+    }
+    case tintoraJTypeArray:
+      if (holds_only_texts(*value))
+        out.append(array_text(*value, true));
+      else
+        append_json_value(out, value);
+      return;
+    case tintoraJTypeObject:
+    case tintoraJTypeTrue:
+    case tintoraJTypeFalse:
+    case tintoraJTypeNull:
+      append_json_value(out, value);
+      return;
+    default:
+      append_json_string(out, kNoStringOrNumber);
+      return;
+  }
+}
+
+// Members up to the first one without a key name, as the record's keys array ends there.
+size_t named_member_count(const tintoraJValue &device) {
+  const size_t count = device.u.object.count;
+  char *const *keys = device.u.object.keys;
+  if (!keys) return 0;
+  size_t named = 0;
+  while (named < count && keys[named] && keys[named][0]) ++named;
+  return named;
+}
+
+constexpr std::string_view kDocumentHead =
+    "{\n  \"org\": {\n    \"zephyrane\": {\n      \"tintora\": {\n        \"device\": {\n"
+    "          ";
+constexpr std::string_view kClassArrayOpen = ": [{\n";
+constexpr std::string_view kSameClassJoin = ",\n            {\n";
+constexpr std::string_view kNewClassJoin = "\n          ],\n          ";
+constexpr std::string_view kMemberIndent = "              ";
+constexpr std::string_view kDeviceClose = "            }";
+constexpr std::string_view kDocumentTail =
+    "            }\n          ]\n        }\n      }\n    }\n  }\n}\n";
+
+void append_opening(std::string &out, const char *class_name, int flags,
+                    const char *previous_class) {
+  if (flags & kJsonContinues) {
+    if (!previous_class) return;
+    if (class_name == previous_class) {
+      out.append(kSameClassJoin);
+      return;
+    }
+    out.append(kNewClassJoin);
+  } else {
+    out.append(kDocumentHead);
+  }
+  append_json_string(out, class_name);
+  out.append(kClassArrayOpen);
+}
+
+void append_members(std::string &out, const tintoraJValue &device) {
+  const size_t named = named_member_count(device);
+  for (size_t j = 0; j < named; ++j) {
+    out.append(kMemberIndent);
+    append_json_string(out, device.u.object.keys[j]);
+    out.append(": ");
+    append_member_value(out, child_at(device, j));
+    if (j + 1 < named) out.push_back(',');
+    out.push_back('\n');
+  }
+}
+
+// A block of n + 1 zeroed pointers from alloc, or nullptr.
+char **new_text_array(size_t n, tintoraAlloc_f alloc) {
+  const size_t bytes = (n + 1) * sizeof(char *);
+  auto *array = static_cast<char **>(or_malloc(alloc)(bytes));
+  if (array) std::memset(array, 0, bytes);
+  return array;
+}
+
+// A copy of the record text of value made with alloc; nullptr when memory runs out.
+char *copy_record_value(const tintoraJValue &value, tintoraAlloc_f alloc) noexcept {
+  try {
+    return copy_text(record_value_text(value), alloc);
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+std::string record_value_text(const tintoraJValue &value) {
+  switch (value.type) {
+    case tintoraJTypeString:
+    case tintoraJTypeNumber: {
+      const char *text = scalar_text(value);
+      return std::string(text ? std::string_view(text) : kNoValueFound);
+    }
+    case tintoraJTypeArray:
+      return array_text(value, false);
+    default:
+      return std::string(kNoStringOrNumber);
+  }
+}
+
+bool fill_record(const tintoraJValue &device, tintoraAlloc_f alloc, char ***keys, char ***values) {
+  const size_t n = device.u.object.count;
+  char **key_slots = keys ? new_text_array(n, alloc) : nullptr;
+  char **value_slots = values ? new_text_array(n, alloc) : nullptr;
+  bool complete = (!keys || key_slots) && (!values || value_slots);
+  if (keys) *keys = key_slots;
+  if (values) *values = value_slots;
+  char *const *member_keys = device.u.object.keys;
+  for (size_t j = 0; j < n; ++j) {
+    const char *key = member_keys ? member_keys[j] : nullptr;
+    if (key_slots && key && *key) {
+      key_slots[j] = copy_text(key, alloc);
+      complete = complete && key_slots[j];
+    }
+    const tintoraJValue *value = child_at(device, j);
+    if (value_slots && value) {
+      value_slots[j] = copy_record_value(*value, alloc);
+      complete = complete && value_slots[j];
+    }
+  }
+  return complete;
+}
+
+std::string device_json_text(const DeviceSlot &slot, int flags, const char *previous_class) {
+  std::string out;
+  if (!slot.class_name) return out;
+  append_opening(out, slot.class_name, flags, previous_class);
+  if (slot.device && slot.device->type == tintoraJTypeObject) append_members(out, *slot.device);
+  out.append(flags & kJsonMoreFollows ? kDeviceClose : kDocumentTail);
+  return out;
+}
+
+void append_json_value(std::string &out, const tintoraJValue *value) {
+  struct Open {
+    const tintoraJValue *container;
+    size_t next;
+  };
+  std::vector<Open> stack;
+  if (append_scalar_or_open(out, value)) stack.push_back({value, 0});
+  while (!stack.empty()) {
+    const tintoraJValue &container = *stack.back().container;
+    const size_t index = stack.back().next++;
+    const bool is_object = container.type == tintoraJTypeObject;
+    if (index == member_count(container)) {
+      out.push_back(is_object ? '}' : ']');
+      stack.pop_back();
+      continue;
+    }
+    if (index) out.push_back(',');
+    if (is_object) {
+      char *const *keys = container.u.object.keys;
+      append_json_string(out, keys && keys[index] ? keys[index] : "");
+      out.push_back(':');
+    }
+    const tintoraJValue *child = child_at(container, index);
+    if (append_scalar_or_open(out, child)) stack.push_back({child, 0});
+  }
+}
+
+}  // namespace tintora::config
