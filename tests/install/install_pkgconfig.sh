@@ -1,16 +1,45 @@
 #!/usr/bin/env bash
-# Usage: install_pkgconfig.sh BUILD_DIR CONSUMER.c
-# Installs the build into a scratch prefix, compiles CONSUMER.c with the flags pkg-config
-# gives for tintora, and runs it.
-set -euo pipefail
+# Usage: install_pkgconfig.sh BUILD_DIR SOURCE_DIR
+# Installs the build into a scratch prefix, checks what tintora.pc says, compiles the
+# version check consumer_pc.c and the example examples/consumer with the flags pkg-config
+# gives for tintora, and runs both (the example on examples/devices.json as the user's
+# database). CFLAGS and LDFLAGS from the environment are added (sanitizer builds need them).
+. "$(dirname "$0")/lib.sh"
 build=$1 source=$2
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+here=$(dirname "$0")
+scratch_dir
+prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
-pcdir=$(dirname "$(find "$prefix" -name tintora.pc | head -n1)")
-export PKG_CONFIG_PATH=$pcdir
-# The .pc file names the configured prefix; point pkg-config at the scratch one.
-flags=$(pkg-config --define-variable=prefix="$prefix" --cflags --libs tintora)
-libdir=$(pkg-config --define-variable=prefix="$prefix" --variable=libdir tintora)
-cc -std=c99 -Wall -Wextra -Werror -o "$prefix/consumer" "$source" $flags -Wl,-rpath,"$libdir"
-"$prefix/consumer"
+pc=$(find "$prefix" -name tintora.pc | head -n1)
+need_file "$pc" "the installed tintora.pc"
+export PKG_CONFIG_PATH=$(dirname "$pc")
+
+# The .pc file finds its prefix relative to itself, so no --define-variable is needed.
+[ "$(pkg-config --modversion tintora)" = 0.1.0 ] || fail "version $(pkg-config --modversion tintora)"
+[ "$(pkg-config --variable=includedir tintora)" -ef "$prefix/include" ] ||
+  fail "includedir $(pkg-config --variable=includedir tintora) is not $prefix/include"
+pkg-config --print-requires-private tintora | grep -qx 'yajl' || fail "Requires.private lacks yajl"
+libs=$(pkg-config --libs tintora)
+case " $libs " in *" -lTintora "*) ;; *) fail "--libs lacks -lTintora: $libs" ;; esac
+case " $libs " in *yajl*) fail "--libs names yajl for a shared link: $libs" ;; esac
+case " $(pkg-config --static --libs tintora) " in
+  *" -lyajl "*) ;;
+  *) fail "--static --libs lacks -lyajl" ;;
+esac
+
+flags=$(pkg-config --cflags --libs tintora)
+libdir=$(pkg-config --variable=libdir tintora)
+compile() { # OUTPUT SOURCE
+  # shellcheck disable=SC2086 # flags are word lists
+  cc -std=c99 -Wall -Wextra -Werror ${CFLAGS:-} -o "$1" "$2" $flags -Wl,-rpath,"$libdir" \
+    ${LDFLAGS:-}
+}
+compile "$scratch/version_check" "$here/consumer_pc.c"
+"$scratch/version_check" </dev/null
+
+compile "$scratch/tintora_list" "$source/examples/consumer/tintora_list.c"
+seed_user_database "$source/examples/devices.json"
+"$scratch/tintora_list" </dev/null >"$scratch/listing.txt" ||
+  { cat "$scratch/listing.txt"; fail "the consumer failed"; }
+check_listing "$source/examples/devices.json" "$scratch/listing.txt"
+echo "pkg-config consumers ok"

@@ -1,0 +1,78 @@
+# Packaging: the bash completion of the tool, the API documentation target and the Debian
+# packages made by `cpack -G DEB` from a build directory:
+#
+#   libtintora0     the shared library (named after its SONAME libTintora.so.0)
+#   libtintora-dev  header, libTintora.so link, tintora.pc and the CMake package
+#   tintora-device  the tool, its manual page, catalogues and bash completion
+#
+# Packages install below CMAKE_INSTALL_PREFIX, the prefix the build was configured for, so
+# that the paths compiled into the library (the catalogue directory) hold in the package
+# too. For distribution packages configure with -DCMAKE_INSTALL_PREFIX=/usr.
+
+if(TINTORA_BUILD_TOOLS)
+  install(FILES ${PROJECT_SOURCE_DIR}/completion/tintora_device
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT tool)
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/Docs.cmake)
+
+set(CPACK_PACKAGE_NAME tintora)
+set(CPACK_PACKAGE_VENDOR "Tintora developers")
+set(CPACK_PACKAGE_CONTACT "Tintora developers <tintora@localhost>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+set(CPACK_GENERATOR DEB)
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/_build[^/]*/")
+
+set(CPACK_COMPONENTS_ALL runtime development)
+if(TINTORA_BUILD_TOOLS)
+  list(APPEND CPACK_COMPONENTS_ALL tool)
+endif()
+set(CPACK_COMPONENT_RUNTIME_DISPLAY_NAME "Runtime library")
+set(CPACK_COMPONENT_DEVELOPMENT_DISPLAY_NAME "Development files")
+set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
+set(CPACK_COMPONENT_TOOL_DISPLAY_NAME "Device tool")
+set(CPACK_COMPONENT_TOOL_DEPENDS runtime)
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+# Library dependencies (libc6, libyajl2, libstdc++6, ...) come from dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+set(TINTORA_DEB_VERSION "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
+
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libtintora${PROJECT_VERSION_MAJOR})
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
+    "${PROJECT_DESCRIPTION} - shared library
+ libTintora keeps the colour-management settings of monitors, scanners, printers
+ and cameras in a JSON device database and answers key queries across the
+ user's and the system's database files.")
+# shlibs control file ("libTintora 0 libtintora0 (>= VERSION)") and the ldconfig trigger.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_GENERATE_SHLIBS ON)
+
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libtintora-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SHLIBDEPS OFF)
+# tintora.pc names yajl in Requires.private, which pkg-config resolves.
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libyajl-dev")
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
+    "${PROJECT_DESCRIPTION} - development files
+ The C header tintora.h, the libTintora.so link, the pkg-config file tintora.pc
+ and the CMake package Tintora (imported target Tintora::Tintora).")
+
+set(CPACK_DEBIAN_TOOL_PACKAGE_NAME tintora-device)
+set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_TOOL_DESCRIPTION
+    "${PROJECT_DESCRIPTION} - command line tool
+ tintora_device lists, exports, adds and erases the devices of a colour device
+ database file. Includes its manual page, translations and bash completion.")
+
+include(CPack)

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Usage: debian_packages.sh BUILD_DIR SOURCE_DIR
+# Builds the Debian packages with `cpack -G DEB`, checks their names, control fields and
+# contents, installs them with dpkg into a scratch root (its own dpkg database, so the
+# machine's package state is not touched), then runs the packaged tool and a consumer built
+# against the packaged development files. CFLAGS and LDFLAGS from the environment are added
+# to the consumer's build (sanitizer builds need them).
+. "$(dirname "$0")/lib.sh"
+build=$1 source=$2
+scratch_dir
+for program in cpack dpkg dpkg-deb dpkg-shlibdeps; do
+  command -v $program >/dev/null || fail "$program is missing (Debian packages dpkg, dpkg-dev)"
+done
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+prefix=$(cache_value CMAKE_INSTALL_PREFIX)
+libdir=$(cache_value CMAKE_INSTALL_LIBDIR)
+case $libdir in /*) ;; *) libdir=$prefix/$libdir ;; esac
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+[ -n "$version" ] || fail "no CPackConfig.cmake in $build"
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/cpack" >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log"; fail "cpack -G DEB failed"; }
+arch=$(dpkg --print-architecture)
+runtime=$scratch/cpack/libtintora0_${version}-1_$arch.deb
+dev=$scratch/cpack/libtintora-dev_${version}-1_$arch.deb
+tool=$scratch/cpack/tintora-device_${version}-1_$arch.deb
+for deb in "$runtime" "$dev" "$tool"; do
+  need_file "$deb" "package $(basename "$deb") (made: $(cd "$scratch/cpack" && echo *.deb))"
+done
+
+failures=0
+problem() {
+  echo "$*" >&2
+  failures=$((failures + 1))
+}
+# has DEB PATH...: each PATH (absolute, as installed) is in the package.
+has() {
+  local deb=$1 path
+  shift
+  dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||' >"$scratch/contents"
+  for path; do
+    grep -qxF "$path" "$scratch/contents" || problem "$(basename "$deb") lacks $path"
+  done
+}
+lacks() {
+  local deb=$1 path
+  shift
+  dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||' >"$scratch/contents"
+  for path; do
+    if grep -qxF "$path" "$scratch/contents"; then problem "$(basename "$deb") holds $path"; fi
+  done
+}
+field_has() { # DEB FIELD TEXT
+  local value
+  value=$(dpkg-deb -f "$1" "$2")
+  case $value in *"$3"*) ;; *) problem "$(basename "$1") $2 '$value' lacks '$3'" ;; esac
+}
+
+has "$runtime" "$libdir/libTintora.so.$version" "$libdir/libTintora.so.0"
+lacks "$runtime" "$libdir/libTintora.so" "$prefix/include/tintora.h"
+field_has "$runtime" Package libtintora0
+field_has "$runtime" Section libs
+field_has "$runtime" Depends libyajl2
+dpkg-deb -I "$runtime" shlibs 2>/dev/null | grep -q '^libTintora 0 libtintora0 ' ||
+  problem "libtintora0 has no shlibs entry for libTintora.so.0"
+
+has "$dev" "$prefix/include/tintora.h" "$libdir/libTintora.so" "$libdir/pkgconfig/tintora.pc" \
+  "$libdir/cmake/Tintora/TintoraConfig.cmake" "$libdir/cmake/Tintora/TintoraConfigVersion.cmake" \
+  "$libdir/cmake/Tintora/TintoraTargets.cmake"
+lacks "$dev" "$libdir/libTintora.so.$version"
+field_has "$dev" Depends "libtintora0 (= ${version}-1)"
+field_has "$dev" Depends libyajl-dev
+
+has "$tool" "$prefix/bin/tintora_device" \
+  "$prefix/share/bash-completion/completions/tintora_device"
+if [ -f "$source/man/CMakeLists.txt" ]; then
+  has "$tool" "$prefix/share/man/man1/tintora_device.1"
+fi
+if compgen -G "$source/po/*.po" >/dev/null; then
+  for po in "$source"/po/*.po; do
+    has "$tool" "$prefix/share/locale/$(basename "$po" .po)/LC_MESSAGES/Tintora.mo"
+  done
+fi
+lacks "$tool" "$libdir/libTintora.so.$version"
+field_has "$tool" Depends libtintora0
+[ $failures -eq 0 ] || fail "$failures problems with the packages' contents"
+
+# Install into a scratch root with its own, empty dpkg database. Dependencies are those of
+# the machine, which the scratch root does not know: --force-depends.
+root=$scratch/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
+touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+dpkg --root="$root" --log=/dev/null --force-depends --force-not-root --force-script-chrootless \
+  -i "$runtime" "$dev" "$tool" >"$scratch/dpkg.log" 2>&1 ||
+  { cat "$scratch/dpkg.log"; fail "dpkg could not install the packages"; }
+installed=$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Package} ${Status}\n' |
+  grep -c ' install ok installed$')
+[ "$installed" -eq 3 ] || fail "$installed of 3 packages installed"
+
+# The packaged tool finds the packaged library through its RUNPATH.
+packaged_tool=$root$prefix/bin/tintora_device
+ldd "$packaged_tool" | grep -q "libTintora.so.0 => $root" ||
+  fail "the packaged tool does not load the packaged library: $(ldd "$packaged_tool")"
+devices=$source/examples/devices.json
+need_file "$devices" "the example database"
+"$packaged_tool" -l --db-file "$devices" </dev/null >"$scratch/tool.txt" 2>"$scratch/tool.err" ||
+  { cat "$scratch/tool.err"; fail "the packaged tool failed"; }
+grep -q '^0 : ' "$scratch/tool.txt" || fail "the packaged tool listed no device 0: $(cat "$scratch/tool.txt")"
+
+# A consumer built against the packaged development files through pkg-config.
+export PKG_CONFIG_PATH=$root$libdir/pkgconfig
+[ "$(pkg-config --variable=includedir tintora)" -ef "$root$prefix/include" ] ||
+  fail "the packaged tintora.pc points outside the root: $(pkg-config --cflags tintora)"
+# shellcheck disable=SC2046 # pkg-config gives word lists
+cc -std=c99 -Wall -Wextra -Werror ${CFLAGS:-} -o "$scratch/tintora_list" \
+  "$source/examples/consumer/tintora_list.c" $(pkg-config --cflags --libs tintora) \
+  -Wl,-rpath,"$root$libdir" ${LDFLAGS:-}
+seed_user_database "$devices"
+"$scratch/tintora_list" </dev/null >"$scratch/listing.txt" ||
+  { cat "$scratch/listing.txt"; fail "the consumer failed"; }
+check_listing "$devices" "$scratch/listing.txt"
+echo "Debian packages ok"
