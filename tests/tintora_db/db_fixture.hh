@@ -1,0 +1,159 @@
+// A scratch home for database tests: HOME, XDG_CONFIG_HOME and XDG_CONFIG_DIRS point into a
+// fresh temporary directory for each test and get their old values back afterwards, so no
+// test ever touches the real home or /etc. Messages of the library are captured.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tintora.h"
+
+namespace tintora_test {
+
+struct Message {
+  int level;
+  std::string text;
+};
+
+inline std::vector<Message> &captured_messages() {
+  static std::vector<Message> messages;
+  return messages;
+}
+
+inline int capture_message(int level, const void *, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  captured_messages().push_back({level, text});
+  return 0;
+}
+
+// Sets an environment variable for the life of the object, then restores the old state.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char *name, const std::string &value) : name_(name) {
+    if (const char *old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      ::setenv(name_.c_str(), old_->c_str(), 1);
+    else
+      ::unsetenv(name_.c_str());
+  }
+  ScopedEnv(const ScopedEnv &) = delete;
+  ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+inline std::filesystem::path make_scratch_dir() {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "tintora_db_test.XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+inline std::string read_file(const std::filesystem::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void write_file(const std::filesystem::path &path, const std::string &text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A device database document with one monitor holding the given key/value members, given as
+// JSON member text such as "\"a\": \"1\"".
+inline std::string monitor_document(const std::string &members) {
+  return "{\"org\": {\"zephyrane\": {\"tintora\": {\"device\": {\"monitor\": [{" + members +
+         "}]}}}}}";
+}
+
+inline constexpr const char kMonitorKey[] = "org/zephyrane/tintora/device/monitor/[0]";
+
+class ScratchDatabase : public ::testing::Test {
+ protected:
+  ScratchDatabase()
+      : root_(make_scratch_dir()),
+        home_("HOME", (root_ / "home").string()),
+        config_home_("XDG_CONFIG_HOME", (root_ / "home" / ".config").string()),
+        config_dirs_("XDG_CONFIG_DIRS", (root_ / "etc" / "xdg").string()) {}
+
+  void SetUp() override {
+    saved_hook_ = tintoraMessage_p;
+    tintoraMessageFuncSet(capture_message);
+    captured_messages().clear();
+  }
+  void TearDown() override {
+    tintoraMessage_p = saved_hook_;
+    captured_messages().clear();
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+  std::filesystem::path config_home() const { return root_ / "home" / ".config"; }
+  std::filesystem::path user_file() const {
+    return config_home() / "color" / "settings" / "tintora.json";
+  }
+  std::filesystem::path system_file() const {
+    return root_ / "etc" / "xdg" / "color" / "settings" / "tintora.json";
+  }
+
+  static const std::vector<Message> &messages() { return captured_messages(); }
+  static bool reported(int level, const std::string &part) {
+    for (const Message &message : captured_messages())
+      if (message.level == level && message.text.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+  std::filesystem::path root_;
+
+ private:
+  ScopedEnv home_;
+  ScopedEnv config_home_;
+  ScopedEnv config_dirs_;
+  tintoraMessage_f saved_hook_ = nullptr;
+};
+
+// Owns a database object made by the library.
+struct DbHandle {
+  explicit DbHandle(tintoraDB_s *made) : db(made) {}
+  ~DbHandle() { tintoraDB_Release(&db); }
+  DbHandle(const DbHandle &) = delete;
+  DbHandle &operator=(const DbHandle &) = delete;
+  int configs() { return tintoraArray_Count(&db->configs); }
+  tintoraConfig_s *config(int i) { return static_cast<tintoraConfig_s *>(db->configs.items[i]); }
+  tintoraDB_s *db;
+};
+
+// The value of a key in a scope's database as a string ("<none>" when it has none).
+inline std::string lookup(const char *key_path, int scope = tintoraSCOPE_ALL) {
+  DbHandle handle(tintoraDB_NewFrom(nullptr, scope));
+  const char *value = nullptr;
+  if (!handle.db || tintoraDB_GetString(handle.db, key_path, &value) != 0 || !value)
+    return "<none>";
+  return value;
+}
+
+}  // namespace tintora_test

@@ -1,0 +1,230 @@
+// Scopes, the pointer array and the loading of the user's and the system's database files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tintora.h"
+#include "tintora_db/db_fixture.hh"
+
+namespace {
+
+using tintora_test::DbHandle;
+using tintora_test::monitor_document;
+using tintora_test::write_file;
+
+// ---- text form of a scope --------------------------------------------------------------
+
+struct ScopeTextCase {
+  int scope;
+  const char *text;
+};
+
+class ScopeText : public ::testing::TestWithParam<ScopeTextCase> {};
+
+TEST_P(ScopeText, SpellsTheBitsOfTheScope) {
+  EXPECT_STREQ(tintoraScopeGetString(GetParam().scope), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scopes, ScopeText,
+    ::testing::Values(ScopeTextCase{0, "all"}, ScopeTextCase{1, "user"}, ScopeTextCase{2, "system"},
+                      ScopeTextCase{4, "tintora"}, ScopeTextCase{8, "machine"},
+                      ScopeTextCase{3, "user system "}, ScopeTextCase{9, "user machine"},
+                      ScopeTextCase{15, "user system tintora machine"}, ScopeTextCase{16, ""},
+                      ScopeTextCase{-1, "user system tintora machine"}));
+
+TEST(ScopeTextBuffer, IsOneSharedBufferHoldingTheLatestText) {
+  const char *first = tintoraScopeGetString(tintoraSCOPE_USER);
+  const char *second = tintoraScopeGetString(tintoraSCOPE_SYSTEM);
+  EXPECT_EQ(first, second);
+  EXPECT_STREQ(first, "system");
+}
+
+// ---- pointer array ---------------------------------------------------------------------
+
+// An array of `reserved` slots holding `entries` dummy pointers.
+class PointerArray : public ::testing::Test {
+ protected:
+  void make(int reserved, int entries) {
+    std::free(array_.items);
+    array_.items = static_cast<void **>(std::calloc(static_cast<size_t>(reserved), sizeof(void *)));
+    array_.reserved = reserved;
+    for (int i = 0; i < entries; ++i) array_.items[i] = &dummies_[i];
+  }
+  void TearDown() override { std::free(array_.items); }
+
+  void expect_entries_kept(int entries) {
+    for (int i = 0; i < entries; ++i) EXPECT_EQ(array_.items[i], &dummies_[i]) << i;
+    for (int i = entries; i < array_.reserved; ++i) EXPECT_EQ(array_.items[i], nullptr) << i;
+  }
+
+  tintoraArray_s array_{nullptr, 0};
+  int dummies_[64] = {};
+};
+
+TEST_F(PointerArray, CountIsTheIndexOfTheFirstNullSlot) {
+  make(10, 0);
+  EXPECT_EQ(tintoraArray_Count(&array_), 0);
+  make(10, 7);
+  EXPECT_EQ(tintoraArray_Count(&array_), 7);
+}
+
+struct GrowthCase {
+  int reserved;
+  int entries;
+  int add;
+  int reserved_after;
+};
+
+class PointerArrayGrowth : public PointerArray, public ::testing::WithParamInterface<GrowthCase> {};
+
+TEST_P(PointerArrayGrowth, GrowsOnlyWhenTheNextEntryAndItsEndWouldNotFit) {
+  const GrowthCase &c = GetParam();
+  make(c.reserved, c.entries);
+  ASSERT_EQ(tintoraArray_Add(&array_, c.add), 0);
+  EXPECT_EQ(array_.reserved, c.reserved_after);
+  EXPECT_GE(array_.reserved, c.entries + 2);
+  expect_entries_kept(c.entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PointerArrayGrowth,
+                         ::testing::Values(GrowthCase{10, 8, 0, 10}, GrowthCase{10, 8, 100, 10},
+                                           GrowthCase{10, 9, 0, 50}, GrowthCase{10, 9, 1, 50},
+                                           GrowthCase{10, 9, 2, 11}, GrowthCase{10, 9, 30, 39},
+                                           GrowthCase{1, 0, 0, 5}));
+
+TEST_F(PointerArray, PushGrowsFivefold) {
+  make(10, 9);
+  ASSERT_EQ(tintoraArray_Push(&array_), 0);
+  EXPECT_EQ(array_.reserved, 50);
+  expect_entries_kept(9);
+}
+
+TEST_F(PointerArray, AnArrayWithoutSlotsGetsRoomForAnEntry) {
+  // Five times no slots would still be none; the caller would then write past the block.
+  ASSERT_EQ(tintoraArray_Add(&array_, 0), 0);
+  ASSERT_NE(array_.items, nullptr);
+  EXPECT_GE(array_.reserved, 2);
+  EXPECT_EQ(tintoraArray_Count(&array_), 0);
+  EXPECT_EQ(tintoraArray_Push(nullptr), 1);
+}
+
+// ---- locating and loading --------------------------------------------------------------
+
+class Loading : public tintora_test::ScratchDatabase {};
+
+TEST_F(Loading, DatabasePathIsTheUsersUnlessTheScopeIsTheSystems) {
+  for (int scope : {0, 1, 8}) {
+    char *path = tintoraDBGetJSONFile(scope);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path, user_file().string()) << scope;
+    std::free(path);
+  }
+  char *path = tintoraDBGetJSONFile(tintoraSCOPE_SYSTEM);
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(path, system_file().string());
+  std::free(path);
+  EXPECT_TRUE(std::filesystem::is_directory(system_file().parent_path()));
+}
+
+TEST_F(Loading, NoDatabasePathIsReported) {
+  tintora_test::ScopedEnv no_config_home("XDG_CONFIG_HOME", "");
+  EXPECT_EQ(tintoraDBGetJSONFile(tintoraSCOPE_USER), nullptr);
+  EXPECT_TRUE(reported(tintoraLevelError, "Could not find config 1"));
+
+  DbHandle handle(tintoraDB_NewFrom("key", tintoraSCOPE_ALL));
+  ASSERT_NE(handle.db, nullptr);
+  EXPECT_EQ(handle.configs(), 0);
+  EXPECT_TRUE(reported(tintoraLevelError, "Could not setup db objetc: key 0"));
+}
+
+TEST_F(Loading, UsersFileComesBeforeTheSystems) {
+  write_file(user_file(), monitor_document("\"a\": \"user\""));
+  write_file(system_file(), monitor_document("\"a\": \"system\""));
+
+  DbHandle handle(tintoraDB_NewFrom("org", tintoraSCOPE_ALL));
+  ASSERT_NE(handle.db, nullptr);
+  EXPECT_EQ(handle.db->type, tintoraObjectDB);
+  EXPECT_EQ(handle.db->scope, tintoraSCOPE_ALL);
+  EXPECT_STREQ(handle.db->key_name, "org");
+  ASSERT_EQ(handle.configs(), 2);
+  EXPECT_EQ(handle.config(0)->info, user_file().string());
+  EXPECT_EQ(handle.config(1)->info, system_file().string());
+}
+
+TEST_F(Loading, EachScopeLoadsOnlyItsOwnFile) {
+  write_file(user_file(), monitor_document("\"a\": \"user\""));
+  write_file(system_file(), monitor_document("\"a\": \"system\""));
+
+  DbHandle user(tintoraDB_NewFrom(nullptr, tintoraSCOPE_USER));
+  ASSERT_EQ(user.configs(), 1);
+  EXPECT_EQ(user.config(0)->info, user_file().string());
+  EXPECT_EQ(user.db->key_name, nullptr);
+
+  DbHandle system(tintoraDB_NewFrom(nullptr, tintoraSCOPE_SYSTEM));
+  ASSERT_EQ(system.configs(), 1);
+  EXPECT_EQ(system.config(0)->info, system_file().string());
+
+  for (int scope : {3, 4, 8}) {
+    DbHandle other(tintoraDB_NewFrom(nullptr, scope));
+    ASSERT_NE(other.db, nullptr);
+    EXPECT_EQ(other.configs(), 0) << scope;
+  }
+  EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(Loading, OnlyTheUsersFileMakesADatabaseOfOne) {
+  write_file(user_file(), monitor_document("\"a\": \"user\""));
+  DbHandle handle(tintoraDB_NewFrom(nullptr, tintoraSCOPE_ALL));
+  ASSERT_EQ(handle.configs(), 1);
+  EXPECT_EQ(handle.config(0)->info, user_file().string());
+}
+
+TEST_F(Loading, NoFileGivesAnEmptyDatabaseAndMakesTheDirectories) {
+  DbHandle handle(tintoraDB_NewFrom(nullptr, tintoraSCOPE_USER));
+  ASSERT_NE(handle.db, nullptr);
+  EXPECT_EQ(handle.configs(), 0);
+  EXPECT_TRUE(messages().empty());
+  EXPECT_TRUE(std::filesystem::is_directory(config_home() / "color" / "settings"));
+  EXPECT_FALSE(std::filesystem::exists(user_file()));
+}
+
+TEST_F(Loading, AFileThatIsNotJsonIsAsIfAbsent) {
+  write_file(user_file(), "{\"org\": {\"zephyrane\": ");
+  write_file(system_file(), monitor_document("\"a\": \"system\""));
+
+  DbHandle handle(tintoraDB_NewFrom(nullptr, tintoraSCOPE_ALL));
+  ASSERT_EQ(handle.configs(), 1);
+  EXPECT_EQ(handle.config(0)->info, system_file().string());
+  EXPECT_EQ(tintora_test::read_file(user_file()), "{\"org\": {\"zephyrane\": ");
+}
+
+TEST_F(Loading, ReleaseClearsTheCallersVariableAndToleratesNull) {
+  tintoraDB_Release(nullptr);
+  tintoraDB_s *db = nullptr;
+  tintoraDB_Release(&db);
+  EXPECT_EQ(db, nullptr);
+
+  write_file(user_file(), monitor_document("\"a\": \"user\""));
+  db = tintoraDB_NewFrom("key", tintoraSCOPE_USER);
+  ASSERT_NE(db, nullptr);
+  tintoraDB_Release(&db);
+  EXPECT_EQ(db, nullptr);
+}
+
+TEST_F(Loading, AddScopeNeedsADatabase) {
+  EXPECT_EQ(tintoraDB_AddScope(nullptr, nullptr, tintoraSCOPE_USER), 1);
+}
+
+TEST_F(Loading, AddScopeGrowsTheArrayBeyondItsFirstSlots) {
+  write_file(user_file(), monitor_document("\"a\": \"user\""));
+  DbHandle handle(tintoraDB_NewFrom(nullptr, tintoraSCOPE_MACHINE));
+  for (int i = 0; i < 12; ++i)
+    ASSERT_EQ(tintoraDB_AddScope(handle.db, nullptr, tintoraSCOPE_USER), 0);
+  EXPECT_EQ(handle.configs(), 12);
+  EXPECT_EQ(handle.db->configs.reserved, 50);
+}
+
+}  // namespace

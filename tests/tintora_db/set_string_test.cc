@@ -1,0 +1,183 @@
+// Writing keys into a scope's database file: set, delete, new files, damaged files and
+// concurrent writers.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "internal/file_lock.hh"
+#include "tintora.h"
+#include "tintora_db/db_fixture.hh"
+
+namespace {
+
+using tintora_test::lookup;
+using tintora_test::monitor_document;
+using tintora_test::read_file;
+using tintora_test::write_file;
+
+const std::string kMonitor = tintora_test::kMonitorKey;
+
+class SetString : public tintora_test::ScratchDatabase {
+ protected:
+  static std::string key(const std::string &name) { return kMonitor + "/" + name; }
+};
+
+TEST_F(SetString, SetThenGetKeepsTheOtherKeys) {
+  write_file(user_file(), monitor_document("\"a\": \"1\", \"n\": 42"));
+  ASSERT_EQ(tintoraDBSetString(key("b").c_str(), tintoraSCOPE_USER, "two", nullptr), 0);
+  EXPECT_EQ(lookup(key("b").c_str()), "two");
+  EXPECT_EQ(lookup(key("a").c_str()), "1");
+  EXPECT_EQ(lookup(key("n").c_str()), "42");
+
+  // Overwriting an existing value, whatever it held.
+  ASSERT_EQ(tintoraDBSetString(key("n").c_str(), tintoraSCOPE_USER, "x\"y\\z", "delete"), 0);
+  EXPECT_EQ(lookup(key("n").c_str()), "x\"y\\z");
+}
+
+TEST_F(SetString, DeleteRemovesTheKeyOnly) {
+  write_file(user_file(), monitor_document("\"a\": \"1\", \"b\": \"2\""));
+  ASSERT_EQ(tintoraDBSetString(key("a").c_str(), tintoraSCOPE_USER, nullptr, "delete"), 0);
+  EXPECT_EQ(lookup(key("a").c_str()), "<none>");
+  EXPECT_EQ(lookup(key("b").c_str()), "2");
+}
+
+TEST_F(SetString, NullValueWithoutDeleteLeavesAStringNode) {
+  write_file(user_file(), monitor_document("\"a\": \"1\""));
+  for (const char *action : {static_cast<const char *>(nullptr), "Delete", "keep"}) {
+    ASSERT_EQ(tintoraDBSetString(key("a").c_str(), tintoraSCOPE_USER, nullptr, action), 0);
+    tintora_test::DbHandle handle(tintoraDB_NewFrom(nullptr, tintoraSCOPE_USER));
+    ASSERT_EQ(handle.configs(), 1);
+    tintoraJValue *node = tintoraJTreeGetValue(handle.config(0)->quor, 0, key("a").c_str());
+    ASSERT_NE(node, nullptr) << (action ? action : "NULL");
+    EXPECT_EQ(node->type, tintoraJTypeString);
+  }
+}
+
+TEST_F(SetString, ScopeWithoutAFileGetsANewFileAndItsDirectories) {
+  ASSERT_FALSE(std::filesystem::exists(config_home()));
+  ASSERT_EQ(tintoraDBSetString("org/zephyrane/tintora/key", tintoraSCOPE_USER, "v", nullptr), 0);
+  ASSERT_TRUE(std::filesystem::is_regular_file(user_file()));
+  EXPECT_EQ(read_file(user_file()),
+            "{\n  \"org\": {\n    \"zephyrane\": {\n      \"tintora\": {\n        \"key\": "
+            "\"v\"\n      }\n    }\n  }\n}");
+
+  ASSERT_EQ(tintoraDBSetString("org/k", tintoraSCOPE_SYSTEM, "s", nullptr), 0);
+  EXPECT_EQ(lookup("org/k", tintoraSCOPE_SYSTEM), "s");
+  EXPECT_EQ(lookup("org/k", tintoraSCOPE_USER), "<none>");
+}
+
+TEST_F(SetString, AllScopeWritesTheUsersFileWhenThereIsOneElseTheSystems) {
+  write_file(system_file(), monitor_document("\"a\": \"system\""));
+  ASSERT_EQ(tintoraDBSetString(key("b").c_str(), tintoraSCOPE_ALL, "into system", nullptr), 0);
+  EXPECT_EQ(lookup(key("b").c_str(), tintoraSCOPE_SYSTEM), "into system");
+  EXPECT_FALSE(std::filesystem::exists(user_file()));
+
+  write_file(user_file(), monitor_document("\"a\": \"user\""));
+  ASSERT_EQ(tintoraDBSetString(key("c").c_str(), tintoraSCOPE_ALL, "into user", nullptr), 0);
+  EXPECT_EQ(lookup(key("c").c_str(), tintoraSCOPE_USER), "into user");
+  EXPECT_EQ(lookup(key("c").c_str(), tintoraSCOPE_SYSTEM), "<none>");
+}
+
+TEST_F(SetString, OtherScopesEditTheUsersFileInsteadOfReplacingIt) {
+  write_file(user_file(), monitor_document("\"a\": \"1\""));
+  ASSERT_EQ(tintoraDBSetString(key("b").c_str(), tintoraSCOPE_MACHINE, "2", nullptr), 0);
+  EXPECT_EQ(lookup(key("a").c_str(), tintoraSCOPE_USER), "1");
+  EXPECT_EQ(lookup(key("b").c_str(), tintoraSCOPE_USER), "2");
+}
+
+TEST_F(SetString, NullKeyPathWritesNothing) {
+  EXPECT_EQ(tintoraDBSetString(nullptr, tintoraSCOPE_USER, "v", nullptr), -1);
+  EXPECT_FALSE(std::filesystem::exists(user_file()));
+}
+
+TEST_F(SetString, NoDatabasePathIsAWriteFailure) {
+  tintora_test::ScopedEnv no_config_home("XDG_CONFIG_HOME", "");
+  EXPECT_EQ(tintoraDBSetString("org/k", tintoraSCOPE_USER, "v", nullptr), 1);
+  EXPECT_TRUE(reported(tintoraLevelError, "Writing failed for [")) << messages().size();
+}
+
+TEST_F(SetString, AFileThatIsNotJsonIsNeverReplaced) {
+  const std::string damaged = "{\"org\": {\"zephyrane\": {\"a\": \"1\",, }";
+  write_file(user_file(), damaged);
+  write_file(system_file(), monitor_document("\"a\": \"system\""));
+
+  // Reading takes the file as absent and leaves it alone.
+  EXPECT_EQ(lookup(key("a").c_str()), "system");
+  EXPECT_EQ(read_file(user_file()), damaged);
+
+  for (int scope : {tintoraSCOPE_USER, tintoraSCOPE_ALL}) {
+    tintora_test::captured_messages().clear();
+    EXPECT_EQ(tintoraDBSetString(key("b").c_str(), scope, "v", nullptr), 1) << scope;
+    EXPECT_TRUE(reported(tintoraLevelError, user_file().string())) << scope;
+    EXPECT_EQ(read_file(user_file()), damaged) << scope;
+  }
+  EXPECT_EQ(lookup(key("b").c_str(), tintoraSCOPE_SYSTEM), "<none>");
+}
+
+TEST_F(SetString, AnEmptyFileIsFilledLikeAMissingOne) {
+  write_file(user_file(), "");
+  ASSERT_EQ(tintoraDBSetString("org/k", tintoraSCOPE_USER, "v", nullptr), 0);
+  EXPECT_EQ(lookup("org/k", tintoraSCOPE_USER), "v");
+}
+
+TEST_F(SetString, ALockLeftByADeadProcessDoesNotBlock) {
+  write_file(user_file(), monitor_document("\"a\": \"1\""));
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    tintora::FileLock lock(user_file().string());
+    ::raise(SIGKILL);  // dies holding the lock
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(tintoraDBSetString(key("b").c_str(), tintoraSCOPE_USER, "2", nullptr), 0);
+  EXPECT_EQ(lookup(key("b").c_str()), "2");
+}
+
+TEST_F(SetString, ConcurrentWritersOfDistinctKeysLoseNoKey) {
+  constexpr int kWriters = 8;
+  constexpr int kKeysEach = 50;
+  write_file(user_file(), monitor_document("\"seed\": \"0\""));
+
+  std::vector<pid_t> writers;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int failures = 0;
+      for (int i = 0; i < kKeysEach; ++i) {
+        const std::string name = key("w" + std::to_string(writer) + "_" + std::to_string(i));
+        failures += tintoraDBSetString(name.c_str(), tintoraSCOPE_USER, "set", nullptr) != 0;
+      }
+      ::_exit(failures == 0 ? 0 : 1);
+    }
+    writers.push_back(pid);
+  }
+  for (pid_t pid : writers) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  tintora_test::DbHandle handle(tintoraDB_NewFrom(nullptr, tintoraSCOPE_USER));
+  ASSERT_EQ(handle.configs(), 1);
+  int missing = 0;
+  for (int writer = 0; writer < kWriters; ++writer)
+    for (int i = 0; i < kKeysEach; ++i) {
+      const std::string name = key("w" + std::to_string(writer) + "_" + std::to_string(i));
+      const char *value = nullptr;
+      if (tintoraDB_GetString(handle.db, name.c_str(), &value) != 0 || !value) ++missing;
+    }
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(lookup(key("seed").c_str()), "0");
+}
+
+}  // namespace
