@@ -1,0 +1,194 @@
+// The library message hook, its line formatter, the object type names and the version.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tintora.h"
+#include "tintora_core/messages.hh"
+
+namespace {
+
+// Keeps the message globals of one test from leaking into the next.
+class MessageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_debug_ = tintora_debug;
+    saved_level_ = level_PROG;
+    saved_backtrace_ = tintora_backtrace;
+    saved_hook_ = tintoraMessage_p;
+    tintora_debug = 0;
+    level_PROG = 0;
+    tintora_backtrace = 0;
+  }
+  void TearDown() override {
+    tintora_debug = saved_debug_;
+    level_PROG = saved_level_;
+    tintora_backtrace = saved_backtrace_;
+    tintoraMessage_p = saved_hook_;
+  }
+
+  // The formatted line, with the processor-time stamp replaced by "<t>" so lines compare
+  // exactly; "<none>" when nothing was stored.
+  static std::string format(int level, const void *object, const char *text) {
+    char *line = nullptr;
+    EXPECT_EQ(tintoraMessageFormat(&line, level, object, text), 0);
+    if (!line) return "<none>";
+    std::string result = std::regex_replace(line, std::regex(" [0-9]+\\.[0-9]{6}: "), " <t>: ");
+    std::free(line);
+    return result;
+  }
+
+ private:
+  int saved_debug_ = 0, saved_level_ = 0, saved_backtrace_ = 0;
+  tintoraMessage_f saved_hook_ = nullptr;
+};
+
+tintoraConfig_s config_with_info(char *info) {
+  return {tintoraObjectConfig, nullptr, nullptr, info};
+}
+
+// ---- tintoraMessageFormat -----------------------------------------------------------------
+
+TEST_F(MessageTest, LineNamesLevelStampAndObject) {
+  char info[] = "tintoraConfig_FromMem()";
+  const tintoraConfig_s config = config_with_info(info);
+  const tintoraConfig_s config_without_info = config_with_info(nullptr);
+  const tintoraDB_s db = {tintoraObjectDB, tintoraSCOPE_USER, nullptr, {nullptr, 0}};
+  const int32_t other_object = 77;
+  tintora_debug = 1;
+  const struct {
+    int level;
+    const void *object;
+    const char *expected;
+  } cases[] = {
+      {tintoraLevelError, nullptr, "!!! ERROR <t>:  text"},
+      {tintoraLevelWarning, &config,
+       "WARNING <t>: tintoraConfig_s=\"tintoraConfig_FromMem()\" text"},
+      {tintoraLevelWarning, &config_without_info, "WARNING <t>: tintoraConfig_s text"},
+      {tintoraLevelWarning, &db, "WARNING <t>: tintoraDB_s text"},
+      {tintoraLevelError, &other_object, "!!! ERROR <t>: unknown text"},
+      {tintoraLevelDebug, nullptr, " <t>:  text"},
+      {399, &db, " <t>: tintoraDB_s text"},
+      {quor_MSG_INFO, &db, "text"},
+      {0, nullptr, "text"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(format(c.level, c.object, "text"), c.expected) << c.level;
+}
+
+TEST_F(MessageTest, IndentationIsClampedAndStoredBack) {
+  const struct {
+    int level_prog;
+    size_t spaces;
+    int stored;
+  } cases[] = {{3, 3, 3}, {20, 20, 20}, {25, 20, 20}, {-3, 0, 0}};
+  for (const auto &c : cases) {
+    level_PROG = c.level_prog;
+    EXPECT_EQ(format(tintoraLevelError, nullptr, "x"),
+              std::string(c.spaces, ' ') + "!!! ERROR <t>:  x");
+    EXPECT_EQ(level_PROG, c.stored);
+  }
+}
+
+TEST_F(MessageTest, DebugLineIsStoredOnlyWhileDebugging) {
+  char *line = const_cast<char *>("untouched");
+  EXPECT_EQ(tintoraMessageFormat(&line, tintoraLevelDebug, nullptr, "hidden"), 0);
+  EXPECT_STREQ(line, "untouched");
+  tintora_debug = 2;
+  EXPECT_EQ(format(tintoraLevelDebug, nullptr, "shown"), " <t>:  shown");
+}
+
+TEST_F(MessageTest, FinishedTextIsTakenVerbatim) {
+  EXPECT_EQ(format(tintoraLevelWarning, nullptr, "50%d %s 100%"), "WARNING <t>:  50%d %s 100%");
+  EXPECT_EQ(tintoraMessageFormat(nullptr, tintoraLevelError, nullptr, "x"), 0);  // no variable
+}
+
+// ---- tintoraMessageFunc -------------------------------------------------------------------
+
+TEST_F(MessageTest, DefaultHookWritesOneLineToStandardError) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(tintoraMessageFunc(quor_MSG_INFO, nullptr, "%s=%d, %s", "key", 42, "100% done"), 0);
+  EXPECT_EQ(tintoraMessage_p(tintoraLevelDebug, nullptr, "not shown"), 0);
+  level_PROG = 2;
+  EXPECT_EQ(tintoraMessageFunc(tintoraLevelError, nullptr, "failed: %s", "x"), 0);
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  EXPECT_THAT(written,
+              ::testing::MatchesRegex("key=42, 100% done\n  !!! ERROR [0-9.]+:  failed: x\n"));
+}
+
+void *no_memory(size_t, size_t) {
+  return nullptr;
+}
+
+int write_without_memory(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int result =
+      tintora::messages::write_message(tintoraLevelError, nullptr, format, args, no_memory);
+  va_end(args);
+  return result;
+}
+
+TEST_F(MessageTest, DefaultHookFallsBackToAFixedLineWithoutMemory) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(write_without_memory("%s", "lost"), 1);
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+              ::testing::MatchesRegex("tintora_core:[0-9]+ tintoraMessageFunc\\(\\) Could not "
+                                      "allocate 256 byte of memory\\.\n"));
+}
+
+// ---- tintoraMessageFuncSet ----------------------------------------------------------------
+
+struct Received {
+  int level;
+  const void *object;
+  std::string format;
+  std::string text;
+};
+std::vector<Received> received;
+
+int recording_hook(int level, const void *object, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  char text[256];
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  received.push_back({level, object, format, text});
+  return 0;
+}
+
+TEST_F(MessageTest, ReplacedHookReceivesTheUnformattedMessage) {
+  received.clear();
+  EXPECT_EQ(tintoraMessageFuncSet(recording_hook), 0);
+  EXPECT_EQ(tintoraMessageFuncSet(nullptr), 0);  // keeps the hook
+  ASSERT_EQ(tintoraMessage_p, recording_hook);
+  const tintoraDB_s db = {tintoraObjectDB, tintoraSCOPE_USER, nullptr, {nullptr, 0}};
+  tintoraMessage_p(tintoraLevelDebug, &db, "%s has %d keys", "db", 3);
+  ASSERT_EQ(received.size(), 1u);  // debug filtering is the default hook's business
+  EXPECT_EQ(received[0].level, tintoraLevelDebug);
+  EXPECT_EQ(received[0].object, &db);
+  EXPECT_EQ(received[0].format, "%s has %d keys");
+  EXPECT_EQ(received[0].text, "db has 3 keys");
+}
+
+// ---- object types and version -------------------------------------------------------------
+
+TEST(ObjectTypes, IdsAndNames) {
+  const tintoraConfig_s config = {tintoraObjectConfig, nullptr, nullptr, nullptr};
+  const int32_t other = -5;
+  EXPECT_EQ(tintoraObjectToType(nullptr), 0);
+  EXPECT_EQ(tintoraObjectToType(&config), tintoraObjectConfig);
+  EXPECT_EQ(tintoraObjectToType(&other), -5);
+  EXPECT_STREQ(tintoraObjectTypeToString(tintoraObjectNone), "");
+  EXPECT_STREQ(tintoraObjectTypeToString(tintoraObjectConfig), "tintoraConfig_s");
+  EXPECT_STREQ(tintoraObjectTypeToString(tintoraObjectDB), "tintoraDB_s");
+  EXPECT_STREQ(tintoraObjectTypeToString(311), "unknown");
+  EXPECT_EQ(tintoraVersion(), 100);
+}
+
+}  // namespace
