@@ -1,0 +1,326 @@
+// Path listing and JSON output of trees.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "jtree_test_support.hh"
+#include "tintora.h"
+
+namespace {
+
+using tintora::test::JTreeEqual;
+using tintora_test::make_list;
+using tintora_test::parse_json;
+using tintora_test::take_list;
+using tintora_test::to_json;
+using tintora_test::unique_jtree;
+using Paths = std::vector<std::string>;
+
+class JTreeOutput : public tintora_test::JTreeTest {};
+
+// ---- path listing ------------------------------------------------------------------------
+
+constexpr const char *kListingFixture = R"({"a": {"b": 1}, "c": [true, {"d": null}]})";
+
+TEST_F(JTreeOutput, PathsListDepthFirstToTheLevelLimit) {
+  struct Case {
+    int levels;
+    Paths expected;
+  };
+  const Paths everything = {"a", "a/b", "c", "c/[0]", "c/[1]", "c/[1]/d"};
+  const Case cases[] = {
+      {0, everything}, {-3, everything}, {1, {"a", "c"}}, {2, {"a", "a/b", "c", "c/[0]", "c/[1]"}},
+      {3, everything},
+  };
+  const unique_jtree root = parse_json(kListingFixture);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.levels);
+    char **list = nullptr;
+    tintoraJTreeToPaths(root.get(), c.levels, &list);
+    EXPECT_EQ(take_list(list), c.expected);
+  }
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(JTreeOutput, PathsContinueASeededList) {
+  const unique_jtree root = parse_json(kListingFixture);
+  char **list = make_list({"first", "base"});
+  tintoraJTreeToPaths(root.get(), 2, &list);
+  EXPECT_EQ(take_list(list),
+            (Paths{"first", "base", "base/a", "base/a/b", "base/c", "base/c/[0]", "base/c/[1]"}));
+
+  // An empty last entry gives paths without a leading "/".
+  list = make_list({""});
+  tintoraJTreeToPaths(root.get(), 1, &list);
+  EXPECT_EQ(take_list(list), (Paths{"", "a", "c"}));
+}
+
+TEST_F(JTreeOutput, PathsOfNodesWithoutChildrenLeaveTheListAlone) {
+  const char *documents[] = {"{}", "[]", "1", R"("s")", "null"};
+  for (const char *document : documents) {
+    SCOPED_TRACE(document);
+    const unique_jtree node = parse_json(document);
+    char **list = nullptr;
+    tintoraJTreeToPaths(node.get(), 0, &list);
+    EXPECT_EQ(list, nullptr);
+    char **seeded = make_list({"base"});
+    char **const before = seeded;
+    tintoraJTreeToPaths(node.get(), 0, &seeded);
+    EXPECT_EQ(seeded, before);
+    EXPECT_EQ(take_list(seeded), Paths{"base"});
+  }
+  char **list = nullptr;
+  tintoraJTreeToPaths(nullptr, 0, &list);
+  EXPECT_EQ(list, nullptr);
+  const unique_jtree root = parse_json(kListingFixture);
+  tintoraJTreeToPaths(root.get(), 0, nullptr);
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(JTreeOutput, PathsUseKeysAsTheyAre) {
+  const unique_jtree root = parse_json(R"({"x/y": 1, "k": 2, "k": [3], "": {"e": 4}})");
+  char **list = nullptr;
+  tintoraJTreeToPaths(root.get(), 0, &list);
+  EXPECT_EQ(take_list(list), (Paths{"x/y", "k", "k", "k/[0]", "", "e"}));
+}
+
+TEST_F(JTreeOutput, PathsReportANodeOfNoKind) {
+  const unique_jtree root = parse_json(R"({"a": 1, "b": 2})");
+  tintoraJValue *b = tintoraJTreeGetValue(root.get(), 0, "b");
+  b->type = static_cast<tintoraJType>(0);  // a node of no kind below the root
+  char **list = nullptr;
+  tintoraJTreeToPaths(root.get(), 0, &list);
+  EXPECT_EQ(take_list(list), (Paths{"a", "b"}));
+  EXPECT_TRUE(reported_once(R"(^quor_tree:[0-9]+ tintoraJTreeToPaths\(\) unknown type: 0$)"));
+  b->type = tintoraJTypeNull;
+}
+
+// ---- JSON text forms ---------------------------------------------------------------------
+
+TEST_F(JTreeOutput, JsonTextForms) {
+  struct Case {
+    const char *document;
+    const char *written;
+  };
+  const Case cases[] = {
+      {"{}", "{\n}"},
+      {"[]", "[]"},
+      {"[1,2]", "[1,2]"},
+      {"[ [], {}, [null] ]", "[[],{\n  },[null]]"},
+      {"42", "42"},
+      {"0.5", "0.5"},
+      {"-7", "-7"},
+      {"-0", "-0"},
+      {"1e6", "1e+06"},
+      {"1000000", "1e+06"},  // "%g" spells it exactly
+      {"123456", "123456"},
+      {"1.5e-3", "0.0015"},
+      // "%g" would change these; they keep their own spelling.
+      {"3.14159265358979", "3.14159265358979"},
+      {"12345678901234567", "12345678901234567"},
+      {"1e400", "1e400"},
+      {"1234567", "1234567"},
+      {"true", "true"},
+      {"false", "false"},
+      {"null", "null"},
+      {R"("a\"b\\c\nd/e")", R"("a\"b\\c\nd/e")"},
+      {R"("\u0001\t\u001f")", R"("\u0001\t\u001f")"},
+      {R"("grüße")", R"("grüße")"},
+      {R"({"a": {"b": null}})", "{\n  \"a\": {\n    \"b\": null\n  }\n}"},
+      {R"({"q\"k": 1})", "{\n  \"q\\\"k\": 1\n}"},
+      {R"({"a": [{"b": 1}, {}]})", "{\n  \"a\": [{\n      \"b\": 1\n    },{\n    }]\n}"},
+      {R"({"org": {"a": "x", "b": [1, 2], "c": {}}})",
+       "{\n"
+       "  \"org\": {\n"
+       "    \"a\": \"x\",\n"
+       "    \"b\": [1,2],\n"
+       "    \"c\": {\n"
+       "    }\n"
+       "  }\n"
+       "}"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.document);
+    const unique_jtree root = parse_json(c.document);
+    EXPECT_EQ(to_json(root.get()), c.written);
+  }
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(JTreeOutput, JsonStartsAtTheCallersIndentationAndAppends) {
+  const unique_jtree root = parse_json(R"({"a": [1]})");
+  int level = 4;
+  char *text = strdup("\"key\": ");
+  tintoraJTreeToJson(root.get(), &level, &text);
+  EXPECT_EQ(level, 4);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "\"key\": {\n      \"a\": [1]\n    }");
+  std::free(text);
+}
+
+TEST_F(JTreeOutput, JsonToleratesMissingArguments) {
+  int level = 0;
+  char *text = nullptr;
+  tintoraJTreeToJson(nullptr, &level, &text);
+  EXPECT_EQ(text, nullptr);
+  text = strdup("kept");
+  tintoraJTreeToJson(nullptr, &level, &text);
+  EXPECT_STREQ(text, "kept");
+  const unique_jtree root = parse_json("[1]");
+  tintoraJTreeToJson(root.get(), nullptr, &text);
+  EXPECT_STREQ(text, "kept");
+  tintoraJTreeToJson(root.get(), &level, nullptr);
+  std::free(text);
+  EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(JTreeOutput, JsonOfAMemberWithoutKeyFailsWhole) {
+  const unique_jtree root = parse_json(R"({"list": [1, {"a": 1, "b": 2}], "after": 3})");
+  tintoraJValue *inner = tintoraJTreeGetValue(root.get(), 0, "list/[1]");
+  char *const saved_key = inner->u.object.keys[1];
+  inner->u.object.keys[1] = nullptr;
+  int level = 0;
+  char *text = strdup("text before");
+  tintoraJTreeToJson(root.get(), &level, &text);
+  EXPECT_EQ(text, nullptr);
+  EXPECT_EQ(level, 0);
+  EXPECT_TRUE(reported_once(R"(^quor_tree:[0-9]+ tintoraJTreeToJson\(\) missing key$)"));
+  inner->u.object.keys[1] = saved_key;
+}
+
+TEST_F(JTreeOutput, JsonOfANodeOfNoKindGivesNoText) {
+  // Written with a gap the text would not parse, and a database file written from it would be
+  // lost; so the conversion gives no text at all.
+  const unique_jtree root = parse_json(R"({"a": 1, "b": 2})");
+  tintoraJValue *a = tintoraJTreeGetValue(root.get(), 0, "a");
+  a->type = static_cast<tintoraJType>(0);
+  EXPECT_EQ(to_json(root.get()), "<NULL>");
+  EXPECT_TRUE(reported_once(R"(^quor_tree:[0-9]+ tintoraJTreeToJson\(\) unknown type: 0$)"));
+  a->type = tintoraJTypeNull;
+}
+
+TEST_F(JTreeOutput, JsonOfNodesBuiltWithoutSource) {
+  // Nodes made by hand (no source text) are written from their double or integer form.
+  const unique_jtree root = parse_json("[0, 0]");
+  tintoraJValue *real = tintoraJTreeGetValue(root.get(), 0, "[0]");
+  tintoraJValue *integer = tintoraJTreeGetValue(root.get(), 0, "[1]");
+  std::free(real->u.number.source);
+  real->u.number = {0, 0.25, nullptr, tintoraJNumberDoubleValid};
+  std::free(integer->u.number.source);
+  integer->u.number = {9007199254740993LL, 0.0, nullptr, tintoraJNumberIntValid};
+  EXPECT_EQ(to_json(root.get()), "[0.25,9007199254740993]");
+}
+
+// ---- round trips -------------------------------------------------------------------------
+
+// Parses text, writes the tree and parses the written text again: both trees must be equal.
+::testing::AssertionResult round_trips(const std::string &text) {
+  const unique_jtree original(tintoraJTreeParse(text.c_str(), nullptr, 0));
+  if (!original) return ::testing::AssertionSuccess() << "(not parsed; nothing to check)";
+  const std::string written = to_json(original.get());
+  char error[512] = "";
+  const unique_jtree reparsed(tintoraJTreeParse(written.c_str(), error, sizeof error));
+  if (!reparsed)
+    return ::testing::AssertionFailure() << "written text does not parse: " << error << "\n"
+                                         << written;
+  return JTreeEqual(original.get(), reparsed.get());
+}
+
+TEST_F(JTreeOutput, RoundTripsKeepTheTree) {
+  const char *documents[] = {
+      R"({"org": {"zephyrane": {"tintora": {"device": {"monitor": [
+          {"manufacturer": "Acme", "model": "X \"Pro\"", "gamma": 2.2, "serial": 12345678901234567,
+           "edid": [0, 255, 1e-300], "active": true, "broken": false, "note": null}
+      ]}}}}})",
+      R"([0.1, 0.2, 0.30000000000000004, 1e308, -1e-308, 5e-324, 2.2250738585072014e-308])",
+      R"([123456789, 4294967296, -9223372036854775808, 18446744073709551616, 1e999, -1e999])",
+      R"({"": "", "/": "/", "\\": "\u0000 cut", "tab\there": "line\nbreak\r\f\b"})",
+      R"({"k": 1, "k": 2, "nested": [[[[[]]]], {"a": {"b": {"c": {}}}}]})",
+      R"("just a string")",
+      R"(-0.0)",
+  };
+  for (const char *document : documents) {
+    SCOPED_TRACE(document);
+    EXPECT_TRUE(round_trips(document));
+  }
+}
+
+std::vector<std::string> accepted_corpus_files() {
+  const std::string directory = std::string(TINTORA_JSONTESTSUITE_DIR) + "/test_parsing";
+  std::vector<std::string> files;
+  if (DIR *dir = opendir(directory.c_str())) {
+    while (const dirent *entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.rfind("y_", 0) == 0) files.push_back(directory + "/" + name);
+    }
+    closedir(dir);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST_F(JTreeOutput, RoundTripsTheAcceptedCorpus) {
+  const auto files = accepted_corpus_files();
+  ASSERT_FALSE(files.empty()) << "no y_ files under " << TINTORA_JSONTESTSUITE_DIR;
+  size_t parsed = 0;
+  for (const std::string &file : files) {
+    SCOPED_TRACE(file);
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    const std::string text = content.str();
+    if (text.find('\0') != std::string::npos) continue;  // a C text ends at its first NUL
+    const unique_jtree original(tintoraJTreeParse(text.c_str(), nullptr, 0));
+    if (!original) continue;
+    ++parsed;
+    EXPECT_TRUE(round_trips(text));
+  }
+  // Nearly every accepted document parses; the round trip must have covered them.
+  EXPECT_GT(parsed, files.size() * 9 / 10);
+}
+
+// ---- deep trees --------------------------------------------------------------------------
+
+TEST_F(JTreeOutput, DeepestParsedTreeRoundTrips) {
+  constexpr size_t kDepth = 9000;
+  const std::string text = std::string(kDepth, '[') + std::string(kDepth, ']');
+  EXPECT_TRUE(round_trips(text));
+  EXPECT_EQ(to_json(unique_jtree(tintoraJTreeParse(text.c_str(), nullptr, 0)).get()), text);
+}
+
+TEST_F(JTreeOutput, VeryDeepTreesAreWrittenAndListedWithoutRecursion) {
+  // Creation can nest far deeper than the parser accepts.
+  constexpr int kDepth = 200000;
+  std::string path;
+  for (int i = 0; i < kDepth; ++i) path += i ? "/[]" : "[]";
+  const unique_jtree root = parse_json("[]");
+  ASSERT_NE(tintoraJTreeGetValue(root.get(), tintoraJFlagCreate, path.c_str()), nullptr);
+  const std::string expected = std::string(kDepth, '[') + "null" + std::string(kDepth, ']');
+  EXPECT_EQ(to_json(root.get()), expected);
+
+  // Listing a chain costs the square of its depth in path text, so keep that one smaller.
+  constexpr int kObjectDepth = 3000;
+  std::string object_path;
+  for (int i = 0; i < kObjectDepth; ++i) object_path += i ? "/k" : "k";
+  const unique_jtree object_root = parse_json("{}");
+  ASSERT_NE(tintoraJTreeGetValue(object_root.get(), tintoraJFlagCreate, object_path.c_str()),
+            nullptr);
+  char **list = nullptr;
+  tintoraJTreeToPaths(object_root.get(), 0, &list);
+  const Paths paths = take_list(list);
+  ASSERT_EQ(paths.size(), static_cast<size_t>(kObjectDepth));
+  EXPECT_EQ(paths.back(), object_path);
+  const std::string written = to_json(object_root.get());
+  const unique_jtree reparsed(tintoraJTreeParse(written.c_str(), nullptr, 0));
+  EXPECT_TRUE(JTreeEqual(object_root.get(), reparsed.get()));
+}
+
+}  // namespace
