@@ -2,10 +2,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -189,6 +197,114 @@ TEST(ObjectTypes, IdsAndNames) {
   EXPECT_STREQ(tintoraObjectTypeToString(tintoraObjectDB), "tintoraDB_s");
   EXPECT_STREQ(tintoraObjectTypeToString(311), "unknown");
   EXPECT_EQ(tintoraVersion(), 100);
+}
+
+// ---- debugger backtrace -------------------------------------------------------------------
+
+// A scratch directory for one test, removed with everything in it.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char name[] = "/tmp/tintora_messages_test.XXXXXX";
+    if (mkdtemp(name)) path_ = name;
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDir(const ScratchDir &) = delete;
+  ScratchDir &operator=(const ScratchDir &) = delete;
+  const std::string &path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string read_file(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The backtrace runs in a forked child: it attaches a debugger to the process, changes PATH
+// or the descriptor limit, and a hang must end the child rather than the test run.
+class BacktraceTest : public MessageTest {
+ protected:
+  void SetUp() override {
+    MessageTest::SetUp();
+    GTEST_FLAG_SET(death_test_style, "fast");
+  }
+  static constexpr unsigned kWatchdogSeconds = 120;
+};
+
+TEST_F(BacktraceTest, MissingDebuggerNeitherHangsNorCrashes) {
+  const ScratchDir empty_path;
+  ASSERT_FALSE(empty_path.path().empty());
+  EXPECT_EXIT(
+      {
+        alarm(kWatchdogSeconds);
+        setenv("PATH", empty_path.path().c_str(), 1);
+        tintora_backtrace = 1;
+        const int result = tintoraMessageFunc(tintoraLevelWarning, nullptr, "after %s", "gdb");
+        _exit(result == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "GDB output:.*WARNING [0-9.]+:  after gdb");
+}
+
+TEST_F(BacktraceTest, ScriptAttachesToThisProcessAndIsRemoved) {
+  const ScratchDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  // A stand-in debugger that keeps a copy of its script, the script's mode and its name.
+  const std::string fake_gdb = dir.path() + "/gdb";
+  {
+    std::ofstream script(fake_gdb);
+    script << "#!/bin/sh\n"
+           << "cp \"$3\" '" << dir.path() << "/script'\n"
+           << "stat -c %a \"$3\" > '" << dir.path() << "/mode'\n"
+           << "printf %s \"$3\" > '" << dir.path() << "/name'\n";
+  }
+  ASSERT_EQ(chmod(fake_gdb.c_str(), 0755), 0);
+  const std::string path = dir.path() + ":/usr/bin:/bin";
+  const std::string pid_file = dir.path() + "/pid";
+  EXPECT_EXIT(
+      {
+        alarm(kWatchdogSeconds);
+        setenv("PATH", path.c_str(), 1);
+        std::ofstream(pid_file) << getpid();
+        tintora_backtrace = 1;
+        char *line = nullptr;
+        tintoraMessageFormat(&line, quor_MSG_INFO, nullptr, "the message");
+        _exit(line && std::string(line) == "the message" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "GDB output:");
+  EXPECT_EQ(read_file(dir.path() + "/script"),
+            "attach " + read_file(pid_file) + "\nthread 1\nbacktrace\ndetach");
+  EXPECT_EQ(read_file(dir.path() + "/mode"), "600\n");
+  const std::string script_name = read_file(dir.path() + "/name");
+  EXPECT_THAT(script_name, ::testing::StartsWith("/tmp/tintora_gdb_temp."));
+  EXPECT_FALSE(std::filesystem::exists(script_name));
+}
+
+TEST_F(BacktraceTest, ScriptThatCannotBeCreatedIsReported) {
+  EXPECT_EXIT(
+      {
+        alarm(kWatchdogSeconds);
+        for (int fd = 0; fd <= 2; ++fd)  // no hole below the limit for mkstemp to fill
+          if (fcntl(fd, F_GETFD) == -1) open("/dev/null", O_RDWR);
+        rlimit saved{};
+        getrlimit(RLIMIT_NOFILE, &saved);
+        rlimit no_new_files = saved;
+        no_new_files.rlim_cur = 3;
+        setrlimit(RLIMIT_NOFILE, &no_new_files);
+        tintora_backtrace = 1;
+        char *line = nullptr;
+        tintoraMessageFormat(&line, quor_MSG_INFO, nullptr, "still formatted");
+        setrlimit(RLIMIT_NOFILE, &saved);
+        _exit(line && std::string(line) == "still formatted" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0),
+      "tintora_core:[0-9]+ tintoraMessageFormat\\(\\) Could not open /tmp/tintora_gdb_temp\\.");
 }
 
 }  // namespace
