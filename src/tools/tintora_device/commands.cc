@@ -1,0 +1,185 @@
+#include "commands.hh"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "internal/json_text.hh"
+
+namespace tintora::device {
+namespace {
+
+// Collects every block tintoraConfig_DeviceGet allocates for one device record, so the record
+// is released whole: its keys array ends at the first empty key, which may come before the
+// last allocated text, so walking the arrays could not find every block.
+class RecordBlocks {
+ public:
+  RecordBlocks() {
+    blocks_.reserve(64);
+    current_ = this;
+  }
+  ~RecordBlocks() {
+    current_ = nullptr;
+    for (void *block : blocks_) std::free(block);
+  }
+  RecordBlocks(const RecordBlocks &) = delete;
+  RecordBlocks &operator=(const RecordBlocks &) = delete;
+
+  static void *allocate(size_t size) {
+    void *block = std::malloc(size);
+    if (!block || !current_) return block;
+    try {
+      current_->blocks_.push_back(block);
+    } catch (...) {
+      std::free(block);
+      return nullptr;
+    }
+    return block;
+  }
+
+ private:
+  static inline RecordBlocks *current_ = nullptr;
+  std::vector<void *> blocks_;
+};
+
+const char *or_empty(const char *text) {
+  return text ? text : "";
+}
+
+// The key/value pairs of one device, as the library hands them out.
+struct DeviceRecord {
+  RecordBlocks blocks;
+  const char *device_class = nullptr;
+  char **keys = nullptr;
+  char **values = nullptr;
+
+  int pair_count() const {
+    int count = 0;
+    while (keys && keys[count]) ++count;
+    return count;
+  }
+};
+
+// The name a key stands for once the device's prefix is taken off its front.
+std::string_view short_name(std::string_view key, const char *prefix) {
+  if (!prefix) return key;
+  const std::string_view head(prefix);
+  if (head.size() < key.size() && key.starts_with(head)) return key.substr(head.size());
+  return key;
+}
+
+void print_device(const RunData &run, int position) {
+  DeviceRecord record;
+  record.device_class =
+      tintoraConfig_DeviceGet(run.database.config.get(), run.classes.names(), position,
+                              &record.keys, &record.values, RecordBlocks::allocate);
+  const bool long_listing = run.options.long_listing;
+  if (long_listing && position != 0) std::fprintf(stderr, "\n");
+  const int pairs = record.pair_count();
+  if (run.options.verbose)
+    std::fprintf(stderr, "[%d] device class:\"%s\" with %d keys/values pairs\n", position,
+                 or_empty(record.device_class), pairs);
+
+  const char *prefix = nullptr;
+  for (int j = 0; j < pairs; ++j)
+    if (std::strcmp(record.keys[j], "prefix") == 0) prefix = record.values[j];
+
+  const char *manufacturer = nullptr;
+  const char *model = nullptr;
+  for (int j = 0; j < pairs; ++j) {
+    const char *key = record.keys[j];
+    const char *value = record.values[j];
+    if (long_listing) {
+      std::printf("%s:\"%s\"\n", key, or_empty(value));
+      continue;
+    }
+    const std::string_view name = short_name(key, prefix);
+    if (name == "manufacturer")
+      manufacturer = value;
+    else if (name == "model")
+      model = value;
+    else if (name == "prefix")
+      prefix = value;
+  }
+  if (!long_listing)
+    std::printf("%d : \"%s\" - \"%s\"\n", position, or_empty(manufacturer), or_empty(model));
+}
+
+// The position rule of the JSON command: every device without -d; with -d the one at that
+// number, or with -e every other one.
+bool is_taken(const Options &options, int number) {
+  if (!options.position_given()) return true;
+  return options.erase ? number != options.position : number == options.position;
+}
+
+// Builds the document device by device, opening it with the head of the first class taken.
+class DocumentBuilder {
+ public:
+  explicit DocumentBuilder(Document &document) : document_(document) {}
+
+  // Appends the device at position of the one-class list; false when there is none.
+  bool append(tintoraConfig_s *config, const char **one_class, int position) {
+    char *json = nullptr;
+    const char *device_class = tintoraConfig_DeviceGetJSON(config, one_class, position, 3,
+                                                           previous_class_, &json, nullptr);
+    const unique_text device_text(json);
+    if (!device_class) return false;
+    if (!previous_class_) append_head(device_class);
+    if (device_text) document_.text += device_text.get();
+    previous_class_ = device_class;
+    return true;
+  }
+
+  void finish() {
+    if (!document_.text.empty())
+      document_.text += "\n          ]\n        }\n      }\n    }\n  }\n}\n";
+  }
+
+ private:
+  void append_head(const char *device_class) {
+    document_.text += "{\n  \"org\": {\n    \"zephyrane\": {\n      \"tintora\": {\n";
+    document_.text += "        \"device\": {\n          ";
+    append_json_string(document_.text, device_class);
+    document_.text += ": [{\n";
+  }
+
+  Document &document_;
+  const char *previous_class_ = nullptr;
+};
+
+}  // namespace
+
+void list_devices(const RunData &run) {
+  const int count = run.database.devices;
+  const Options &options = run.options;
+  for (int position = 0; position < count; ++position)
+    if (!options.position_given() || position == options.position) print_device(run, position);
+}
+
+Document build_document(const RunData &run) {
+  Document document;
+  DocumentBuilder builder(document);
+  tintoraConfig_s *database = run.database.config.get();
+  tintoraConfig_s *additions = run.additions ? run.additions->config.get() : nullptr;
+  const bool has_additions = run.additions && run.additions->devices > 0;
+  int base = -1;
+  for (int index = 0; index < run.classes.count(); ++index) {
+    const char *one_class[] = {run.classes.name(index), nullptr};
+    const int in_database =
+        run.database.devices > 0 ? tintoraConfig_DevicesCount(database, one_class) : 0;
+    for (int j = 0; j < in_database; ++j)
+      if (is_taken(run.options, base + 1 + j) && builder.append(database, one_class, j))
+        ++document.database_devices_taken;
+    base += in_database;
+
+    const int to_add = has_additions ? tintoraConfig_DevicesCount(additions, one_class) : 0;
+    for (int j = 0; j < to_add; ++j) builder.append(additions, one_class, j);
+    base += to_add;
+  }
+  builder.finish();
+  return document;
+}
+
+}  // namespace tintora::device

@@ -1,0 +1,31 @@
+// The commands of tintora_device: each works on the loaded database (and the devices to add)
+// with the class list and settings of the run, and writes its output.
+#pragma once
+
+#include <string>
+
+#include "database.hh"
+#include "options.hh"
+
+namespace tintora::device {
+
+// What one command sees of a run.
+struct RunData {
+  const Options &options;
+  ClassList &classes;
+  const LoadedFile &database;
+  const LoadedFile *additions;  // NULL without -a, or when nothing could be read
+};
+
+// Prints the summary line, or with --long every key/value pair, of each selected device.
+void list_devices(const RunData &run);
+
+// A device database document of the selected devices, the database's first within each
+// class, then the added ones.
+struct Document {
+  std::string text;  // empty when no device was taken
+  int database_devices_taken = 0;
+};
+Document build_document(const RunData &run);
+
+}  // namespace tintora::device

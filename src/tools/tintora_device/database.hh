@@ -1,0 +1,56 @@
+// The files one run of tintora_device reads: the database file and the source of devices to
+// add, each held as its text and, when it is a JSON document, as a configuration object.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "internal/handles.hh"
+#include "options.hh"
+
+namespace tintora::device {
+
+// The classes a run works on: the one class of -c, or the library's built-in table.
+class ClassList {
+ public:
+  explicit ClassList(const std::optional<std::string_view> &device_class);
+  const char **names() { return names_; }
+  int count() const { return count_; }
+  const char *name(int index) const { return names_[index]; }
+  bool single_class() const { return !own_names_.empty(); }
+
+ private:
+  std::string single_name_;
+  std::vector<const char *> own_names_;  // the one-class list, NULL-terminated
+  const char **names_ = nullptr;
+  int count_ = 0;
+};
+
+// A JSON source loaded into a configuration object.
+struct LoadedFile {
+  std::string name;      // path, or empty for standard input
+  bool exists = false;   // something was found at the path
+  unique_text text;      // the content; NULL when it could not be read
+  unique_config config;  // NULL when the content is missing, empty or no JSON
+  int devices = 0;       // devices in the class list the file was counted with
+
+  // Nothing but white space (or nothing at all) was read.
+  bool blank() const;
+  // Parses the content into a tree of its own; on failure error holds the parser's text.
+  unique_jtree parse(std::string &error) const;
+  // Why the content is no JSON document: the parser's own error text.
+  std::string parse_error() const;
+};
+
+// Reads the database file and counts its devices in classes. Missing, unreadable and
+// non-JSON files leave no object behind (the library reports why); the run goes on.
+LoadedFile load_database(const std::string &path, ClassList &classes);
+
+// Reads the text of the devices to add: the -f file, or standard input without one.
+LoadedFile read_add_source(const Options &options);
+// Makes the configuration object of the devices to add and counts them over the built-in
+// class table. False, with a warning naming the source, when it gives no usable document.
+bool load_add_source(LoadedFile &source);
+
+}  // namespace tintora::device

@@ -1,0 +1,133 @@
+// tintora_device: shows the devices of a colour-device database file and edits it.
+// A run reads its options, chooses the database file, loads it, runs one command over it and
+// ends with its exit code.
+#include <clocale>
+#include <cstdio>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "commands.hh"
+#include "database.hh"
+#include "internal/file_lock.hh"
+#include "internal/i18n.hh"
+#include "options.hh"
+#include "report_text.hh"
+#include "write_back.hh"
+
+namespace tintora::device {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitNoDatabasePath = 7;
+
+// The relative name of the device database below a configuration directory.
+constexpr const char *kDatabaseName = "color/settings/tintora.json";
+
+struct DatabaseChoice {
+  std::optional<std::string> path;
+  int exit_code = kExitOk;  // when there is no path
+};
+
+// The --db-file path, or the user's (with -s the system's) database path, whose missing
+// directories the search creates.
+DatabaseChoice choose_database(const Options &options) {
+  if (options.db_file) return {std::string(*options.db_file)};
+  char **paths = nullptr;
+  const int count =
+      basedir_search(nullptr, &paths, xdg_kind_config, xdg_mode_write,
+                     options.system ? xdg_scope_system : xdg_scope_user, kDatabaseName);
+  if (count < 1 || !paths) return {std::nullopt, kExitNoDatabasePath};
+  DatabaseChoice choice;
+  try {
+    choice.path = std::string(paths[0]);
+  } catch (const std::bad_alloc &) {
+    xdg_free(paths, count);
+    return {std::nullopt, kExitFailure};
+  }
+  if (options.show_path) {
+    if (options.verbose) std::fprintf(stderr, "%s\n", _("Paths:"));
+    for (int i = 0; i < count; ++i) std::printf("%s\n", paths[i]);
+  }
+  xdg_free(paths, count);
+  return choice;
+}
+
+// A command runs when there is something to show or write.
+bool has_command(const Options &options, const LoadedFile &database, const LoadedFile *additions) {
+  return (database.devices > 0 && options.json) || options.list ||
+         (additions && additions->devices > 0);
+}
+
+int run(int argc, char **argv) {
+  const char *program = argc > 0 ? argv[0] : nullptr;
+  if (argc < 2) {
+    print_usage(stderr, program);
+    return kExitOk;
+  }
+  Options options;
+  const ParseResult parsed = parse_options(argc, argv, options);
+  tintora_debug += options.verbose;
+  if (parsed.outcome == ParseOutcome::kWrong)
+    tintoraMessage_p(tintoraLevelWarning, nullptr, "%s %s", _("wrong argument to option:"),
+                     parsed.wrong_option.c_str());
+  if (parsed.outcome != ParseOutcome::kRun) {
+    print_usage(stderr, program);
+    return parsed.outcome == ParseOutcome::kWrong ? kExitFailure : kExitOk;
+  }
+
+  const DatabaseChoice choice = choose_database(options);
+  if (!choice.path) return choice.exit_code;
+  const std::string &path = *choice.path;
+  std::fprintf(stderr, "using DB: %s\n", path.c_str());
+
+  // The devices to add are read before the lock is taken, so a slow standard input never
+  // holds up other writers of the database.
+  std::optional<LoadedFile> additions;
+  if (options.add) additions = read_add_source(options);
+
+  // With -w the database is read, rebuilt and written under the lock its other writers take.
+  std::optional<FileLock> lock;
+  if (options.write) {
+    tintoraMakeDir_(path.c_str());
+    lock.emplace(path);
+  }
+  ClassList classes(options.device_class);
+  const LoadedFile database = load_database(path, classes);
+  const bool additions_failed = additions && !load_add_source(*additions);
+  const LoadedFile *usable_additions = additions && !additions_failed ? &*additions : nullptr;
+
+  int exit_code = additions_failed ? kExitFailure : kExitOk;
+  if (!has_command(options, database, usable_additions)) return exit_code;
+
+  const RunData data{options, classes, database, usable_additions};
+  if (!options.json) {
+    list_devices(data);
+    return exit_code;
+  }
+  const Document document = build_document(data);
+  if (!document.text.empty()) std::fputs(document.text.c_str(), stdout);
+  if (options.write) {
+    std::fflush(stdout);
+    const int written = write_back(data, document, additions_failed);
+    if (written != kExitOk) exit_code = written;
+  }
+  return exit_code;
+}
+
+}  // namespace
+}  // namespace tintora::device
+
+int main(int argc, char **argv) {
+  std::setlocale(LC_ALL, "");
+  tintoraInit();
+  try {
+    return tintora::device::run(argc, argv);
+  } catch (const std::bad_alloc &) {
+    TN_REPORT_AS(tintoraLevelError, nullptr, "main", "%s", _("out of memory"));
+  } catch (...) {
+    TN_REPORT_AS(tintoraLevelError, nullptr, "main", "%s", _("unexpected failure"));
+  }
+  return 1;
+}

@@ -1,0 +1,15 @@
+// Writing the JSON command's document back to the database file (-w). The caller holds the
+// database's advisory lock from before the file was read until this returns.
+#pragma once
+
+#include "commands.hh"
+
+namespace tintora::device {
+
+// Writes the document to the database file, keeping what the file holds besides the classes
+// of the run, or removes the file when nothing is left in it. Refuses, with a warning and
+// without touching the file, whenever writing would lose data the run did not show.
+// additions_failed: -a was given but its devices could not be read. Returns the exit code.
+int write_back(const RunData &run, const Document &document, bool additions_failed);
+
+}  // namespace tintora::device
