@@ -1,4 +1,15 @@
-/* tintora.h - colour-device settings database: the public C interface of libTintora.
+/**
+ * @file tintora.h
+ * @brief Colour-device settings database: the public C interface of libTintora.
+ *
+ * libTintora keeps the colour-management settings of monitors, scanners, printers and
+ * cameras in a JSON device database. It parses JSON into a tree of ::tintoraJValue nodes,
+ * finds, creates and removes values by slash-separated key paths, finds the user's and the
+ * system's database files along the XDG base directories, loads them into a ::tintoraDB_s,
+ * answers key queries across them and hands out the devices of a ::tintoraConfig_s.
+ *
+ * Link with `pkg-config --cflags --libs tintora` or, in CMake, `find_package(Tintora)` and
+ * the target `Tintora::Tintora`. Call tintoraInit() once before using the library.
  *
  * Conventions:
  *  1. Ownership. Every string or list a function hands out belongs to the caller. Functions
@@ -14,6 +25,8 @@
  *     function says an argument is required.
  *  4. Objects. Library objects are plain records whose first field is a type id; releasing
  *     functions take the address of the caller's pointer and set it to NULL.
+ *  5. Threads. The library takes no locks; the message hooks and debug settings are plain
+ *     process-wide globals, meant to be set before other threads use the library.
  */
 #ifndef TINTORA_H
 #define TINTORA_H
@@ -23,6 +36,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+/** Marks the functions and globals that libTintora exports. */
 #if defined(__GNUC__) || defined(__clang__)
 #define TINTORA_API __attribute__((visibility("default")))
 #else
@@ -35,270 +49,479 @@ extern "C" {
 
 /* ---- types ------------------------------------------------------------------------- */
 
+/** Allocation function: returns a block of at least @p size bytes, or NULL (malloc fits).
+ *  Wherever one is taken, NULL stands for malloc. */
 typedef void *(*tintoraAlloc_f)(size_t size);
+/** Deallocation function matching a ::tintoraAlloc_f (free fits); NULL stands for free. */
 typedef void (*tintoraDeAlloc_f)(void *block);
 
+/** Message hook of the JSON layer: a ::quor_MSG_e type, an unused context, a printf
+ *  format and its arguments; returns 0 when the message was handled. */
 typedef int (*quor_message_f)(int type, const void *context, const char *format, ...);
+/** Message hook of the library: a ::tintoraLevel_e level, the object concerned (NULL or a
+ *  library object), a printf format and its arguments; returns 0 when handled. */
 typedef int (*tintoraMessage_f)(int level, const void *object, const char *format, ...);
 
+/** Message types of the JSON layer's hook ::quor_message_p. */
 typedef enum {
-  quor_MSG_INFO = 400,
-  quor_MSG_CLIENT_CANCELED = 401,
-  quor_MSG_INSUFFICIENT_DATA = 402,
-  quor_MSG_ERROR = 403
+  quor_MSG_INFO = 400,              /**< information, written without a prefix */
+  quor_MSG_CLIENT_CANCELED = 401,   /**< the caller cancelled an operation */
+  quor_MSG_INSUFFICIENT_DATA = 402, /**< not enough data, such as a size that cannot be had */
+  quor_MSG_ERROR = 403              /**< an error, such as running out of memory */
 } quor_MSG_e;
+/** Levels of the library's messages (::tintoraMessage_p). */
 typedef enum {
-  tintoraLevelError = 300,
-  tintoraLevelWarning = 301,
-  tintoraLevelDebug = 302
+  tintoraLevelError = 300,   /**< always shown, labelled "!!! ERROR" */
+  tintoraLevelWarning = 301, /**< always shown, labelled "WARNING" */
+  tintoraLevelDebug = 302    /**< shown only while ::tintora_debug is non-zero */
 } tintoraLevel_e;
+/** Type ids in the first 32-bit field of every library object. */
 typedef enum {
-  tintoraObjectNone = 0,
-  tintoraObjectConfig = 312,
-  tintoraObjectDB = 313
+  tintoraObjectNone = 0,     /**< no object */
+  tintoraObjectConfig = 312, /**< a ::tintoraConfig_s */
+  tintoraObjectDB = 313      /**< a ::tintoraDB_s */
 } tintoraObject_e;
 
+/** Kind tags of JSON tree nodes. */
 typedef enum {
-  tintoraJTypeString = 1,
-  tintoraJTypeNumber = 2,
-  tintoraJTypeObject = 3,
-  tintoraJTypeArray = 4,
-  tintoraJTypeTrue = 5,
-  tintoraJTypeFalse = 6,
-  tintoraJTypeNull = 7,
-  tintoraJTypeAny = 8
+  tintoraJTypeString = 1, /**< string: its text in @c u.text */
+  tintoraJTypeNumber = 2, /**< number: @c u.number */
+  tintoraJTypeObject = 3, /**< object: @c u.object */
+  tintoraJTypeArray = 4,  /**< array: @c u.array */
+  tintoraJTypeTrue = 5,   /**< the literal true */
+  tintoraJTypeFalse = 6,  /**< the literal false */
+  tintoraJTypeNull = 7,   /**< the literal null; also a node whose content was released */
+  tintoraJTypeAny = 8     /**< in lookups (tintoraJTreeGet()): a node of any kind */
 } tintoraJType;
+/** Number flag: the number's @c integer field holds its value. */
 #define tintoraJNumberIntValid 0x01
+/** Number flag: the number's @c real field holds its value. */
 #define tintoraJNumberDoubleValid 0x02
+/** Flag of tintoraJTreeGetValue(): create the missing nodes along the path. */
 #define tintoraJFlagCreate 0x02
 
+/** One node of a JSON tree. A parent owns its children; the root belongs to whoever
+ *  obtained it. All memory of a tree comes from malloc and is released with
+ *  tintoraJTreeFree(). */
 typedef struct tintoraJValue_s tintoraJValue;
+/** The node structure behind ::tintoraJValue. */
 struct tintoraJValue_s {
-  tintoraJType type;
+  tintoraJType type; /**< the kind of the node, selecting the member of @c u */
+  /** The content, by kind. */
   union {
-    char *text; /* string */
+    char *text; /**< string: the NUL-terminated text */
+    /** number */
     struct {
-      int64_t integer;
-      double real;
-      char *source;
-      uint32_t flags;
+      int64_t integer; /**< the value as an integer (::tintoraJNumberIntValid) */
+      double real;     /**< the value as a double (::tintoraJNumberDoubleValid) */
+      char *source;    /**< the number exactly as the document spells it */
+      uint32_t flags;  /**< which of @c integer and @c real hold the value */
     } number;
+    /** object: @c count members, keys and values in parallel, in document order */
     struct {
-      char **keys;
-      tintoraJValue **values;
-      size_t count;
+      char **keys;            /**< the member keys */
+      tintoraJValue **values; /**< the member values */
+      size_t count;           /**< the number of members */
     } object;
+    /** array: @c count elements in order */
     struct {
-      tintoraJValue **values;
-      size_t count;
+      tintoraJValue **values; /**< the elements */
+      size_t count;           /**< the number of elements */
     } array;
   } u;
 };
 
+/** Configuration object: one device database document in memory. Made by
+ *  tintoraConfig_FromMem(), released once with tintoraConfig_Release(); callers use the
+ *  functions rather than the fields. */
 typedef struct tintoraConfig_s {
-  int32_t type; /* tintoraObjectConfig */
-  char *json_text;
-  tintoraJValue *quor;
-  char *info;
+  int32_t type;        /**< ::tintoraObjectConfig */
+  char *json_text;     /**< copy of the document text the object was made from */
+  tintoraJValue *quor; /**< root of the parsed document */
+  char *info;          /**< where the document came from (its file name), shown in messages */
 } tintoraConfig_s;
 
+/** Scopes of database files and install paths. */
 typedef enum {
-  tintoraSCOPE_ALL = 0,
-  tintoraSCOPE_USER = 1,
-  tintoraSCOPE_SYSTEM = 2,
-  tintoraSCOPE_TINTORA = 4,
-  tintoraSCOPE_MACHINE = 8
+  tintoraSCOPE_ALL = 0,     /**< the user's and then the system's database */
+  tintoraSCOPE_USER = 1,    /**< the user's files */
+  tintoraSCOPE_SYSTEM = 2,  /**< the system's files */
+  tintoraSCOPE_TINTORA = 4, /**< the library's own install tree (install paths only) */
+  tintoraSCOPE_MACHINE = 8  /**< machine-wide state (install paths only) */
 } tintoraSCOPE_e;
+/** Kinds of install paths (tintoraGetInstallPath()). */
 typedef enum {
-  tintoraPATH_ICC = 1,
-  tintoraPATH_SETTINGS = 2,
-  tintoraPATH_MODULE = 4,
-  tintoraPATH_CACHE = 240
+  tintoraPATH_ICC = 1,      /**< colour profiles */
+  tintoraPATH_SETTINGS = 2, /**< settings such as device databases */
+  tintoraPATH_MODULE = 4,   /**< loadable modules */
+  tintoraPATH_CACHE = 240   /**< cached device links */
 } tintoraPATH_e;
 
+/** Growable NULL-terminated array of object pointers; it does not own the objects. */
 typedef struct tintoraArray_s {
-  void **items;
-  int reserved;
+  void **items; /**< the entries, followed by NULL (calloc) */
+  int reserved; /**< the number of slots allocated for @c items */
 } tintoraArray_s;
 
+/** Database object: the configuration objects of the database files of one scope, the
+ *  user's first. Made by tintoraDB_NewFrom(), released with tintoraDB_Release(). */
 typedef struct tintoraDB_s {
-  int32_t type; /* tintoraObjectDB */
-  tintoraSCOPE_e scope;
-  char *key_name;
-  tintoraArray_s configs; /* tintoraConfig_s pointers */
+  int32_t type;           /**< ::tintoraObjectDB */
+  tintoraSCOPE_e scope;   /**< the scope the database was made for */
+  char *key_name;         /**< copy of the key name given at creation, or NULL */
+  tintoraArray_s configs; /**< the loaded ::tintoraConfig_s objects, owned, in priority order */
 } tintoraDB_s;
 
-typedef enum { xdg_kind_data = 0, xdg_kind_config = 1, xdg_kind_cache = 2 } xdg_kind;
-typedef enum { xdg_mode_write = 0, xdg_mode_read = 1 } xdg_mode;
-typedef enum { xdg_scope_user = 0, xdg_scope_system = 1 } xdg_scope;
+/** Kinds of files of the base-directory search. */
 typedef enum {
-  xdg_err_ok = 0,
-  xdg_err_alloc = 1,
-  xdg_err_nohome = 2,
-  xdg_err_noallusers = 3,
-  xdg_err_nopath = 4,
-  xdg_err_malformed = 5
+  xdg_kind_data = 0,   /**< data files (XDG_DATA_HOME, XDG_DATA_DIRS) */
+  xdg_kind_config = 1, /**< configuration files (XDG_CONFIG_HOME, XDG_CONFIG_DIRS) */
+  xdg_kind_cache = 2   /**< cache files (XDG_CACHE_HOME) */
+} xdg_kind;
+/** Modes of the base-directory search. */
+typedef enum {
+  xdg_mode_write = 0, /**< the one path to write to, its missing directories created */
+  xdg_mode_read = 1   /**< every existing match, glob patterns expanded */
+} xdg_mode;
+/** Scopes of the base-directory search in write mode. */
+typedef enum {
+  xdg_scope_user = 0,  /**< the user's base directory */
+  xdg_scope_system = 1 /**< the first of the system's base directories */
+} xdg_scope;
+/** Error codes of basedir_search(); xdg_errstr() gives their texts. */
+typedef enum {
+  xdg_err_ok = 0,         /**< no error */
+  xdg_err_alloc = 1,      /**< memory allocation failed */
+  xdg_err_nohome = 2,     /**< neither the kind's user variable nor HOME is set */
+  xdg_err_noallusers = 3, /**< no all-users directory (not reported on POSIX systems) */
+  xdg_err_nopath = 4,     /**< no resulting path */
+  xdg_err_malformed = 5   /**< a malformed path was found */
 } xdg_err;
 
+/** State of the glob iterator, kept in the caller's storage (portglob_create()). */
 typedef struct portglob {
-  glob_t g;
-  int rv;
-  size_t index;
-  int merr;
+  glob_t g;     /**< the result of glob() */
+  int rv;       /**< the value glob() returned */
+  size_t index; /**< the index of the next match to hand out */
+  int merr;     /**< 1 after a match could not be copied, else 0 */
 } portglob;
 
 /* ---- strings and string lists -------------------------------------------------------- */
 
+/** Message hook of the JSON layer and the string functions; starts as quor_message_func().
+ *  Replace it with quor_message_func_set(). */
 extern TINTORA_API quor_message_f quor_message_p;
 
+/** Splits @p text at every @p delimiter byte, keeping empty fields. Returns a new list of
+ *  the fields (and its count in @p count, if given) made with @p alloc, NULL-terminated;
+ *  NULL with count 0 for a NULL or empty text or a NUL delimiter, NULL on allocation failure. */
 TINTORA_API char **tintoraStringSplit(const char *text, char delimiter, int *count,
                                       tintoraAlloc_f alloc);
+/** Returns a new copy of @p text made with @p alloc (NULL: malloc), owned by the caller;
+ *  NULL for a NULL text or when memory runs out. */
 TINTORA_API char *tintoraStringCopy(const char *text, tintoraAlloc_f alloc);
+/** Appends printf-formatted text to @p *string (NULL or a string from @p alloc), releasing
+ *  the old string with @p dealloc. Returns 0, or 1 on failure with @p *string unchanged. */
 TINTORA_API int tintoraStringAddPrintf(char **string, tintoraAlloc_f alloc,
                                        tintoraDeAlloc_f dealloc, const char *format, ...)
 #if defined(__GNUC__) || defined(__clang__)
     __attribute__((format(printf, 4, 5)))
 #endif
     ;
-TINTORA_API char **tintoraStringListCat(char *const *list, int n, char *const *append,
-                                        int n_append, int *count, tintoraAlloc_f alloc);
+/** Returns a new list of copies of the @p n entries of @p list followed by the @p n_append
+ *  entries of @p append (NULL entries stay NULL and count), made with @p alloc and
+ *  NULL-terminated; its count goes to @p count. NULL when both are empty or on failure. */
+TINTORA_API char **tintoraStringListCat(char *const *list, int n, char *const *append, int n_append,
+                                        int *count, tintoraAlloc_f alloc);
+/** Releases the first @p n entries of @p *list and the array with @p dealloc (NULL: free)
+ *  and sets @p *list to NULL. A NULL @p list does nothing. */
 TINTORA_API void tintoraStringListRelease(char ***list, int n, tintoraDeAlloc_f dealloc);
+/** Appends a copy of @p text (the caller keeps its own; NULL adds a counted NULL entry) to
+ *  @p *list, replacing the array; @p *count (required) grows by one. */
 TINTORA_API void tintoraStringListAddStaticString(char ***list, int *count, const char *text,
-                                                  tintoraAlloc_f alloc,
-                                                  tintoraDeAlloc_f dealloc);
+                                                  tintoraAlloc_f alloc, tintoraDeAlloc_f dealloc);
+/** Removes later duplicates (strcmp) from the first @p *count entries of @p list in place,
+ *  releasing them with @p dealloc; @p *count (required) becomes the new count. */
 TINTORA_API void tintoraStringListFreeDoubles(char **list, int *count, tintoraDeAlloc_f dealloc);
-TINTORA_API void tintoraStringListAdd(char ***list, int *count, char *const *append,
-                                      int n_append, tintoraAlloc_f alloc,
-                                      tintoraDeAlloc_f dealloc);
+/** Appends copies of the @p n_append entries of @p append to @p *list, replacing the array
+ *  (old one released with @p dealloc); @p *count, if given, receives the new count. */
+TINTORA_API void tintoraStringListAdd(char ***list, int *count, char *const *append, int n_append,
+                                      tintoraAlloc_f alloc, tintoraDeAlloc_f dealloc);
+/** Reads the whole of @p text (required) as a number (strtol, base 0) into @p *value
+ *  (required). Returns 0 when the whole text is a number, 1 otherwise. */
 TINTORA_API int tintoraStringToLong(const char *text, long *value);
+/** Default hook of the JSON layer: writes the message, with a prefix by @p type, and a
+ *  newline to standard error. Returns 0, or 1 when it has no memory for the text. */
 TINTORA_API int quor_message_func(int type, const void *context, const char *format, ...);
+/** Installs @p message_func as ::quor_message_p; NULL keeps the current hook. Returns 0. */
 TINTORA_API int quor_message_func_set(quor_message_f message_func);
 
 /* ---- messages, object types and initialisation ---------------------------------------- */
 
+/** Message hook of the library, called for every report; starts as tintoraMessageFunc().
+ *  Replace it with tintoraMessageFuncSet(). */
 extern TINTORA_API tintoraMessage_f tintoraMessage_p;
+/** Debug level: non-zero shows debug messages and extra reports. Set by tintoraInit() from
+ *  the environment variable TN_DEBUG. */
 extern TINTORA_API int tintora_debug;
+/** Indentation of every message line in blanks; the formatter clamps it to 0..20. */
 extern TINTORA_API int level_PROG;
+/** Non-zero makes every formatted message also print a debugger backtrace (gdb). */
 extern TINTORA_API int tintora_backtrace;
+/** 1 once tintoraInit() has bound the translation catalogue, else 0. */
 extern TINTORA_API int tintora_i18n_init;
+/** Directory of the message catalogues; TN_LOCALEDIR replaces it at tintoraInit(). */
 extern TINTORA_API const char *tintora_domain_path;
 
+/** Returns the type id (::tintoraObject_e) in the first field of @p object; 0 for NULL. */
 TINTORA_API int tintoraObjectToType(const void *object);
+/** Returns the static name of a type id: "tintoraConfig_s", "tintoraDB_s", "" for
+ *  ::tintoraObjectNone, "unknown" otherwise. Not to be released. */
 TINTORA_API const char *tintoraObjectTypeToString(int type);
-TINTORA_API int tintoraMessageFormat(char **line, int level, const void *object,
-                                     const char *text);
+/** Builds the message line for @p text (indentation, level label, time stamp, object name)
+ *  into @p *line, released by the caller with free; stores nothing for a suppressed debug
+ *  message. Returns 0. */
+TINTORA_API int tintoraMessageFormat(char **line, int level, const void *object, const char *text);
+/** Default library hook: formats the message and writes its line to standard error; debug
+ *  messages only while ::tintora_debug is non-zero. Returns 0, or 1 when out of memory. */
 TINTORA_API int tintoraMessageFunc(int level, const void *object, const char *format, ...);
+/** Installs @p message_func as ::tintoraMessage_p; NULL keeps the current hook. Returns 0. */
 TINTORA_API int tintoraMessageFuncSet(tintoraMessage_f message_func);
+/** Returns the library's version number: 100 for version 0.1.0. */
 TINTORA_API int tintoraVersion(void);
+/** Initialises the library: the debug level from TN_DEBUG (every call) and, once, the
+ *  catalogue binding of the text domain "Tintora". Call after setlocale(). Returns 1. */
 TINTORA_API int tintoraInit(void);
 
 /* ---- JSON tree model and parsing ------------------------------------------------------ */
 
+/** Parses the JSON text @p text (required; comments allowed) into a new tree, owned by the
+ *  caller and released with tintoraJTreeFree(). Returns NULL on any failure, leaving the
+ *  parser's error text in @p error_buffer when one is given. */
 TINTORA_API tintoraJValue *tintoraJTreeParse(const char *text, char *error_buffer,
                                              size_t error_buffer_size);
+/** Releases @p node, all that it holds and the node block itself. NULL does nothing. */
 TINTORA_API void tintoraJTreeFree(tintoraJValue *node);
+/** Releases what @p node holds and leaves it a null node, which may be reused in place.
+ *  NULL does nothing. */
 TINTORA_API void tintoraJTreeFreeContent(tintoraJValue *node);
 
 /* ---- path lookup and editing ---------------------------------------------------------- */
 
+/** Descends from @p node through the object members named by the NULL-terminated @p keys.
+ *  Returns the node reached when its kind is @p type (or @p type is ::tintoraJTypeAny),
+ *  else NULL; the tree keeps ownership. */
 TINTORA_API tintoraJValue *tintoraJTreeGet(tintoraJValue *node, const char **keys,
                                            tintoraJType type);
-TINTORA_API tintoraJValue *tintoraJTreeGetValue(tintoraJValue *root, int flags,
-                                                const char *path);
-TINTORA_API tintoraJValue *tintoraJTreeGetValuef(tintoraJValue *root, int flags,
-                                                 const char *format, ...);
+/** Returns the node at the slash-separated @p path below @p root (segments "[N]" are
+ *  positions), or NULL. With ::tintoraJFlagCreate in @p flags the missing nodes are created;
+ *  the tree keeps ownership. */
+TINTORA_API tintoraJValue *tintoraJTreeGetValue(tintoraJValue *root, int flags, const char *path);
+/** As tintoraJTreeGetValue(), with the path formatted from the printf @p format. */
+TINTORA_API tintoraJValue *tintoraJTreeGetValuef(tintoraJValue *root, int flags, const char *format,
+                                                 ...);
+/** Removes the node at @p path below @p root, and every ancestor it leaves empty, up to but
+ *  not including the first segment's node. A path of fewer than two segments does nothing. */
 TINTORA_API void tintoraJTreeFreeNode(tintoraJValue *root, const char *path);
+/** Replaces the content of @p node with a copy of @p text as a string. Returns 0, 1 when
+ *  out of memory, -1 for a NULL node. */
 TINTORA_API int tintoraJValueSetString(tintoraJValue *node, const char *text);
+/** Returns the text of a string, number, true ("1") or false ("0") node, made with
+ *  @p alloc (NULL: malloc) and owned by the caller; NULL for other kinds and NULL. */
 TINTORA_API char *tintoraJValueText(tintoraJValue *node, tintoraAlloc_f alloc);
+/** Returns the number of members or elements of an object or array node; 0 otherwise. */
 TINTORA_API int tintoraJValueCount(tintoraJValue *node);
+/** Returns the member value or element at @p position of an object or array node, or NULL;
+ *  the tree keeps ownership. */
 TINTORA_API tintoraJValue *tintoraJValuePosGet(tintoraJValue *node, int position);
+/** Reads the position in the brackets of a path @p segment into @p *index. Returns 0 when a
+ *  whole number was read, 1 when the bracketed text is no whole number, -1 without brackets. */
 TINTORA_API int tintoraJTreePathsGetIndex(const char *segment, int *index);
 
 /* ---- path listing and JSON output ----------------------------------------------------- */
 
+/** Appends the paths of every node below @p node, depth-first, to @p *list (required; the
+ *  last entry is the prefix), at most @p levels deep (0: all). Array and entries come from
+ *  malloc and belong to the caller. */
 TINTORA_API void tintoraJTreeToPaths(tintoraJValue *node, int levels, char ***list);
+/** Appends @p node as indented JSON text to @p *text (required; NULL or a malloc string),
+ *  indented from @p *level (required); the caller releases the text with free. On failure
+ *  @p *text becomes NULL. */
 TINTORA_API void tintoraJTreeToJson(tintoraJValue *node, int *level, char **text);
 
 /* ---- file reading --------------------------------------------------------------------- */
 
+/** Reads the file at @p path whole into a new NUL-terminated block from malloc, owned by the
+ *  caller (free); its length goes to @p size, if given. NULL (length 0) for a NULL path or a
+ *  file that cannot be opened. */
 TINTORA_API char *tintoraOpenFile(const char *path, size_t *size);
+/** Reads @p stream from its current position to its end into a new NUL-terminated block
+ *  from malloc, owned by the caller (free); @p size receives the number of bytes read. The
+ *  stream stays open. */
 TINTORA_API char *tintoraReadFileSToMem(FILE *stream, size_t *size);
 
 /* ---- paths, directories and file writing ---------------------------------------------- */
 
+/** Returns a new copy (malloc) of @p path (required) without its last slash and what
+ *  follows, or "." without a slash; the caller releases it with free. */
 TINTORA_API char *tintoraExtractPathFromFileName_(const char *path);
+/** Returns a new copy (malloc) of the parent path of @p path (required), keeping the slash
+ *  that ends it; a path without a slash comes back unchanged. The caller releases it (free). */
 TINTORA_API char *tintoraPathGetParent_(const char *path);
+/** Returns 1 when @p path names an existing directory, else 0. */
 TINTORA_API int tintoraIsDirFull_(const char *path);
+/** Returns 1 when @p path names an existing file that opens in the fopen @p mode, else 0. */
 TINTORA_API int tintoraIsFileFull_(const char *path, const char *mode);
+/** Creates the directory part of @p path (a file's path, or a directory path ending in a
+ *  slash) with its missing ancestors. Returns 0 when it exists, -1 on failure, 1 for NULL. */
 TINTORA_API int tintoraMakeDir_(const char *path);
+/** Writes the @p size bytes of @p data to the file at @p path, creating its directories.
+ *  Returns the number of bytes written: compare it with @p size; 0 for NULL arguments. */
 TINTORA_API size_t tintoraWriteFile(const char *path, const void *data, size_t size);
 
 /* ---- base-directory search ------------------------------------------------------------ */
 
+/** Locates files named @p name (relative, alternatives separated by ':') of @p kind along
+ *  the XDG base directories. Returns the number of paths stored in @p *paths (required;
+ *  release with xdg_free()), or 0 with the code in @p *er (if given) on failure. */
 TINTORA_API int basedir_search(int *er, char ***paths, xdg_kind kind, xdg_mode mode,
                                xdg_scope scope, const char *name);
+/** Releases the first @p count entries of @p list and the array; NULL does nothing. The
+ *  caller's variable is not cleared. */
 TINTORA_API void xdg_free(char **list, int count);
+/** Returns the static English text of an ::xdg_err code, "unknown" for other codes. */
 TINTORA_API const char *xdg_errstr(int code);
 
 /* ---- glob iterator -------------------------------------------------------------------- */
 
+/** Starts iterating the matches of the glob @p pattern in the caller's @p state. Returns 0
+ *  (also when nothing matched), 1 when glob() ran out of memory. */
 TINTORA_API int portglob_create(portglob *state, const char *pattern);
+/** Returns a new copy (malloc) of the next match, released by the caller with free; NULL at
+ *  the end or when the copy failed (then @c merr is 1). */
 TINTORA_API char *portglob_next(portglob *state);
+/** Releases what portglob_create() obtained for @p state. */
 TINTORA_API void portglob_cleanup(portglob *state);
 
 /* ---- device database document and configuration object -------------------------------- */
 
+/** Makes a configuration object of the device database text @p json_text, owned by the
+ *  caller and released with tintoraConfig_Release(). NULL for a NULL or empty text, a text
+ *  that is not JSON, or no memory. */
 TINTORA_API tintoraConfig_s *tintoraConfig_FromMem(const char *json_text);
+/** Releases @p *config with its text, tree and info and sets @p *config to NULL. A NULL
+ *  address or object does nothing. */
 TINTORA_API void tintoraConfig_Release(tintoraConfig_s **config);
+/** Replaces the object's info (the name shown in messages about it) by a copy of @p info.
+ *  NULL arguments do nothing. */
 TINTORA_API void tintoraConfig_SetInfo(tintoraConfig_s *config, const char *info);
+/** Returns @p device_classes, or for NULL the built-in read-only list (monitor, scanner,
+ *  printer, camera), and stores its number of names in @p *count (required). Never released. */
 TINTORA_API const char **tintoraConfigGetDeviceClasses(const char **device_classes, int *count);
+/** Returns the number of devices of the classes in @p device_classes (NULL: the built-in
+ *  list); 0 for a NULL object or a document without the device node. */
 TINTORA_API int tintoraConfig_DevicesCount(tintoraConfig_s *config, const char **device_classes);
+/** Returns a copy, made with @p alloc (NULL: malloc) and owned by the caller, of the first
+ *  class name in the document; NULL when there is none or @p config is NULL. */
 TINTORA_API char *tintoraConfig_DeviceClassGet(tintoraConfig_s *config, tintoraAlloc_f alloc);
 
 /* ---- device records and device JSON --------------------------------------------------- */
 
+/** Finds the device at position @p pos over @p device_classes (NULL: the built-in list) and
+ *  returns its class name, a pointer into the class list (not released); NULL when there is
+ *  no such device. For an object device, @p *keys and @p *values receive parallel
+ *  NULL-terminated arrays of its keys and value texts, all made with @p alloc (required) and
+ *  owned by the caller; otherwise they are left as they were. */
 TINTORA_API const char *tintoraConfig_DeviceGet(tintoraConfig_s *config,
-                                                const char **device_classes, int pos,
-                                                char ***keys, char ***values,
-                                                tintoraAlloc_f alloc);
+                                                const char **device_classes, int pos, char ***keys,
+                                                char ***values, tintoraAlloc_f alloc);
+/** Writes the device at @p pos as device database JSON text into @p *json, with the joins
+ *  that @p flags (bit 1: continues a text, bit 2: more follows) and the @p device_class of
+ *  the device before select. The text comes from @p alloc (NULL: malloc) and belongs to the
+ *  caller, also when no device was found. Returns the device's class name, or NULL. */
 TINTORA_API const char *tintoraConfig_DeviceGetJSON(tintoraConfig_s *config,
-                                                    const char **device_classes, int pos,
-                                                    int flags, const char *device_class,
-                                                    char **json, tintoraAlloc_f alloc);
+                                                    const char **device_classes, int pos, int flags,
+                                                    const char *device_class, char **json,
+                                                    tintoraAlloc_f alloc);
 
 /* ---- key queries and install paths ---------------------------------------------------- */
 
+/** Lists the key paths below @p xpath, at most @p levels deep, into @p *key_names (a new
+ *  list made with @p alloc; NULL: malloc) and their number into @p *n. Returns 0 found, -1
+ *  no node at the path, 1 a required argument missing. */
 TINTORA_API int tintoraConfig_GetKeyNames(tintoraConfig_s *config, const char *xpath, int levels,
                                           tintoraAlloc_f alloc, char ***key_names, int *n);
+/** Stores the text of the string or number at @p xpath in @p *value: a pointer into the
+ *  tree, valid while the object lives, not released. Returns 0 found, -1 no node, 1 a
+ *  required argument missing. */
 TINTORA_API int tintoraConfig_GetString(tintoraConfig_s *config, const char *xpath,
                                         const char **value);
+/** As tintoraConfig_GetString(), with the path formatted from the printf @p format (note
+ *  the order: @p value comes before the format). */
 TINTORA_API int tintoraConfig_GetStringf(tintoraConfig_s *config, const char **value,
                                          const char *format, ...);
+/** Looks up every path of the NULL-terminated @p xpaths and stores copies of their texts
+ *  (made with @p alloc; NULL: malloc; owned by the caller) in @p *values, their number in
+ *  @p *n. Returns 0, -1 or 1 as tintoraConfig_GetString(). */
 TINTORA_API int tintoraConfig_GetStrings(tintoraConfig_s *config, char *const *xpaths,
                                          tintoraAlloc_f alloc, char ***values, int *n);
+/** Returns a copy, made with @p alloc (NULL: malloc) and owned by the caller, of the install
+ *  directory of a ::tintoraPATH_e @p kind in one ::tintoraSCOPE_e @p scope (a leading "~"
+ *  stays); NULL for combinations without one. */
 TINTORA_API char *tintoraGetInstallPath(int kind, int scope, tintoraAlloc_f alloc);
 
 /* ---- scopes and database loading ------------------------------------------------------ */
 
+/** Returns the number of entries of @p array (required): the index of its first NULL slot. */
 TINTORA_API int tintoraArray_Count(tintoraArray_s *array);
+/** Makes room in @p array for one more entry (growing to count + @p add slots when @p add is
+ *  2 or more). Returns 0 when there is room, 1 when growing failed. */
 TINTORA_API int tintoraArray_Add(tintoraArray_s *array, int add);
+/** Makes room in @p array for one more entry. Returns 0 when there is room, 1 when growing
+ *  failed. */
 TINTORA_API int tintoraArray_Push(tintoraArray_s *array);
+/** Returns the text form of the scope bits of @p scope (such as "user"), in a process-wide
+ *  buffer overwritten by the next call; not released. */
 TINTORA_API const char *tintoraScopeGetString(int scope);
+/** Returns the path of the database file of @p scope (its directories are created), from
+ *  malloc and owned by the caller (free); NULL when none can be located. */
 TINTORA_API char *tintoraDBGetJSONFile(int scope);
+/** Loads the database file of @p scope, if it exists and parses, into @p db (required). The
+ *  second argument is not used. Returns 0 done (also without a file), 1 failed. */
 TINTORA_API int tintoraDB_AddScope(tintoraDB_s *db, const char *unused, int scope);
+/** Makes a database object of the database files of @p scope (::tintoraSCOPE_ALL: the
+ *  user's, then the system's), owned by the caller and released with tintoraDB_Release();
+ *  it may hold no file. @p key_name may be NULL. NULL when out of memory. */
 TINTORA_API tintoraDB_s *tintoraDB_NewFrom(const char *key_name, int scope);
+/** Releases @p *db with its configuration objects and sets @p *db to NULL. A NULL address
+ *  or object does nothing. */
 TINTORA_API void tintoraDB_Release(tintoraDB_s **db);
 
 /* ---- database queries and writing ----------------------------------------------------- */
 
+/** Stores in @p *value the text at @p key_path of the first database file that has it (the
+ *  user's before the system's): a pointer into the database, valid until it is released.
+ *  Returns 0 found (also without files), -1 not found, 1 for a NULL database or path. */
 TINTORA_API int tintoraDB_GetString(tintoraDB_s *db, const char *key_path, const char **value);
+/** Lists the key names below @p key_path, merged over the database files without
+ *  duplicates, into @p *names (made with @p alloc, released with @p dealloc by the caller)
+ *  and their number into @p *count. Returns the last file's status (0 found, -1 not found;
+ *  0 without files), 1 for a NULL database or path. */
 TINTORA_API int tintoraDB_GetKeyNames(tintoraDB_s *db, const char *key_path, int levels,
-                                      tintoraAlloc_f alloc, tintoraDeAlloc_f dealloc,
-                                      char ***names, int *count);
-TINTORA_API const char *tintoraGetShortKeyFromFullKeyPath(const char *key_path,
-                                                          char **temporary);
+                                      tintoraAlloc_f alloc, tintoraDeAlloc_f dealloc, char ***names,
+                                      int *count);
+/** Returns the last segment of @p key_path (required) up to its first '.'. When cut, the
+ *  result is a copy stored in @p *temporary (required), which the caller releases with free;
+ *  otherwise @p *temporary is NULL and the result points into @p key_path. */
+TINTORA_API const char *tintoraGetShortKeyFromFullKeyPath(const char *key_path, char **temporary);
+/** Sets @p key_path to the string @p value in the database file of @p scope, or removes it
+ *  when @p value is NULL and @p action is "delete", and rewrites the file. Returns 0
+ *  written, 1 failed, -1 for a NULL key path. */
 TINTORA_API int tintoraDBSetString(const char *key_path, int scope, const char *value,
                                    const char *action);
+/** Returns "PARENT/[N]", the key path of the element after the last one of the array at
+ *  @p parent_key_path in the first database file that has it (N is 0 without one), from
+ *  malloc and owned by the caller; NULL when that node is no array. */
 TINTORA_API char *tintoraDBSearchEmptyKeyname(const char *parent_key_path, int scope);
 
 #ifdef __cplusplus
