@@ -1,0 +1,182 @@
+// Parsing when memory runs out or the text stops early: the parse is refused and nothing leaks.
+//
+// In plain builds this file replaces malloc and friends for the test program with counting
+// versions that can be told to fail the n-th allocation made outside yajl (yajl itself does not
+// survive a failing allocator, and its own failures are not the parser's to handle). They stay
+// dormant until a test arms them. Sanitizer builds keep their own allocator; LeakSanitizer then
+// checks the truncated-text cases.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <yajl/yajl_parse.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "internal/handles.hh"
+#include "tintora.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TINTORA_TEST_NO_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define TINTORA_TEST_NO_ALLOCATOR 1
+#endif
+#endif
+
+#ifndef TINTORA_TEST_NO_ALLOCATOR
+
+extern "C" {
+void *__libc_malloc(size_t size);
+void *__libc_calloc(size_t count, size_t size);
+void *__libc_realloc(void *block, size_t size);
+void __libc_free(void *block);
+}
+
+namespace {
+
+struct CountingAllocator {
+  bool armed = false;
+  long fail_at = -1;     // index of the allocation (outside yajl) to fail, -1 for none
+  long allocations = 0;  // allocations outside yajl seen while armed
+  long failures = 0;
+  long live = 0;  // blocks allocated minus blocks released while armed
+  bool checking = false;
+};
+CountingAllocator allocator;
+
+bool made_by_yajl(void *caller) {
+  static const void *const yajl_base = [] {
+    Dl_info info{};
+    return dladdr(reinterpret_cast<void *>(&yajl_alloc), &info) ? info.dli_fbase : nullptr;
+  }();
+  Dl_info info{};
+  return dladdr(caller, &info) && info.dli_fbase == yajl_base;
+}
+
+// Whether this allocation is the one to fail.
+bool fail_now(void *caller) {
+  if (!allocator.armed || allocator.checking) return false;
+  allocator.checking = true;
+  const bool counted = !made_by_yajl(caller);
+  allocator.checking = false;
+  if (!counted) return false;
+  if (allocator.allocations++ != allocator.fail_at) return false;
+  ++allocator.failures;
+  return true;
+}
+
+void count_block(void *block, long change) {
+  if (allocator.armed && block) allocator.live += change;
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((noinline)) void *malloc(size_t size) {
+  if (fail_now(__builtin_return_address(0))) return nullptr;
+  void *block = __libc_malloc(size);
+  count_block(block, 1);
+  return block;
+}
+
+__attribute__((noinline)) void *calloc(size_t count, size_t size) {
+  if (fail_now(__builtin_return_address(0))) return nullptr;
+  void *block = __libc_calloc(count, size);
+  count_block(block, 1);
+  return block;
+}
+
+__attribute__((noinline)) void *realloc(void *block, size_t size) {
+  if (fail_now(__builtin_return_address(0))) return nullptr;
+  void *moved = __libc_realloc(block, size);
+  if (!block) count_block(moved, 1);
+  if (block && size == 0 && !moved) count_block(block, -1);
+  return moved;
+}
+
+void free(void *block) {
+  count_block(block, -1);
+  __libc_free(block);
+}
+
+}  // extern "C"
+
+#endif  // TINTORA_TEST_NO_ALLOCATOR
+
+namespace {
+
+using tintora::unique_jtree;
+
+// A document with every kind of node, containers inside objects and arrays, and no escapes.
+const char kDocument[] =
+    R"({"a":[1,2.5,"s",true,false,null,{"b":{}}],"c":"d","e":[[],[{"f":-3e2}]],"g":{"h":[0]}})";
+
+#ifndef TINTORA_TEST_NO_ALLOCATOR
+
+class JTreeParseAllocation : public ::testing::Test {
+ protected:
+  struct Outcome {
+    bool parsed;
+    long failures;
+    long live;
+    std::string error;
+  };
+
+  // Parses the document (and releases the tree) with the fail_at-th allocation failing.
+  static Outcome parse_failing_at(long fail_at) {
+    char error[512] = {};
+    allocator = CountingAllocator{};
+    allocator.fail_at = fail_at;
+    allocator.armed = true;
+    tintoraJValue *root = tintoraJTreeParse(kDocument, error, sizeof error);
+    const bool parsed = root != nullptr;
+    tintoraJTreeFree(root);
+    allocator.armed = false;
+    return {parsed, allocator.failures, allocator.live, error};
+  }
+};
+
+TEST_F(JTreeParseAllocation, EveryFailingAllocationIsRefusedWithoutLeaks) {
+  const Outcome clean = parse_failing_at(-1);
+  ASSERT_TRUE(clean.parsed);
+  ASSERT_EQ(clean.live, 0);
+  long fail_at = 0;
+  for (;; ++fail_at) {
+    SCOPED_TRACE("allocation " + std::to_string(fail_at));
+    const Outcome outcome = parse_failing_at(fail_at);
+    EXPECT_EQ(outcome.live, 0);
+    if (outcome.failures == 0) {
+      EXPECT_TRUE(outcome.parsed);
+      break;
+    }
+    EXPECT_FALSE(outcome.parsed);
+    EXPECT_EQ(outcome.error.rfind("Out of memory", 0), 0u) << outcome.error;
+  }
+  // One node or text per value and key at least: the sweep reached inside the callbacks.
+  EXPECT_GT(fail_at, 30);
+}
+
+#endif  // TINTORA_TEST_NO_ALLOCATOR
+
+TEST(JTreeParseTruncated, EveryPrefixIsRefusedWithoutLeaks) {
+  const std::string document = kDocument;
+  for (size_t length = 0; length < document.size(); ++length) {
+    const std::string prefix = document.substr(0, length);
+    SCOPED_TRACE(prefix);
+#ifndef TINTORA_TEST_NO_ALLOCATOR
+    allocator = CountingAllocator{};
+    allocator.armed = true;
+#endif
+    char error[128];
+    EXPECT_EQ(tintoraJTreeParse(prefix.c_str(), error, sizeof error), nullptr);
+#ifndef TINTORA_TEST_NO_ALLOCATOR
+    allocator.armed = false;
+    EXPECT_EQ(allocator.live, 0);
+#endif
+  }
+}
+
+}  // namespace
