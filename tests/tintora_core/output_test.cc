@@ -100,7 +100,7 @@ TEST_F(JTreeOutput, PathsReportANodeOfNoKind) {
   tintoraJTreeToPaths(root.get(), 0, &list);
   EXPECT_EQ(take_list(list), (Paths{"a", "b"}));
   EXPECT_TRUE(reported_once(R"(^quor_tree:[0-9]+ tintoraJTreeToPaths\(\) unknown type: 0$)"));
-  b->type = tintoraJTypeNull;
+  b->type = tintoraJTypeNumber;
 }
 
 // ---- JSON text forms ---------------------------------------------------------------------
@@ -204,7 +204,7 @@ TEST_F(JTreeOutput, JsonOfANodeOfNoKindGivesNoText) {
   a->type = static_cast<tintoraJType>(0);
   EXPECT_EQ(to_json(root.get()), "<NULL>");
   EXPECT_TRUE(reported_once(R"(^quor_tree:[0-9]+ tintoraJTreeToJson\(\) unknown type: 0$)"));
-  a->type = tintoraJTypeNull;
+  a->type = tintoraJTypeNumber;
 }
 
 TEST_F(JTreeOutput, JsonOfNodesBuiltWithoutSource) {
