@@ -23,3 +23,22 @@ install_deps() {
   apt-get update
   apt-get install -y --no-install-recommends "${missing[@]}"
 }
+
+# The translation tests run in German: generates the de_DE.UTF-8 locale when it is missing.
+TINTORA_TEST_LOCALE="de_DE.UTF-8"
+
+ensure_test_locale() {
+  local name=${TINTORA_TEST_LOCALE%%.*}
+  locale -a 2>/dev/null | grep -qix "${name}\.utf-\?8" && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing locale ${TINTORA_TEST_LOCALE} (run as root, or generate it)" >&2
+    return 1
+  fi
+  local entry="${TINTORA_TEST_LOCALE} UTF-8"
+  if grep -q "^# *${entry}\$" /etc/locale.gen 2>/dev/null; then
+    sed -i "s/^# *${entry}\$/${entry}/" /etc/locale.gen
+  elif ! grep -q "^${entry}\$" /etc/locale.gen 2>/dev/null; then
+    echo "${entry}" >>/etc/locale.gen
+  fi
+  locale-gen
+}
