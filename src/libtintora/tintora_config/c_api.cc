@@ -31,7 +31,7 @@ char *hand_over_json(const std::string &text, tintoraAlloc_f alloc, size_t *size
   char *block = static_cast<char *>(alloc ? alloc(*size) : std::calloc(*size, 1));
   if (!block) return nullptr;
   std::memcpy(block, text.data(), text.size());
-  if (alloc) std::memset(block + text.size(), 0, *size - text.size());
+  block[text.size()] = '\0';
   return block;
 }
 

@@ -52,7 +52,7 @@ inline constexpr int kJsonContinues = 1;    // a join instead of the document he
 inline constexpr int kJsonMoreFollows = 2;  // close the device only, not the document
 
 // The device database JSON text of one device with its head or join and its close or tail.
-// An empty text when slot holds no device.
+// An empty text when no device was found (slot without class).
 std::string device_json_text(const DeviceSlot &slot, int flags, const char *previous_class);
 
 // Appends any value in compact JSON form; containers are walked without recursion.
