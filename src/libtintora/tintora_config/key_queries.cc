@@ -54,6 +54,27 @@ char **list_in_allocator(char **list, size_t names, tintoraAlloc_f alloc) {
   return copy;
 }
 
+// The full paths below node (none for nullptr) to the depth levels, as a malloc'd
+// NULL-terminated list of count entries; nullptr when memory runs out.
+char **paths_below(tintoraJValue *node, const char *xpath, int levels, size_t *count) {
+  // The list starts with the path itself, so that the listing below it gives full paths.
+  auto *list = static_cast<char **>(std::calloc(2, sizeof(char *)));
+  if (!list) return nullptr;
+  if (xpath && !(list[0] = tintoraStringCopy(xpath, std::malloc))) {
+    std::free(list);
+    return nullptr;
+  }
+  if (node) tintoraJTreeToPaths(node, levels, &list);
+  const size_t entries = entries_before_null(list);
+  *count = entries ? entries - 1 : 0;
+  if (entries) {
+    std::free(list[0]);
+    std::memmove(list, list + 1, *count * sizeof(char *));
+    list[*count] = nullptr;
+  }
+  return list;
+}
+
 // The path printed from format; nullptr when memory runs out.
 std::unique_ptr<std::string> print_path(const char *format, va_list arguments) {
   va_list measure;
@@ -94,29 +115,17 @@ const InstallPaths kInstallPaths[] = {
 int key_names(tintoraConfig_s *config, const char *xpath, int levels, tintoraAlloc_f alloc,
               char ***names, int *n) {
   const bool bad = !config || !xpath;
-  // The list starts with the path itself, so that the listing below it gives full paths.
-  auto *list = static_cast<char **>(std::calloc(2, sizeof(char *)));
-  if (list && xpath) list[0] = tintoraStringCopy(xpath, std::malloc);
-  const bool seeded = list && (!xpath || list[0]);
-  tintoraJValue *node = bad || !seeded ? nullptr : lookup(*config, xpath);
-  if (node) tintoraJTreeToPaths(node, levels, &list);
-  const size_t count = list ? entries_before_null(list) : 0;
-  const size_t name_count = count ? count - 1 : 0;
-  if (n) *n = static_cast<int>(name_count);
-  if (!names) {
+  tintoraJValue *node = bad ? nullptr : lookup(*config, xpath);
+  size_t count = 0;
+  char **list = paths_below(node, xpath, levels, &count);
+  const bool listed = list != nullptr;
+  if (names)
+    *names = listed ? list_in_allocator(list, count, alloc) : nullptr;
+  else
     tintoraStringListRelease(&list, static_cast<int>(count), std::free);
-  } else if (list) {
-    if (count) {
-      std::free(list[0]);
-      std::memmove(list, list + 1, name_count * sizeof(char *));
-      list[name_count] = nullptr;
-    }
-    *names = list_in_allocator(list, name_count, alloc);
-    if (!*names && n) *n = 0;
-  } else {
-    *names = nullptr;
-  }
-  if (bad || !seeded || (names && !*names)) return kBadArguments;
+  const bool handed_over = listed && (!names || *names);
+  if (n) *n = handed_over ? static_cast<int>(count) : 0;
+  if (bad || !handed_over) return kBadArguments;
   return node ? kFound : kNoNode;
 }
 
