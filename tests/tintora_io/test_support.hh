@@ -1,0 +1,175 @@
+// Small helpers shared by the file, base-directory and glob tests: a scratch directory,
+// saved environment variables, a forked child, and a message hook that records reports.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tintora.h"
+
+namespace tintora::test {
+
+// A fresh directory under the system's temporary directory, removed with everything in it.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    const char *base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tintora-test-XXXXXX";
+    if (::mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDir(const ScratchDir &) = delete;
+  ScratchDir &operator=(const ScratchDir &) = delete;
+
+  const std::string &path() const { return path_; }
+  std::string operator/(const std::string &relative) const { return path_ + "/" + relative; }
+
+ private:
+  std::string path_;
+};
+
+inline void write_text(const std::string &path, const std::string &content) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+inline std::string read_text(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+inline mode_t permission_bits(const std::string &path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return static_cast<mode_t>(-1);
+  return info.st_mode & 07777;
+}
+
+inline std::vector<std::string> directory_entries(const std::string &directory) {
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// Sets environment variables for the lifetime of the object and restores them afterwards.
+class ScopedEnvironment {
+ public:
+  explicit ScopedEnvironment(std::vector<std::string> names) {
+    for (auto &name : names) {
+      const char *value = std::getenv(name.c_str());
+      saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+      ::unsetenv(name.c_str());
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto &[name, value] : saved_) {
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment &) = delete;
+  ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+  void set(const std::string &name, const std::optional<std::string> &value) {
+    if (value)
+      ::setenv(name.c_str(), value->c_str(), 1);
+    else
+      ::unsetenv(name.c_str());
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// Runs body in a forked child and returns its exit status (or 128 + signal when it was
+// killed). The body returns 0 for success and a distinct number for each failed check.
+inline int run_in_child(const std::function<int()> &body) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(body());
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
+// Records every report that goes through the library's message hook while it lives.
+class RecordedMessages {
+ public:
+  struct Message {
+    int level;
+    std::string text;
+  };
+
+  RecordedMessages() {
+    messages().clear();
+    tintoraMessageFuncSet(record);
+  }
+  ~RecordedMessages() { tintoraMessageFuncSet(tintoraMessageFunc); }
+  RecordedMessages(const RecordedMessages &) = delete;
+  RecordedMessages &operator=(const RecordedMessages &) = delete;
+
+  const std::vector<Message> &all() const { return messages(); }
+
+ private:
+  static std::vector<Message> &messages() {
+    static std::vector<Message> recorded;
+    return recorded;
+  }
+  static int record(int level, const void *, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    char buffer[1024];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    messages().push_back({level, buffer});
+    return 0;
+  }
+};
+
+// Sets tintora_debug for the lifetime of the object.
+class ScopedDebugLevel {
+ public:
+  explicit ScopedDebugLevel(int level) : saved_(tintora_debug) { tintora_debug = level; }
+  ~ScopedDebugLevel() { tintora_debug = saved_; }
+  ScopedDebugLevel(const ScopedDebugLevel &) = delete;
+  ScopedDebugLevel &operator=(const ScopedDebugLevel &) = delete;
+
+ private:
+  int saved_;
+};
+
+// Sets the process umask for the lifetime of the object.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : saved_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(saved_); }
+  ScopedUmask(const ScopedUmask &) = delete;
+  ScopedUmask &operator=(const ScopedUmask &) = delete;
+
+ private:
+  mode_t saved_;
+};
+
+inline bool running_as_root() { return ::geteuid() == 0; }
+
+}  // namespace tintora::test
