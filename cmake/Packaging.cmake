@@ -43,36 +43,41 @@ set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
-# Library dependencies (libc6, libyajl2, libstdc++6, ...) come from dpkg-shlibdeps.
+# Library dependencies (libc6, libyajl2, libstdc++6, ...) come from dpkg-shlibdeps. The tool
+# needs libTintora.so.0, which is not installed while packaging: dpkg-shlibdeps finds it in
+# the build tree, and the tool's dependency on libtintora0 comes from the component
+# dependency above.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/src/libtintora)
 
 set(TINTORA_DEB_VERSION "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libtintora${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
-    "${PROJECT_DESCRIPTION} - shared library
- libTintora keeps the colour-management settings of monitors, scanners, printers
- and cameras in a JSON device database and answers key queries across the
- user's and the system's database files.")
-# shlibs control file ("libTintora 0 libtintora0 (>= VERSION)") and the ldconfig trigger.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_GENERATE_SHLIBS ON)
+# CPack puts the package summary (the project's description) in front of these.
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "Shared library libTintora.so.0.
+libTintora keeps the colour-management settings of monitors, scanners, printers
+and cameras in a JSON device database and answers key queries across the
+user's and the system's database files.")
+# shlibs control file "libTintora 0 libtintora0 (>= VERSION)": the ABI of a SONAME only
+# grows. The ldconfig trigger refreshes the linker cache, also below /usr/local/lib.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers)
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libtintora-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SHLIBDEPS OFF)
 # tintora.pc names yajl in Requires.private, which pkg-config resolves.
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libyajl-dev")
-set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
-    "${PROJECT_DESCRIPTION} - development files
- The C header tintora.h, the libTintora.so link, the pkg-config file tintora.pc
- and the CMake package Tintora (imported target Tintora::Tintora).")
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "Development files of libTintora.
+The C header tintora.h, the libTintora.so link, the pkg-config file tintora.pc
+and the CMake package Tintora (imported target Tintora::Tintora).")
 
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME tintora-device)
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_TOOL_DESCRIPTION
-    "${PROJECT_DESCRIPTION} - command line tool
- tintora_device lists, exports, adds and erases the devices of a colour device
- database file. Includes its manual page, translations and bash completion.")
+set(CPACK_DEBIAN_TOOL_DESCRIPTION "The command line tool tintora_device.
+tintora_device lists, exports, adds and erases the devices of a colour device
+database file. With its manual page, translations and bash completion.")
 
 include(CPack)
