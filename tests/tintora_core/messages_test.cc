@@ -114,6 +114,7 @@ TEST_F(MessageTest, DebugLineIsStoredOnlyWhileDebugging) {
 TEST_F(MessageTest, FinishedTextIsTakenVerbatim) {
   EXPECT_EQ(format(tintoraLevelWarning, nullptr, "50%d %s 100%"), "WARNING <t>:  50%d %s 100%");
   EXPECT_EQ(tintoraMessageFormat(nullptr, tintoraLevelError, nullptr, "x"), 0);  // no variable
+  EXPECT_EQ(format(quor_MSG_INFO, nullptr, nullptr), "");  // no text: an empty one
 }
 
 // ---- tintoraMessageFunc -------------------------------------------------------------------
@@ -140,6 +141,15 @@ int write_without_memory(const char *format, ...) {
       tintora::messages::write_message(tintoraLevelError, nullptr, format, args, no_memory);
   va_end(args);
   return result;
+}
+
+TEST_F(MessageTest, DefaultHookCopesWithFormatsItCannotUse) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(tintoraMessageFunc(quor_MSG_INFO, nullptr, nullptr), 1);
+  // A wide character beyond Unicode cannot be formatted: the format is shown instead.
+  const wchar_t unconvertible[] = {static_cast<wchar_t>(0x7fffffff), 0};
+  EXPECT_EQ(tintoraMessageFunc(quor_MSG_INFO, nullptr, "value: %ls", unconvertible), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "value: %ls\n");
 }
 
 TEST_F(MessageTest, DefaultHookFallsBackToAFixedLineWithoutMemory) {

@@ -53,6 +53,14 @@ TEST(QuorMessageWriter, FallsBackToAFixedLineWithoutMemory) {
                   "memory\\.\n"));
 }
 
+TEST(QuorMessageWriter, CopesWithFormatsItCannotUse) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(quor_message_func(quor_MSG_ERROR, nullptr, nullptr), 1);
+  const wchar_t unconvertible[] = {static_cast<wchar_t>(0x7fffffff), 0};
+  EXPECT_EQ(quor_message_func(quor_MSG_ERROR, nullptr, "key %ls", unconvertible), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "!!! ERROR: key %ls\n");
+}
+
 int counted_calls = 0;
 int counting_hook(int, const void *, const char *, ...) {
   ++counted_calls;

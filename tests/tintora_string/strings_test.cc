@@ -175,6 +175,14 @@ TEST_F(StringTest, AddPrintfWithoutAVariableFailsWithoutAllocating) {
   EXPECT_EQ(CountingAllocator::calls(), 0);
 }
 
+TEST_F(StringTest, AddPrintfWithoutAFormatIsAFailedFormat) {
+  char *text = nullptr;
+  const char *no_format = nullptr;
+  EXPECT_EQ(tintoraStringAddPrintf(&text, counting_alloc(), counting_dealloc(), no_format), 1);
+  EXPECT_EQ(text, nullptr);
+  EXPECT_EQ(reports(), nothing_to_allocate());
+}
+
 // ---- tintoraStringToLong ------------------------------------------------------------------
 
 struct NumberCase {
