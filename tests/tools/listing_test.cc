@@ -1,0 +1,105 @@
+// The listing command: summary lines, the long listing, device selection and verbose headers.
+#include <gmock/gmock.h>
+
+#include "tool_fixture.hh"
+
+namespace tintora::tool_test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class ListingTest : public ToolTest {
+ protected:
+  RunResult list(std::vector<std::string> args, const std::string &file = "two_monitors.json") {
+    args.insert(args.begin(), {"-l", "--db-file", data_file(file)});
+    return run(args);
+  }
+};
+
+TEST_F(ListingTest, SummaryLineShowsManufacturerAndModelThroughThePrefix) {
+  const RunResult result = list({});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out,
+            "0 : \"Aldena Displays\" - \"AD24\"\n"
+            "1 : \"Veltro\" - \"V32 Studio\"\n");
+  EXPECT_THAT(result.err, HasSubstr("using DB: " + data_file("two_monitors.json") + "\n"));
+}
+
+TEST_F(ListingTest, LongListingShowsEveryPairWithABlankLineBetweenDevices) {
+  const RunResult result = list({"--long"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out,
+            "prefix:\"EDID_\"\n"
+            "EDID_manufacturer:\"Aldena Displays\"\n"
+            "EDID_model:\"AD24\"\n"
+            "EDID_serial:\"A-1001\"\n"
+            "manufacturer:\"Veltro\"\n"
+            "model:\"V32 Studio\"\n");
+  EXPECT_THAT(result.err, HasSubstr("\n\n")) << "blank line before device 1";
+}
+
+struct Selection {
+  std::vector<std::string> args;
+  std::string out;
+};
+
+class SelectionTest : public ListingTest, public ::testing::WithParamInterface<Selection> {};
+
+TEST_P(SelectionTest, ListsOnlyTheSelectedDevice) {
+  const RunResult result = list(GetParam().args);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, SelectionTest,
+    ::testing::Values(Selection{{"-d", "0"}, "0 : \"Aldena Displays\" - \"AD24\"\n"},
+                      Selection{{"-d", "1"}, "1 : \"Veltro\" - \"V32 Studio\"\n"},
+                      Selection{{"-d", "5", "-d", "1"}, "1 : \"Veltro\" - \"V32 Studio\"\n"},
+                      Selection{{"-d", "9"}, ""}, Selection{{"-c", "printer"}, ""},
+                      Selection{{"-d", "1", "--long"},
+                                "manufacturer:\"Veltro\"\nmodel:\"V32 Studio\"\n"}));
+
+TEST_F(ListingTest, VerboseHeaderCountsPairsAndShowsNonObjectDevices) {
+  put_user_db(R"({"org":{"zephyrane":{"tintora":{"device":{
+      "scanner":["only a name", {"manufacturer":"Korvik"}]}}}}})");
+  const RunResult result = run({"-l", "-v"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_THAT(result.err, HasSubstr("[0] device class:\"scanner\" with 0 keys/values pairs\n"));
+  EXPECT_THAT(result.err, HasSubstr("[1] device class:\"scanner\" with 1 keys/values pairs\n"));
+  EXPECT_THAT(result.err, HasSubstr("Found 2 devices."));
+  EXPECT_EQ(result.out, "0 : \"\" - \"\"\n1 : \"Korvik\" - \"\"\n");
+}
+
+TEST_F(ListingTest, ListsTheClassesInTableOrderAndReadsFilesEndingInNul) {
+  // An older writer ended the file with a zero byte; reading still accepts it.
+  std::string text = R"({"org":{"zephyrane":{"tintora":{"device":{
+      "camera":[{"manufacturer":"Larkspur","model":"LX-5"}],
+      "monitor":[{"manufacturer":"Aldena","model":"AD27"}],
+      "plotter":[{"manufacturer":"Hovland","model":"P44"}]}}}}})";
+  text.push_back('\0');
+  put_user_db(text);
+  RunResult result = run({"-l"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, "0 : \"Aldena\" - \"AD27\"\n1 : \"Larkspur\" - \"LX-5\"\n");
+
+  // With -c only that class is listed, also one outside the built-in table.
+  result = run({"-l", "-c", "plotter"});
+  EXPECT_EQ(result.out, "0 : \"Hovland\" - \"P44\"\n");
+}
+
+TEST_F(ListingTest, ListsTheExampleDatabase) {
+  const RunResult result =
+      run({"-l", "--db-file", std::string(TINTORA_SOURCE_DIR) + "/examples/devices.json"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out,
+            "0 : \"Aldena Displays\" - \"AD27 Pro\"\n"
+            "1 : \"Korvik Imaging\" - \"FlatScan 9600\"\n"
+            "2 : \"Brennholt\" - \"PhotoJet 870\"\n"
+            "3 : \"Larkspur Optics\" - \"LX-5\"\n");
+  EXPECT_THAT(result.err, Not(HasSubstr("WARNING")));
+}
+
+}  // namespace
+}  // namespace tintora::tool_test

@@ -1,0 +1,164 @@
+#include "tool_fixture.hh"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tintora::tool_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A run that hangs is killed rather than holding up the suite.
+constexpr unsigned kRunLimitSeconds = 120;
+
+std::string shell_quote(const std::string &text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'')
+      quoted += "'\\''";
+    else
+      quoted += c;
+  }
+  return quoted + "'";
+}
+
+}  // namespace
+
+std::string read_file(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void write_file(const std::string &path, std::string_view content) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+bool file_exists(const std::string &path) {
+  return fs::exists(path);
+}
+
+std::string data_file(const std::string &name) {
+  return std::string(TINTORA_TEST_DATA_DIR) + "/" + name;
+}
+
+void ToolTest::SetUp() {
+  std::string pattern = (fs::temp_directory_path() / "tintora_tool_XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  scratch_ = pattern;
+  home_ = scratch_ + "/home";
+  config_home_ = scratch_ + "/config";
+  config_dirs_ = scratch_ + "/etc-xdg";
+  fs::create_directories(home_);
+}
+
+void ToolTest::TearDown() {
+  std::error_code ignored;
+  fs::remove_all(scratch_, ignored);
+}
+
+std::vector<std::string> ToolTest::environment() const {
+  std::vector<std::string> env = {"HOME=" + home_, "XDG_CONFIG_HOME=" + config_home_,
+                                  "XDG_CONFIG_DIRS=" + config_dirs_, "PATH=/usr/bin:/bin",
+                                  "LC_ALL=C"};
+  // Sanitizer settings of the test run reach the tool too.
+  for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (const char *value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  return env;
+}
+
+int ToolTest::start(const std::vector<std::string> &args, const std::string &tag) const {
+  const std::string in_path = scratch_ + "/" + tag + ".in";
+  const std::string out_path = scratch_ + "/" + tag + ".out";
+  const std::string err_path = scratch_ + "/" + tag + ".err";
+  if (!file_exists(in_path)) write_file(in_path, "");
+
+  std::vector<std::string> argv_text = {TINTORA_DEVICE_PATH};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (std::string &arg : argv_text) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_text = environment();
+  std::vector<char *> env;
+  for (std::string &entry : env_text) env.push_back(entry.data());
+  env.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int in = ::open(in_path.c_str(), O_RDONLY);
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || ::chdir(scratch_.c_str()) != 0) ::_exit(126);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::alarm(kRunLimitSeconds);
+    ::execve(argv[0], argv.data(), env.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+RunResult ToolTest::wait_for(int pid, const std::string &tag) const {
+  RunResult result;
+  int status = 0;
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid) {
+    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);
+  }
+  result.out = read_file(scratch_ + "/" + tag + ".out");
+  result.err = read_file(scratch_ + "/" + tag + ".err");
+  return result;
+}
+
+RunResult ToolTest::run(const std::vector<std::string> &args, const std::string &stdin_text) const {
+  write_file(scratch_ + "/run.in", stdin_text);
+  return wait_for(start(args, "run"), "run");
+}
+
+void ToolTest::put_user_db(std::string_view text) const {
+  write_file(user_db(), text);
+}
+
+std::string ToolTest::json_eval(const std::string &file, const std::string &expression) {
+  const std::string script =
+      "import json,sys\nd=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+      "print(" +
+      expression + ")";
+  const std::string command =
+      "python3 -c " + shell_quote(script) + " " + shell_quote(file) + " 2>/dev/null";
+  std::FILE *pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return "<invalid>";
+  std::string output;
+  char buffer[512];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+  if (::pclose(pipe) != 0) return "<invalid>";
+  while (!output.empty() && output.back() == '\n') output.pop_back();
+  return output;
+}
+
+std::string ToolTest::device_models(const std::string &file) {
+  return json_eval(file,
+                   "' '.join(c + ':' + ','.join(next((v for k, v in x.items() if "
+                   "k.endswith('model')), '-') for x in devices) for c, devices in "
+                   "d['org']['zephyrane']['tintora']['device'].items())");
+}
+
+std::string ToolTest::json_eval_text(const std::string &text, const std::string &expression) const {
+  const std::string file = scratch_ + "/evaluated.json";
+  write_file(file, text);
+  return json_eval(file, expression);
+}
+
+}  // namespace tintora::tool_test

@@ -1,0 +1,172 @@
+// Writing the document back to the database file (-w): the file left behind, the refusals
+// that keep a file from being lost, failed writes and concurrent writers.
+#include <gmock/gmock.h>
+
+#include "tool_fixture.hh"
+
+namespace tintora::tool_test {
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr const char *kDevices = "d['org']['zephyrane']['tintora']['device']";
+
+class WriteTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    write_file(scratch("new.json"), read_file(data_file("new_devices.json")));
+  }
+  std::string models(const std::string &file) const { return device_models(file); }
+  // Runs a command that must leave the database file byte for byte as it was.
+  void expect_refused(const std::vector<std::string> &args, const std::string &warning) {
+    const std::string before = read_file(user_db());
+    const RunResult result = run(args);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_THAT(result.err, HasSubstr(warning));
+    EXPECT_TRUE(file_exists(user_db()));
+    EXPECT_EQ(read_file(user_db()), before);
+  }
+};
+
+TEST_F(WriteTest, AddWritesExactlyThePrintedDocumentWithoutZeroByte) {
+  put_user_db(read_file(data_file("two_monitors.json")));
+  const RunResult result = run({"-a", "-f", "new.json", "-w"});
+  EXPECT_EQ(result.exit_code, 0);
+  const std::string written = read_file(user_db());
+  EXPECT_EQ(written, result.out);
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(written.back(), '\n');
+  EXPECT_EQ(written.find('\0'), std::string::npos);
+  EXPECT_EQ(models(user_db()), "monitor:AD24,V32 Studio,N1 printer:PhotoJet 870");
+}
+
+TEST_F(WriteTest, RewritesAnOldFileThatEndsInAZeroByte) {
+  std::string old_file = read_file(data_file("two_monitors.json"));
+  old_file.push_back('\0');
+  put_user_db(old_file);
+  EXPECT_EQ(json_eval(user_db(), "1"), "<invalid>") << "a strict reader refuses the old file";
+  const RunResult result = run({"-e", "-d", "0", "-w"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(models(user_db()), "monitor:V32 Studio");
+}
+
+TEST_F(WriteTest, AddCreatesAMissingNamedDatabase) {
+  const std::string db = scratch("fresh/dir/devices.json");
+  const RunResult result = run({"-a", "-f", "new.json", "-w", "--db-file", db});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(read_file(db), result.out);
+  EXPECT_EQ(models(db), "monitor:N1 printer:PhotoJet 870");
+}
+
+TEST_F(WriteTest, EmptyDatabaseFileIsReplaced) {
+  put_user_db("");
+  const RunResult result = run({"-a", "-f", "new.json", "-w"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(models(user_db()), "monitor:N1 printer:PhotoJet 870");
+}
+
+TEST_F(WriteTest, ErasingTheLastDeviceRemovesTheFile) {
+  put_user_db(R"({"org":{"zephyrane":{"tintora":{"device":{"camera":[{"model":"LX-5"}]}}}}})");
+  const RunResult result = run({"-e", "-d", "0", "-w"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_FALSE(file_exists(user_db()));
+}
+
+TEST_F(WriteTest, PositionThatSelectsNoDeviceLeavesTheFile) {
+  put_user_db(read_file(data_file("two_monitors.json")));
+  expect_refused({"-j", "-d", "9", "-w"}, "no device at position 9");
+  expect_refused({"-a", "-f", "new.json", "-d", "9", "-w"}, "no device at position 9");
+}
+
+TEST_F(WriteTest, SingleClassWriteIsRefusedAfterPrinting) {
+  put_user_db(read_file(data_file("new_devices.json")));
+  const std::string before = read_file(user_db());
+  const RunResult result = run({"-j", "-c", "printer", "-w"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_THAT(result.err, HasSubstr("main() Can not write file " + user_db() +
+                                    "  with single device class \"printer\""));
+  EXPECT_EQ(json_eval_text(result.out, std::string("list(") + kDevices + ")"), "['printer']");
+  EXPECT_EQ(read_file(user_db()), before);
+}
+
+// A database file that exists but is no device database is never written over.
+class UnusableDatabaseTest
+    : public WriteTest,
+      public ::testing::WithParamInterface<std::pair<std::string, std::string>> {};
+
+TEST_P(UnusableDatabaseTest, WriteIsRefusedWithTheReason) {
+  put_user_db(GetParam().first);
+  expect_refused({"-a", "-f", "new.json", "-w"}, "Can not write file " + user_db());
+  expect_refused({"-a", "-f", "new.json", "-w"}, GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, UnusableDatabaseTest,
+    ::testing::Values(std::pair<std::string, std::string>{"{\"org\": {\"zeph", "no JSON document"},
+                      std::pair<std::string, std::string>{"monitor=AD24\n", "no JSON document"},
+                      std::pair<std::string, std::string>{"[1, 2]", "top level is no JSON object"},
+                      std::pair<std::string, std::string>{R"({"org": {"zephyrane": 5}})",
+                                                          "org/zephyrane is no JSON object"},
+                      std::pair<std::string, std::string>{
+                          R"({"org":{"zephyrane":{"tintora":{"device":[]}}}})",
+                          "org/zephyrane/tintora/device is no JSON object"}));
+
+TEST_F(WriteTest, UnreadableAdditionsAreNotWritten) {
+  put_user_db(read_file(data_file("two_monitors.json")));
+  write_file(scratch("broken.json"), "{\"org\": ");
+  expect_refused({"-a", "-f", "broken.json", "-w"}, "the devices to add could not be read");
+}
+
+// Members outside the rewritten classes survive: other settings, classes outside the table.
+TEST_F(WriteTest, KeepsWhatTheDocumentDoesNotShow) {
+  put_user_db(read_file(data_file("extra_members.json")));
+  RunResult result = run({"-a", "-f", "new.json", "-w"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(json_eval(user_db(), "d['generator']"), "setup wizard");
+  EXPECT_EQ(json_eval(user_db(), "d['org']['zephyrane']['tintora']['settings']['last_profile']"),
+            "Aldena_AD24.icc");
+  EXPECT_EQ(models(user_db()), "plotter:P44 monitor:AD24,N1 printer:PhotoJet 870");
+
+  // Erasing every device of the table keeps the file for what else it holds.
+  result = run({"-e", "-d", "1", "-w"});
+  EXPECT_EQ(result.exit_code, 0);
+  result = run({"-e", "-d", "0", "-w"});
+  EXPECT_EQ(result.exit_code, 0);
+  result = run({"-e", "-d", "0", "-w"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(models(user_db()), "plotter:P44");
+  EXPECT_EQ(json_eval(user_db(), "d['generator']"), "setup wizard");
+}
+
+TEST_F(WriteTest, FailedWriteEndsWithOne) {
+  write_file(scratch("not_a_directory"), "a file where a directory is expected");
+  const std::string db = scratch("not_a_directory/devices.json");
+  const RunResult result = run({"-a", "-f", "new.json", "-w", "--db-file", db});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_THAT(result.err, HasSubstr("Could not write file " + db));
+}
+
+// Writers that add different devices at the same time lose none of them: each reads,
+// rebuilds and writes the file under the database's lock.
+TEST_F(WriteTest, ConcurrentAddsLoseNoDevice) {
+  constexpr int kWriters = 8;
+  put_user_db(R"({"org":{"zephyrane":{"tintora":{"device":{}}}}})");
+  std::vector<int> pids;
+  for (int i = 0; i < kWriters; ++i) {
+    const std::string name = "add" + std::to_string(i) + ".json";
+    write_file(scratch(name), R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[)"
+                              R"({"manufacturer":"Aldena","model":"M)" +
+                                  std::to_string(i) + R"("}]}}}}})");
+    pids.push_back(start({"-a", "-f", name, "-w"}, "writer" + std::to_string(i)));
+  }
+  for (int i = 0; i < kWriters; ++i)
+    EXPECT_EQ(wait_for(pids[i], "writer" + std::to_string(i)).exit_code, 0) << i;
+  EXPECT_EQ(json_eval(user_db(), std::string("','.join(sorted(x['model'] for x in ") + kDevices +
+                                     "['monitor']))"),
+            "M0,M1,M2,M3,M4,M5,M6,M7");
+}
+
+}  // namespace
+}  // namespace tintora::tool_test
