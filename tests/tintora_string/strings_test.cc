@@ -177,8 +177,10 @@ TEST_F(StringTest, AddPrintfWithoutAVariableFailsWithoutAllocating) {
 
 TEST_F(StringTest, AddPrintfWithoutAFormatIsAFailedFormat) {
   char *text = nullptr;
-  const char *no_format = nullptr;
-  EXPECT_EQ(tintoraStringAddPrintf(&text, counting_alloc(), counting_dealloc(), no_format), 1);
+  // Called through a plain pointer: the compiler's format check would refuse the call.
+  int (*const add_printf)(char **, tintoraAlloc_f, tintoraDeAlloc_f, const char *, ...) =
+      tintoraStringAddPrintf;
+  EXPECT_EQ(add_printf(&text, counting_alloc(), counting_dealloc(), nullptr), 1);
   EXPECT_EQ(text, nullptr);
   EXPECT_EQ(reports(), nothing_to_allocate());
 }
