@@ -1,0 +1,22 @@
+// Reading files and streams into memory, and replacing files safely.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+namespace tintora::io {
+
+// The whole file as a malloc'd NUL-terminated block; nullptr (length 0) when it cannot be
+// opened or read. Files that report no size (pipes, devices, /proc) are read to their end.
+char *read_file(const char *path, size_t *length);
+
+// The stream from its position to its end as a malloc'd NUL-terminated block; nullptr
+// (length 0) on a read error or when memory runs out. The stream stays open.
+char *read_stream(FILE *stream, size_t *length);
+
+// Replaces the file at path (or, for a symbolic link, the file it points to) with the bytes,
+// so that readers see either the old or the new content, never a mix. Returns size on
+// success and 0 when anything failed, the old content then being untouched.
+size_t write_file(const char *path, const void *data, size_t size);
+
+}  // namespace tintora::io

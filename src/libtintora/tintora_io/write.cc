@@ -1,0 +1,234 @@
+// Replacing a file safely: the bytes go into a temporary file beside the target, reach the
+// disk, and the temporary is renamed over the target, so the target holds either its old or
+// its new content at every moment, also after a crash or a failed write.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "file_io.hh"
+#include "io_report.hh"
+
+namespace tintora::io {
+namespace {
+
+constexpr int kMaxSymlinkHops = 40;
+constexpr size_t kMaxTempBaseName = 200;  // keeps the temporary's name inside NAME_MAX
+
+std::string_view directory_of(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return slash == 0 ? std::string_view("/") : path.substr(0, slash);
+}
+
+std::string_view final_name(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<std::string> read_link(const std::string &link) {
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+    if (length < 0) return std::nullopt;
+    if (static_cast<size_t>(length) < target.size()) {
+      target.resize(static_cast<size_t>(length));
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+// The file that writing to path really replaces: symbolic links are followed, so the link
+// stays and the file it points to gets the new content. No value (errno set) when the chain
+// of links is broken or too long.
+std::optional<std::string> resolve_links(const char *path) {
+  std::string current(path);
+  for (int hop = 0;; ++hop) {
+    struct stat info;
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    if (hop == kMaxSymlinkHops) {
+      errno = ELOOP;
+      return std::nullopt;
+    }
+    std::optional<std::string> target = read_link(current);
+    if (!target) return std::nullopt;
+    if (target->empty() || target->front() == '/' || current.find('/') == std::string::npos) {
+      current = std::move(*target);
+    } else {
+      std::string joined(directory_of(current));
+      if (joined.back() != '/') joined.push_back('/');
+      joined.append(*target);
+      current = std::move(joined);
+    }
+  }
+}
+
+// Keeps a write beyond the file size limit (RLIMIT_FSIZE) from killing the process: while the
+// guard lives SIGXFSZ is blocked, and one that the guarded writes raised is taken away again,
+// so that the write just fails with EFBIG. A caller that blocks SIGXFSZ itself keeps it.
+class FileSizeSignalGuard {
+ public:
+  FileSizeSignalGuard() {
+    sigemptyset(&signal_);
+    sigaddset(&signal_, SIGXFSZ);
+    active_ =
+        pthread_sigmask(SIG_BLOCK, &signal_, &previous_) == 0 && !sigismember(&previous_, SIGXFSZ);
+  }
+  ~FileSizeSignalGuard() {
+    if (!active_) return;
+    sigset_t pending;
+    if (raised_ && sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ)) {
+      const timespec no_wait{};
+      sigtimedwait(&signal_, nullptr, &no_wait);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  FileSizeSignalGuard(const FileSizeSignalGuard &) = delete;
+  FileSizeSignalGuard &operator=(const FileSizeSignalGuard &) = delete;
+
+  void note_file_too_big() { raised_ = true; }
+
+ private:
+  sigset_t signal_;
+  sigset_t previous_;
+  bool active_ = false;
+  bool raised_ = false;
+};
+
+// The temporary file beside the target; removed again unless it was committed.
+class TemporaryFile {
+ public:
+  TemporaryFile() = default;
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  TemporaryFile(const TemporaryFile &) = delete;
+  TemporaryFile &operator=(const TemporaryFile &) = delete;
+
+  // Creates a new file next to target, with the permissions fopen would give a new file.
+  bool create(const std::string &target) {
+    static std::atomic<unsigned> sequence{0};
+    std::string base(final_name(target).substr(0, kMaxTempBaseName));
+    std::string prefix(directory_of(target));
+    if (prefix.back() != '/') prefix.push_back('/');
+    prefix.append(".").append(base).append(".tmp.");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      timespec now{};
+      clock_gettime(CLOCK_REALTIME, &now);
+      const std::string candidate = prefix + std::to_string(::getpid()) + "." +
+                                    std::to_string(sequence.fetch_add(1)) + "." +
+                                    std::to_string(now.tv_nsec);
+      fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ >= 0) {
+        path_ = candidate;
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    return false;
+  }
+
+  // Gives the temporary the owner and permission bits of the file it replaces.
+  bool take_attributes_of(const struct stat &original) {
+    struct stat own;
+    if (::fstat(fd_, &own) != 0) return false;
+    if (own.st_uid != original.st_uid || own.st_gid != original.st_gid) {
+      if (::fchown(fd_, original.st_uid, original.st_gid) != 0) {
+        // Only root may give a file away; the file then belongs to the writer.
+      }
+    }
+    return ::fchmod(fd_, original.st_mode & 07777) == 0;
+  }
+
+  bool write_all(const char *bytes, size_t size, FileSizeSignalGuard &guard) {
+    while (size > 0) {
+      const ssize_t written = ::write(fd_, bytes, size < SSIZE_MAX ? size : SSIZE_MAX);
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EFBIG) guard.note_file_too_big();
+        return false;
+      }
+      bytes += written;
+      size -= static_cast<size_t>(written);
+    }
+    return true;
+  }
+
+  // Flushes the content to disk and closes the file; false when either step failed.
+  bool sync_and_close() {
+    const bool synced = ::fsync(fd_) == 0;
+    const int error = errno;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    if (!synced) errno = error;
+    return synced && closed;
+  }
+
+  bool rename_over(const std::string &target) {
+    if (::rename(path_.c_str(), target.c_str()) != 0) return false;
+    path_.clear();
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// Makes the rename itself durable; a failure here loses nothing that is not on disk already.
+void sync_directory_of(const std::string &target) {
+  const std::string directory(directory_of(target));
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Replaces target with the bytes. On failure, error receives the errno of the failed step
+// (taken before the temporary is cleaned up, which may change errno).
+bool replace_file(const std::string &target, const char *bytes, size_t size, int &error) {
+  struct stat original;
+  const bool exists = ::stat(target.c_str(), &original) == 0;
+  TemporaryFile temporary;
+  const auto fail = [&error] {
+    error = errno;
+    return false;
+  };
+  errno = 0;
+  if (!temporary.create(target)) return fail();
+  if (exists && !temporary.take_attributes_of(original)) return fail();
+  {
+    FileSizeSignalGuard guard;
+    if (!temporary.write_all(bytes, size, guard)) return fail();
+  }
+  if (!temporary.sync_and_close() || !temporary.rename_over(target)) return fail();
+  sync_directory_of(target);
+  return true;
+}
+
+}  // namespace
+
+size_t write_file(const char *path, const void *data, size_t size) {
+  int error = 0;
+  const std::optional<std::string> target = resolve_links(path);
+  if (!target)
+    error = errno;
+  else if (replace_file(*target, static_cast<const char *>(data), size, error))
+    return size;
+  if (error != 0 && reports_file_errors())
+    report_errno(ErrnoWording::writing, "tintoraWriteFile", path, error);
+  return 0;
+}
+
+}  // namespace tintora::io
