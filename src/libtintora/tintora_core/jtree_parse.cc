@@ -163,9 +163,13 @@ namespace {
 
 // --- building the tree ---------------------------------------------------------------------
 
+// A node of the given kind with every field zero.
 tintoraJValue *new_node(tintoraJType type) {
-  auto *node = static_cast<tintoraJValue *>(std::calloc(1, sizeof(tintoraJValue)));
-  if (node) node->type = type;
+  auto *node = static_cast<tintoraJValue *>(std::malloc(sizeof(tintoraJValue)));
+  if (node) {
+    std::memset(node, 0, sizeof *node);
+    node->type = type;
+  }
   return node;
 }
 
