@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/json_text.hh"
 #include "jtree_test_support.hh"
 #include "tintora.h"
 
@@ -153,6 +154,62 @@ TEST_F(JTreeOutput, JsonTextForms) {
     EXPECT_EQ(to_json(root.get()), c.written);
   }
   EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(JTreeOutput, NumbersAreSpelledAsTheSharedNumberSpellerSpellsThem) {
+  // The writer decides many numbers from their source text alone; it must agree with the
+  // reference spelling ("%g" when that reads back as the same double, else the source).
+  std::vector<std::string> numbers = {"1.0000000000000001",
+                                      "0.30000000000000004",
+                                      "9.9999999999999999e5",
+                                      "123456.7",
+                                      "1234567",
+                                      "999999.99999999999",
+                                      "999999.5",
+                                      "100000",
+                                      "1000000",
+                                      "-999999",
+                                      "1.00000000000001",
+                                      "1.2345670000000",
+                                      "0.000123456789",
+                                      "1.5e-3",
+                                      "2.5E+10",
+                                      "5e-324",
+                                      "2.2250738585072014e-308",
+                                      "1.7976931348623157e308",
+                                      "12345678901234567",
+                                      "-0.0",
+                                      "0",
+                                      "0.1",
+                                      "1e22",
+                                      "123456.000000001",
+                                      "123456.999999999",
+                                      "4.35"};
+  unsigned seed = 12345;
+  auto next_digit = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<char>('0' + (seed >> 16) % 10);
+  };
+  for (int length = 1; length <= 19; ++length) {
+    for (int exponent : {-310, -30, -5, 0, 3, 5, 6, 7, 20, 300}) {
+      std::string fraction;
+      for (int i = 1; i < length; ++i) fraction += next_digit();
+      const std::string lead(1, next_digit() == '0' ? '7' : next_digit());
+      const std::string e = "e" + std::to_string(exponent);
+      numbers.push_back(lead + (fraction.empty() ? "" : "." + fraction) + e);
+      // Near a six-digit number: the full check decides.
+      numbers.push_back("-" + lead + "." + fraction.substr(0, 5) + "9999999999" + e);
+      numbers.push_back(lead + "." + fraction.substr(0, 5) + "00000000001" + e);
+    }
+  }
+  for (const std::string &number : numbers) {
+    SCOPED_TRACE(number);
+    const unique_jtree node = parse_json(number.c_str());
+    ASSERT_NE(node, nullptr);
+    std::string reference;
+    tintora::append_json_number(reference, *node);
+    EXPECT_EQ(to_json(node.get()), reference);
+  }
 }
 
 TEST_F(JTreeOutput, JsonStartsAtTheCallersIndentationAndAppends) {

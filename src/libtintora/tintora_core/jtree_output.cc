@@ -3,6 +3,8 @@
 // Both walk the tree with an explicit stack, so a tree of any depth is listed and written
 // without growing the C stack. Output is built in one std::string (geometric growth, so the
 // cost is linear in the size of the output) and handed to the caller's malloc'd variable once.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "internal/c_edge.hh"
+#include "internal/handles.hh"
 #include "internal/json_text.hh"
 #include "tintora_core/jtree_path.hh"
 #include "tintora_core/jtree_report.hh"
@@ -65,10 +68,55 @@ bool append_child_path(std::string &path, const tintoraJValue &container, size_t
   return true;
 }
 
+// The paths listed so far, each in a malloc'd block of its own until the list takes them.
+class ListedPaths {
+ public:
+  ListedPaths() = default;
+  ListedPaths(const ListedPaths &) = delete;
+  ListedPaths &operator=(const ListedPaths &) = delete;
+  ~ListedPaths() {
+    for (char *path : paths_) std::free(path);
+  }
+
+  // Keeps a copy of path; a path whose copy cannot be had is left out.
+  void add(const std::string &path) {
+    unique_text copy(static_cast<char *>(std::malloc(path.size() + 1)));
+    if (!copy) return;
+    std::memcpy(copy.get(), path.c_str(), path.size() + 1);
+    paths_.push_back(copy.get());
+    copy.release();
+  }
+
+  bool empty() const { return paths_.empty(); }
+
+  // Appends the paths to a NULL-terminated malloc'd list in one new block; the old array goes,
+  // its entries move over. False (list unchanged, paths kept) when the array cannot be had.
+  bool move_into(char ***list) {
+    size_t length = list_length(*list);
+    auto **grown = static_cast<char **>(std::calloc(length + paths_.size() + 1, sizeof(char *)));
+    if (!grown) return false;
+    if (length) std::memcpy(grown, *list, length * sizeof(char *));
+    for (char *path : paths_) grown[length++] = path;
+    paths_.clear();
+    std::free(*list);
+    *list = grown;
+    return true;
+  }
+
+  static size_t list_length(char *const *list) {
+    size_t length = 0;
+    if (list)
+      while (list[length]) ++length;
+    return length;
+  }
+
+ private:
+  std::vector<char *> paths_;
+};
+
 // Lists every path below node, depth first, each container followed by its descendants.
-std::vector<std::string> list_paths(const tintoraJValue *node, int levels,
-                                    std::string_view prefix) {
-  std::vector<std::string> paths;
+void list_paths(const tintoraJValue *node, int levels, std::string_view prefix,
+                ListedPaths &paths) {
   std::vector<ListingFrame> stack;
   std::string path(prefix);
   push_for_listing(stack, node, path.size(), levels > 0 ? levels : 0);
@@ -83,40 +131,12 @@ std::vector<std::string> list_paths(const tintoraJValue *node, int levels,
     const size_t i = frame.next_child++;
     path.resize(frame.path_length);
     if (!append_child_path(path, container, i)) continue;
-    paths.push_back(path);
+    paths.add(path);
     if (frame.levels_left != 1) {
       const int below = frame.levels_left > 0 ? frame.levels_left - 1 : 0;
       push_for_listing(stack, children[i], path.size(), below);  // frame is invalid from here
     }
   }
-  return paths;
-}
-
-size_t list_length(char *const *list) {
-  size_t length = 0;
-  if (list)
-    while (list[length]) ++length;
-  return length;
-}
-
-// Appends paths to a NULL-terminated malloc'd list in one new block; the old array goes,
-// its entries move over. A path whose copy fails is left out. False (list unchanged) when
-// the new array cannot be had.
-bool append_to_list(char ***list, const std::vector<std::string> &paths) {
-  const size_t old_length = list_length(*list);
-  auto **grown = static_cast<char **>(std::calloc(old_length + paths.size() + 1, sizeof(char *)));
-  if (!grown) return false;
-  if (old_length) std::memcpy(grown, *list, old_length * sizeof(char *));
-  size_t length = old_length;
-  for (const std::string &path : paths) {
-    char *copy = static_cast<char *>(std::malloc(path.size() + 1));
-    if (!copy) continue;
-    std::memcpy(copy, path.c_str(), path.size() + 1);
-    grown[length++] = copy;
-  }
-  std::free(*list);
-  *list = grown;
-  return true;
 }
 
 // ---- JSON writing ----------------------------------------------------------------------
@@ -129,23 +149,79 @@ struct WritingFrame {
   size_t next_child;
 };
 
-// Short non-negative or negative integers whose source is just their digits are spelled by
-// "%g" exactly as in the source; this spares the formatting round trip for the commonest
-// numbers. Any other number takes the general way.
-bool append_short_integer(std::string &out, const tintoraJValue &number) {
-  const auto &n = number.u.number;
-  if (!(n.flags & tintoraJNumberDoubleValid) || !n.source) return false;
-  const char *digits = n.source[0] == '-' ? n.source + 1 : n.source;
-  long value = 0;
-  size_t count = 0;
-  for (; digits[count]; ++count) {
-    if (count == 6 || digits[count] < '0' || digits[count] > '9') return false;
-    value = value * 10 + (digits[count] - '0');
+// What the digits of a JSON number text tell about its "%g" spelling.
+enum class SixDigitFit {
+  unknown,   // the full check is needed
+  integer,   // a whole number of at most six digits: "%g" spells it as its source does
+  too_long,  // "%g" keeps six significant digits, and no six-digit number reads back the same
+};
+
+// Reads a number's source text (JSON syntax). A text whose significant digits, trailing zeros
+// dropped, run past the sixth, and whose digits 7 to 14 are neither all 0 nor all 9, lies at
+// least 1e-8 units of the sixth digit away from every six-digit number; a double's rounding is
+// below 1e-9 of those units, so "%g" cannot give back the same double and the source is
+// written. Everything nearer to a six-digit number takes the full check.
+SixDigitFit six_digit_fit(const char *source) {
+  constexpr int kTail = 8;
+  const char *p = source;
+  if (*p == '-') ++p;
+  const bool leading_zero = *p == '0';
+  char tail[kTail];
+  int significant = 0;    // significant digits seen, trailing zeros included
+  int last_nonzero = -1;  // index of the last non-zero significant digit
+  int integer_digits = 0;
+  bool fraction_or_exponent = false;
+  auto take_digit = [&](char digit) {
+    if (significant == 0 && digit == '0') return;
+    if (significant >= 6 && significant < 6 + kTail) tail[significant - 6] = digit;
+    if (digit != '0') last_nonzero = significant;
+    ++significant;
+  };
+  for (; *p >= '0' && *p <= '9'; ++p, ++integer_digits) take_digit(*p);
+  if (integer_digits == 0 || (leading_zero && integer_digits > 1)) return SixDigitFit::unknown;
+  if (*p == '.') {
+    fraction_or_exponent = true;
+    const char *first = ++p;
+    for (; *p >= '0' && *p <= '9'; ++p) take_digit(*p);
+    if (p == first) return SixDigitFit::unknown;
   }
-  if (count == 0 || (count > 1 && digits[0] == '0')) return false;
-  if (static_cast<double>(digits == n.source ? value : -value) != n.real) return false;
-  out.append(n.source, static_cast<size_t>(digits - n.source) + count);
-  return true;
+  if (*p == 'e' || *p == 'E') {
+    fraction_or_exponent = true;
+    ++p;
+    if (*p == '+' || *p == '-') ++p;
+    const char *first = p;
+    while (*p >= '0' && *p <= '9') ++p;
+    if (p == first) return SixDigitFit::unknown;
+  }
+  if (*p != '\0') return SixDigitFit::unknown;
+  const int kept = last_nonzero + 1;
+  if (!fraction_or_exponent && integer_digits <= 6) return SixDigitFit::integer;
+  if (kept <= 6) return SixDigitFit::unknown;
+  const int tail_length = std::min(kept - 6, kTail);
+  bool all_zero = true, all_nine = true;
+  for (int i = 0; i < kTail; ++i) {
+    const char digit = i < tail_length ? tail[i] : '0';
+    all_zero = all_zero && digit == '0';
+    all_nine = all_nine && digit == '9';
+  }
+  return all_zero || all_nine ? SixDigitFit::unknown : SixDigitFit::too_long;
+}
+
+// Appends a number as append_json_number does, sparing the "%g" round trip where the source
+// text alone decides. Relies on the node holding the double its source reads as.
+void append_number(std::string &out, const tintoraJValue &number) {
+  const auto &n = number.u.number;
+  if ((n.flags & tintoraJNumberDoubleValid) && n.source && std::isnormal(n.real)) {
+    switch (six_digit_fit(n.source)) {
+      case SixDigitFit::integer:
+      case SixDigitFit::too_long:
+        out.append(n.source);
+        return;
+      case SixDigitFit::unknown:
+        break;
+    }
+  }
+  append_json_number(out, number);
 }
 
 class JsonWriter {
@@ -166,7 +242,7 @@ class JsonWriter {
         append_json_string(out_, node.u.text ? node.u.text : "");
         return WriteStatus::ok;
       case tintoraJTypeNumber:
-        if (!append_short_integer(out_, node)) append_json_number(out_, node);
+        append_number(out_, node);
         return WriteStatus::ok;
       case tintoraJTypeTrue:
         out_.append("true");
@@ -268,10 +344,12 @@ extern "C" {
 void tintoraJTreeToPaths(tintoraJValue *node, int levels, char ***list) {
   if (!list || !node) return;
   tintora::guarded_void([&] {
-    const size_t length = tintora::jpath::list_length(*list);
+    using tintora::jpath::ListedPaths;
+    const size_t length = ListedPaths::list_length(*list);
     const std::string_view prefix = length ? (*list)[length - 1] : "";
-    const auto paths = tintora::jpath::list_paths(node, levels, prefix);
-    if (!paths.empty()) tintora::jpath::append_to_list(list, paths);
+    ListedPaths paths;
+    tintora::jpath::list_paths(node, levels, prefix, paths);
+    if (!paths.empty()) paths.move_into(list);
   });
 }
 
