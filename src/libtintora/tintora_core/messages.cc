@@ -37,8 +37,10 @@ int clamped_indentation() {
 const char *label_of(int level) {
   switch (level) {
     case tintoraLevelWarning:
+      // TRANSLATORS: starts every warning line; the time stamp and the message follow.
       return _("WARNING");
     case tintoraLevelError:
+      // TRANSLATORS: starts every error line; the time stamp and the message follow.
       return _("!!! ERROR");
     default:
       return "";
