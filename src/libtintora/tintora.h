@@ -25,8 +25,8 @@
  *     function says an argument is required.
  *  4. Objects. Library objects are plain records whose first field is a type id; releasing
  *     functions take the address of the caller's pointer and set it to NULL.
- *  5. Threads. The library takes no locks; the message hooks and debug settings are plain
- *     process-wide globals, meant to be set before other threads use the library.
+ *  5. Threads. Nothing in the library guards against other threads; the message hooks and
+ *     debug settings are plain process-wide globals, set before other threads use them.
  */
 #ifndef TINTORA_H
 #define TINTORA_H
