@@ -1,0 +1,160 @@
+// Taking paths apart, the directory and file tests, and directory creation.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tintora.h"
+#include "test_support.hh"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tintora::test::permission_bits;
+using tintora::test::RecordedMessages;
+using tintora::test::ScopedDebugLevel;
+using tintora::test::ScopedUmask;
+using tintora::test::ScratchDir;
+using tintora::test::write_text;
+
+std::string taken(char *text) {
+  EXPECT_NE(text, nullptr);
+  if (!text) return {};
+  std::string copy(text);
+  std::free(text);
+  return copy;
+}
+
+TEST(PathParts, DirectoryPartCutsAtTheLastSlash) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"/a/b/c.json", "/a/b"}, {"c.json", "."}, {"/c.json", ""}, {"a/", "a"}, {"", "."},
+      {"a//b", "a/"}};
+  for (const auto &[path, expected] : cases)
+    EXPECT_EQ(taken(tintoraExtractPathFromFileName_(path)), expected) << path;
+  EXPECT_EQ(tintoraExtractPathFromFileName_(nullptr), nullptr);
+}
+
+TEST(PathParts, ParentKeepsItsTrailingSlash) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"/a/b/c", "/a/b/"}, {"/a/b/", "/a/"}, {"a/", "a"}, {"a", "a"},
+      {"/", ""},           {"/a", "/"},      {"", ""}};
+  for (const auto &[path, expected] : cases)
+    EXPECT_EQ(taken(tintoraPathGetParent_(path)), expected) << path;
+  EXPECT_EQ(tintoraPathGetParent_(nullptr), nullptr);
+}
+
+class PathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.path().empty());
+    fs::create_directory(dir_ / "dir");
+    write_text(dir_ / "file.json", "{}");
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  }
+  ScratchDir dir_;
+  const std::string too_long_ = "/" + std::string(PATH_MAX + 10, 'x');
+};
+
+TEST_F(PathTest, DirectoryTest) {
+  RecordedMessages messages;
+  EXPECT_EQ(tintoraIsDirFull_((dir_ / "dir").c_str()), 1);
+  EXPECT_EQ(tintoraIsDirFull_((dir_ / "file.json").c_str()), 0);
+  EXPECT_EQ(tintoraIsDirFull_((dir_ / "missing").c_str()), 0);
+  EXPECT_EQ(tintoraIsDirFull_(""), 0);
+  EXPECT_EQ(tintoraIsDirFull_(too_long_.c_str()), 0);
+  EXPECT_EQ(tintoraIsDirFull_(nullptr), 0);
+  EXPECT_TRUE(messages.all().empty());  // failures are reported only in verbose debug mode
+}
+
+TEST_F(PathTest, DirectoryTestReportsFailuresAtDebugLevelTwo) {
+  ScopedDebugLevel debug(2);
+  const struct {
+    std::string path;
+    std::string text;
+  } cases[] = {
+      {dir_ / "missing",
+       "tintoraIsDirFull_() A component of the name/file_name does not exist, or the file_name "
+       "is an empty string: \"" +
+           (dir_ / "missing") + "\""},
+      {dir_ / "file.json/below", "tintoraIsDirFull_() ENOTDIR : " + (dir_ / "file.json/below")},
+      {too_long_, "tintoraIsDirFull_() ENAMETOOLONG : /xxxx"},
+  };
+  for (const auto &c : cases) {
+    RecordedMessages messages;
+    EXPECT_EQ(tintoraIsDirFull_(c.path.c_str()), 0);
+    ASSERT_EQ(messages.all().size(), 1u);
+    EXPECT_EQ(messages.all()[0].level, tintoraLevelWarning);
+    EXPECT_EQ(messages.all()[0].text.rfind("tintora_io:", 0), 0u);
+    EXPECT_NE(messages.all()[0].text.find(c.text), std::string::npos) << messages.all()[0].text;
+  }
+}
+
+TEST_F(PathTest, FileTest) {
+  RecordedMessages messages;
+  EXPECT_EQ(tintoraIsFileFull_((dir_ / "file.json").c_str(), "r"), 1);
+  EXPECT_EQ(tintoraIsFileFull_("/dev/null", "r"), 1);  // devices pass, as regular files do
+  EXPECT_EQ(tintoraIsFileFull_((dir_ / "dir").c_str(), "r"), 0);
+  EXPECT_EQ(tintoraIsFileFull_((dir_ / "fifo").c_str(), "r"), 0);  // and is not opened
+  EXPECT_EQ(tintoraIsFileFull_((dir_ / "missing").c_str(), "r"), 0);
+  EXPECT_EQ(tintoraIsFileFull_(too_long_.c_str(), "r"), 0);
+  EXPECT_EQ(tintoraIsFileFull_(nullptr, "r"), 0);
+  EXPECT_EQ(tintoraIsFileFull_((dir_ / "file.json").c_str(), nullptr), 0);
+  EXPECT_TRUE(messages.all().empty());
+}
+
+TEST_F(PathTest, UnreadableFileFailsWithADebugMessage) {
+  if (tintora::test::running_as_root()) GTEST_SKIP() << "root reads every file";
+  ASSERT_EQ(::chmod((dir_ / "file.json").c_str(), 0200), 0);
+  RecordedMessages messages;
+  EXPECT_EQ(tintoraIsFileFull_((dir_ / "file.json").c_str(), "r"), 0);
+  ASSERT_EQ(messages.all().size(), 1u);
+  EXPECT_EQ(messages.all()[0].level, tintoraLevelDebug);
+  EXPECT_EQ(messages.all()[0].text, "not existent: " + (dir_ / "file.json"));
+}
+
+TEST_F(PathTest, MakeDirCreatesEveryMissingLevel) {
+  ScopedUmask umask(0);
+  const std::string path = dir_ / "dir/x/y/z.json";
+  EXPECT_EQ(tintoraMakeDir_(path.c_str()), 0);
+  EXPECT_EQ(permission_bits(dir_ / "dir/x"), 0755u);
+  EXPECT_EQ(permission_bits(dir_ / "dir/x/y"), 0755u);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(tintoraMakeDir_(path.c_str()), 0);  // nothing left to create
+
+  EXPECT_EQ(tintoraMakeDir_((dir_ / "dir/a/b/").c_str()), 0);  // a trailing slash: b too
+  EXPECT_TRUE(fs::is_directory(dir_ / "dir/a/b"));
+}
+
+TEST_F(PathTest, MakeDirWithoutWorkToDo) {
+  EXPECT_EQ(tintoraMakeDir_(nullptr), 1);
+  EXPECT_EQ(tintoraMakeDir_("no-slash.json"), 0);      // the current directory
+  EXPECT_EQ(tintoraMakeDir_("/in-the-root.json"), 0);  // the root directory
+  EXPECT_EQ(tintoraMakeDir_("/"), 0);
+}
+
+TEST_F(PathTest, MakeDirFailsBelowAFile) {
+  const std::string path = dir_ / "file.json/x/y.json";
+  EXPECT_EQ(tintoraMakeDir_(path.c_str()), -1);
+  EXPECT_EQ(tintora::test::read_text(dir_ / "file.json"), "{}");
+
+  ScopedDebugLevel debug(2);
+  RecordedMessages messages;
+  EXPECT_EQ(tintoraMakeDir_(path.c_str()), -1);
+  bool named_the_path = false;
+  for (const auto &message : messages.all())
+    named_the_path |= message.text.find("tintoraMakeDir_() ENOTDIR : " + path) != std::string::npos;
+  EXPECT_TRUE(named_the_path);
+}
+
+TEST_F(PathTest, MakeDirSurvivesPathsBeyondTheSystemLimit) {
+  std::string deep = dir_ / "dir";
+  for (int i = 0; i < 50000; ++i) deep += "/d";
+  EXPECT_EQ(tintoraMakeDir_((deep + "/file.json").c_str()), -1);
+  EXPECT_EQ(tintoraMakeDir_((too_long_ + "/file.json").c_str()), -1);
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// Reading files and streams into one NUL-terminated block.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tintora.h"
+#include "test_support.hh"
+
+namespace {
+
+using tintora::test::RecordedMessages;
+using tintora::test::run_in_child;
+using tintora::test::ScratchDir;
+using tintora::test::write_text;
+
+// The block as a string of its reported length; checks the terminating NUL on the way.
+std::string block_text(char *block, size_t length) {
+  EXPECT_NE(block, nullptr);
+  if (!block) return {};
+  EXPECT_EQ(block[length], '\0');
+  std::string text(block, length);
+  std::free(block);
+  return text;
+}
+
+std::string pattern_text(size_t size) {
+  std::string text(size, '\0');
+  for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + i % 26);
+  return text;
+}
+
+class ReadFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
+  ScratchDir dir_;
+  RecordedMessages messages_;
+};
+
+TEST_F(ReadFileTest, GivesTheWholeFileAndItsLength) {
+  const std::string contents[] = {"", "0123456789", std::string("ab\0cd", 5), pattern_text(100000)};
+  for (const std::string &content : contents) {
+    SCOPED_TRACE(content.size());
+    write_text(dir_ / "file", content);
+    size_t length = 12345;
+    char *block = tintoraOpenFile((dir_ / "file").c_str(), &length);
+    EXPECT_EQ(length, content.size());
+    EXPECT_EQ(block_text(block, length), content);
+  }
+  EXPECT_TRUE(messages_.all().empty());
+}
+
+TEST_F(ReadFileTest, SizeAddressIsOptional) {
+  write_text(dir_ / "file", "text");
+  char *block = tintoraOpenFile((dir_ / "file").c_str(), nullptr);
+  ASSERT_NE(block, nullptr);
+  EXPECT_STREQ(block, "text");
+  std::free(block);
+}
+
+TEST_F(ReadFileTest, NullPathIsSilent) {
+  size_t length = 7;
+  EXPECT_EQ(tintoraOpenFile(nullptr, &length), nullptr);
+  EXPECT_EQ(length, 0u);
+  EXPECT_TRUE(messages_.all().empty());
+}
+
+TEST_F(ReadFileTest, UnopenablePathsGiveNullAndOneWarning) {
+  std::filesystem::create_directory(dir_ / "directory");
+  const std::string paths[] = {dir_ / "missing.json", "", dir_ / "directory",
+                               dir_.path() + "/" + std::string(PATH_MAX + 100, 'x')};
+  for (const std::string &path : paths) {
+    SCOPED_TRACE(path.substr(0, 80));
+    RecordedMessages messages;
+    size_t length = 7;
+    EXPECT_EQ(tintoraOpenFile(path.c_str(), &length), nullptr);
+    EXPECT_EQ(length, 0u);
+    ASSERT_EQ(messages.all().size(), 1u);
+    EXPECT_EQ(messages.all()[0].level, tintoraLevelWarning);
+    const std::string &text = messages.all()[0].text;
+    EXPECT_EQ(text.rfind("tintora_io:", 0), 0u) << text;
+    const std::string expected = "tintoraOpenFile() Error: Could not open file - \"" + path;
+    EXPECT_NE(text.find(expected.substr(0, 200)), std::string::npos) << text;
+  }
+}
+
+// Pipes, terminals and /proc files report no size; they are read to their end.
+TEST_F(ReadFileTest, ReadsANamedPipeToItsEnd) {
+  const std::string fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string content = pattern_text(200000);  // more than a pipe holds at once
+  std::thread writer([&] {
+    if (FILE *out = std::fopen(fifo.c_str(), "wb")) {
+      std::fwrite(content.data(), 1, content.size(), out);
+      std::fclose(out);
+    }
+  });
+  size_t length = 0;
+  char *block = tintoraOpenFile(fifo.c_str(), &length);
+  writer.join();
+  EXPECT_EQ(length, content.size());
+  EXPECT_EQ(block_text(block, length), content);
+}
+
+TEST_F(ReadFileTest, ReadsAProcFileThatReportsSizeZero) {
+  size_t length = 0;
+  char *block = tintoraOpenFile("/proc/self/status", &length);
+  ASSERT_NE(block, nullptr);
+  EXPECT_GT(length, 0u);
+  EXPECT_EQ(std::strlen(block), length);
+  EXPECT_NE(std::strstr(block, "Name:"), nullptr);
+  std::free(block);
+}
+
+TEST_F(ReadFileTest, ReadsDevStdinFromAPipe) {
+  const std::string content = pattern_text(100000);  // more than a pipe holds at once
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  // The parent feeds the pipe while the child, with the pipe as its standard input, reads.
+  std::thread feeder([&] {
+    for (size_t done = 0; done < content.size();) {
+      const ssize_t n = ::write(fds[1], content.data() + done, content.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    ::close(fds[1]);
+  });
+  const int status = run_in_child([&] {
+    ::close(fds[1]);
+    if (::dup2(fds[0], STDIN_FILENO) < 0) return 1;
+    size_t length = 0;
+    char *block = tintoraOpenFile("/dev/stdin", &length);
+    if (!block) return 2;
+    const bool same = length == content.size() && std::memcmp(block, content.data(), length) == 0;
+    std::free(block);
+    return same ? 0 : 3;
+  });
+  feeder.join();
+  ::close(fds[0]);
+  EXPECT_EQ(status, 0);
+}
+
+class ReadStreamTest : public ::testing::Test {
+ protected:
+  // A temporary stream holding content, positioned at its start.
+  FILE *stream_with(const std::string &content) {
+    FILE *stream = std::tmpfile();
+    EXPECT_NE(stream, nullptr);
+    std::fwrite(content.data(), 1, content.size(), stream);
+    std::rewind(stream);
+    return stream;
+  }
+  RecordedMessages messages_;
+};
+
+TEST_F(ReadStreamTest, ReadsToTheEndWhateverTheSize) {
+  // Around the first block size and its doublings, and a NUL inside the data.
+  for (const size_t size : {0, 1, 255, 256, 257, 511, 512, 70000}) {
+    SCOPED_TRACE(size);
+    std::string content = pattern_text(size);
+    if (size > 3) content[3] = '\0';
+    FILE *stream = stream_with(content);
+    size_t length = 12345;
+    char *block = tintoraReadFileSToMem(stream, &length);
+    EXPECT_EQ(length, size);
+    EXPECT_EQ(block_text(block, length), content);
+    EXPECT_EQ(std::ftell(stream), static_cast<long>(size));  // left open, at its end
+    std::fclose(stream);
+  }
+  EXPECT_TRUE(messages_.all().empty());
+}
+
+TEST_F(ReadStreamTest, StartsAtTheCurrentPosition) {
+  FILE *stream = stream_with("skip me|keep me");
+  std::fseek(stream, 8, SEEK_SET);
+  size_t length = 0;
+  char *block = tintoraReadFileSToMem(stream, &length);
+  EXPECT_EQ(block_text(block, length), "keep me");
+  std::fclose(stream);
+}
+
+TEST_F(ReadStreamTest, MissingArgumentsGiveNull) {
+  size_t length = 9;
+  EXPECT_EQ(tintoraReadFileSToMem(nullptr, &length), nullptr);
+  EXPECT_EQ(length, 0u);
+  FILE *stream = stream_with("data");
+  EXPECT_EQ(tintoraReadFileSToMem(stream, nullptr), nullptr);
+  std::fclose(stream);
+}
+
+TEST_F(ReadStreamTest, ReadErrorGivesNullAndAWarning) {
+  ScratchDir dir;
+  FILE *write_only = std::fopen((dir / "out").c_str(), "w");
+  ASSERT_NE(write_only, nullptr);
+  size_t length = 9;
+  EXPECT_EQ(tintoraReadFileSToMem(write_only, &length), nullptr);
+  EXPECT_EQ(length, 0u);
+  ASSERT_EQ(messages_.all().size(), 1u);
+  EXPECT_NE(messages_.all()[0].text.find("tintoraReadFileSToMem()"), std::string::npos);
+  std::fclose(write_only);
+}
+
+}  // namespace

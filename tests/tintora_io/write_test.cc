@@ -1,0 +1,236 @@
+// Writing files: the directory is made first, the bytes replace the old content in one step,
+// and a failed write leaves the old content as it was.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tintora.h"
+#include "test_support.hh"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tintora::test::directory_entries;
+using tintora::test::permission_bits;
+using tintora::test::read_text;
+using tintora::test::RecordedMessages;
+using tintora::test::run_in_child;
+using tintora::test::ScopedDebugLevel;
+using tintora::test::ScopedUmask;
+using tintora::test::ScratchDir;
+using tintora::test::write_text;
+
+size_t write_string(const std::string &path, const std::string &content) {
+  return tintoraWriteFile(path.c_str(), content.data(), content.size());
+}
+
+class WriteFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
+
+  // The directory holds exactly these names: no temporary file was left behind.
+  void expect_only(const std::string &directory, std::vector<std::string> names) {
+    std::vector<std::string> found = directory_entries(directory);
+    std::sort(found.begin(), found.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(found, names);
+  }
+
+  ScratchDir dir_;
+};
+
+TEST_F(WriteFileTest, CreatesTheDirectoriesAndWritesExactlyTheBytes) {
+  const std::string path = dir_ / "x/y/out.json";
+  RecordedMessages messages;
+  EXPECT_EQ(tintoraWriteFile(path.c_str(), "abc", 3), 3u);
+  EXPECT_EQ(read_text(path), "abc");
+  expect_only(dir_ / "x/y", {"out.json"});
+  EXPECT_TRUE(messages.all().empty());
+}
+
+TEST_F(WriteFileTest, ReplacesLongerAndShorterContent) {
+  const std::string path = dir_ / "out.json";
+  const std::string contents[] = {"a long first content", "short", std::string("a\0b", 3)};
+  for (const std::string &content : contents) {
+    EXPECT_EQ(write_string(path, content), content.size());
+    EXPECT_EQ(read_text(path), content);
+  }
+  expect_only(dir_.path(), {"out.json"});
+}
+
+TEST_F(WriteFileTest, NoDataLeavesTheFileAloneAndSaysSo) {
+  const std::string existing = dir_ / "existing.json";
+  write_text(existing, "old");
+  const std::string missing = dir_ / "missing.json";
+  const struct {
+    const std::string &path;
+    const void *data;
+    size_t size;
+  } cases[] = {{existing, nullptr, 3}, {existing, "new", 0}, {missing, nullptr, 0}};
+  for (const auto &c : cases) {
+    RecordedMessages messages;
+    EXPECT_EQ(tintoraWriteFile(c.path.c_str(), c.data, c.size), 0u);
+    ASSERT_EQ(messages.all().size(), 1u);
+    EXPECT_EQ(messages.all()[0].level, tintoraLevelWarning);
+    EXPECT_EQ(messages.all()[0].text.rfind("tintora_io:", 0), 0u);
+    EXPECT_NE(
+        messages.all()[0].text.find("tintoraWriteFile() no data to write into: \"" + c.path + "\""),
+        std::string::npos)
+        << messages.all()[0].text;
+  }
+  EXPECT_EQ(read_text(existing), "old");
+  EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST_F(WriteFileTest, NullPathIsSilent) {
+  RecordedMessages messages;
+  EXPECT_EQ(tintoraWriteFile(nullptr, "abc", 3), 0u);
+  EXPECT_TRUE(messages.all().empty());
+}
+
+TEST_F(WriteFileTest, FailsWhenTheDirectoryCannotBeMade) {
+  write_text(dir_ / "blocker", "a file");
+  EXPECT_EQ(write_string(dir_ / "blocker/sub/out.json", "abc"), 0u);
+  EXPECT_EQ(read_text(dir_ / "blocker"), "a file");
+}
+
+TEST_F(WriteFileTest, FailsOnADirectoryAndLeavesNothingBehind) {
+  fs::create_directory(dir_ / "target");
+  write_text(dir_ / "target/inside", "kept");
+  ScopedDebugLevel debug(2);
+  RecordedMessages messages;
+  EXPECT_EQ(write_string(dir_ / "target", "abc"), 0u);
+  EXPECT_EQ(read_text(dir_ / "target/inside"), "kept");
+  expect_only(dir_.path(), {"target"});
+  ASSERT_FALSE(messages.all().empty());
+  EXPECT_NE(messages.all().back().text.find("tintoraWriteFile() "), std::string::npos);
+  EXPECT_NE(messages.all().back().text.find(dir_ / "target"), std::string::npos);
+}
+
+TEST_F(WriteFileTest, OtherBadPathsFailCleanly) {
+  EXPECT_EQ(write_string("", "abc"), 0u);
+  EXPECT_EQ(write_string(dir_.path() + "/" + std::string(PATH_MAX + 10, 'x'), "abc"), 0u);
+  EXPECT_EQ(write_string(dir_ / std::string(300, 'n'), "abc"), 0u);  // longer than a name may be
+  expect_only(dir_.path(), {});
+}
+
+TEST_F(WriteFileTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
+  write_text(dir_ / "real/settings.json", "old");
+  fs::create_directory(dir_ / "links");
+  fs::create_symlink("../real/settings.json", dir_ / "links/relative.json");
+  fs::create_symlink(dir_ / "links/relative.json", dir_ / "chain.json");
+
+  EXPECT_EQ(write_string(dir_ / "links/relative.json", "first"), 5u);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "links/relative.json"));
+  EXPECT_EQ(read_text(dir_ / "real/settings.json"), "first");
+
+  EXPECT_EQ(write_string(dir_ / "chain.json", "second"), 6u);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "chain.json"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "links/relative.json"));
+  EXPECT_EQ(read_text(dir_ / "real/settings.json"), "second");
+  expect_only(dir_ / "real", {"settings.json"});
+  expect_only(dir_ / "links", {"relative.json"});
+}
+
+TEST_F(WriteFileTest, SymbolicLinkLoopFails) {
+  fs::create_symlink(dir_ / "b.json", dir_ / "a.json");
+  fs::create_symlink(dir_ / "a.json", dir_ / "b.json");
+  EXPECT_EQ(write_string(dir_ / "a.json", "abc"), 0u);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "a.json"));
+}
+
+TEST_F(WriteFileTest, ExistingFileKeepsItsPermissions) {
+  ScopedUmask umask(022);
+  const std::string path = dir_ / "private.json";
+  write_text(path, "old");
+  for (const mode_t mode : {0600, 0640, 0604}) {
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    EXPECT_EQ(write_string(path, "new"), 3u);
+    EXPECT_EQ(permission_bits(path), mode);
+  }
+}
+
+TEST_F(WriteFileTest, NewFileGetsWhatFopenWouldGive) {
+  for (const mode_t mask : {000, 022, 027}) {
+    ScopedUmask umask(mask);
+    const std::string path = dir_ / ("new" + std::to_string(mask) + ".json");
+    EXPECT_EQ(write_string(path, "new"), 3u);
+    EXPECT_EQ(permission_bits(path), 0666u & ~mask);
+  }
+}
+
+// Writing beyond the file size limit fails without touching the old content, whether the
+// process ignores SIGXFSZ or would be killed by it. The limit is set in a child only.
+TEST_F(WriteFileTest, FileSizeLimitLeavesTheOldContent) {
+  const std::string path = dir_ / "limited.json";
+  const std::string big(100000, 'b');
+  for (const bool ignore_signal : {true, false}) {
+    SCOPED_TRACE(ignore_signal ? "SIGXFSZ ignored" : "SIGXFSZ default");
+    write_text(path, "old content");
+    const int status = run_in_child([&] {
+      if (ignore_signal) ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{1000, 1000};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+      if (write_string(path, big) != 0) return 1;
+      size_t length = 0;
+      char *seen = tintoraOpenFile(path.c_str(), &length);
+      const bool untouched = seen && std::string(seen, length) == "old content";
+      std::free(seen);
+      if (!untouched) return 3;
+      if (write_string(path, "small") != 5) return 2;  // still within the limit: works
+      return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_text(path), "small");
+    expect_only(dir_.path(), {"limited.json"});
+  }
+}
+
+TEST_F(WriteFileTest, FailedWriteInAReadOnlyDirectoryLeavesTheOldContent) {
+  if (tintora::test::running_as_root()) GTEST_SKIP() << "root writes into read-only directories";
+  const std::string path = dir_ / "ro/settings.json";
+  write_text(path, "old");
+  ASSERT_EQ(::chmod((dir_ / "ro").c_str(), 0555), 0);
+  EXPECT_EQ(write_string(path, "new"), 0u);
+  EXPECT_EQ(read_text(path), "old");
+  ::chmod((dir_ / "ro").c_str(), 0755);
+  expect_only(dir_ / "ro", {"settings.json"});
+}
+
+// While one thread replaces the file again and again, a reader only ever sees one whole
+// version or the other.
+TEST_F(WriteFileTest, ReaderNeverSeesAHalfWrittenFile) {
+  const std::string path = dir_ / "busy.json";
+  const std::string versions[] = {std::string(50000, 'a'), std::string(70000, 'b')};
+  write_text(path, versions[0]);
+  std::atomic<bool> writing{true};
+  std::atomic<int> failed_writes{0};
+  std::thread writer([&] {
+    for (int i = 0; i < 100; ++i)
+      if (write_string(path, versions[i % 2]) != versions[i % 2].size()) ++failed_writes;
+    writing = false;
+  });
+  int reads = 0, torn = 0;
+  while (writing || reads == 0) {
+    size_t length = 0;
+    char *block = tintoraOpenFile(path.c_str(), &length);
+    const std::string seen = block ? std::string(block, length) : std::string("<missing>");
+    std::free(block);
+    if (seen != versions[0] && seen != versions[1]) ++torn;
+    ++reads;
+  }
+  writer.join();
+  EXPECT_EQ(failed_writes, 0);
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+}
+
+}  // namespace
