@@ -84,6 +84,14 @@ Inspection inspect(const LoadedFile &database, const ClassList &classes) {
     only_devices = only_devices && members == 1;
     node = next;
   }
+  // A class member that is no array holds no devices the run could show, so replacing it
+  // would lose it.
+  for (int c = 0; c < classes.count(); ++c) {
+    const tintoraJValue *member = first_member(node, classes.name(c));
+    if (member && member->type != tintoraJTypeArray)
+      return unusable(format_text(_("the file is no device database (%s/%s is no JSON array)"),
+                                  path.c_str(), classes.name(c)));
+  }
   only_devices = only_devices && holds_only_classes(*node, classes);
   return {only_devices ? Content::kDevicesOnly : Content::kMore, {}, std::move(tree)};
 }
