@@ -81,11 +81,9 @@ LoadedFile read_add_source(const Options &options) {
   LoadedFile source;
   if (options.add_file) {
     source.name = std::string(*options.add_file);
-    source.exists = path_exists(source.name);
     source.text.reset(tintoraOpenFile(source.name.c_str(), nullptr));
   } else {
     size_t size = 0;
-    source.exists = true;
     source.text.reset(tintoraReadFileSToMem(stdin, &size));
   }
   return source;

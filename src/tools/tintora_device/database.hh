@@ -30,7 +30,7 @@ class ClassList {
 // A JSON source loaded into a configuration object.
 struct LoadedFile {
   std::string name;      // path, or empty for standard input
-  bool exists = false;   // something was found at the path
+  bool exists = false;   // something was found at the path (the database file only)
   unique_text text;      // the content; NULL when it could not be read
   unique_config config;  // NULL when the content is missing, empty or no JSON
   int devices = 0;       // devices in the class list the file was counted with
