@@ -1,6 +1,8 @@
 // Exported base-directory search functions. The search reports nothing but error codes.
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <type_traits>
 
 #include "internal/alloc.hh"
 #include "internal/c_edge.hh"
@@ -28,15 +30,27 @@ char **to_c_list(const std::vector<std::string> &paths) {
   return list;
 }
 
+// C callers may pass any int for an enumeration; in C++ a value outside the enumerators'
+// range must not be read as the enumeration, so take its bytes as the integer they are.
+template <class Enumeration>
+int raw_value(const Enumeration &value) {
+  std::underlying_type_t<Enumeration> raw;
+  static_assert(sizeof raw == sizeof value);
+  std::memcpy(&raw, &value, sizeof raw);
+  return static_cast<int>(raw);
+}
+
 }  // namespace
 
 int basedir_search(int *er, char ***paths, xdg_kind kind, xdg_mode mode, xdg_scope scope,
                    const char *name) {
   if (paths) *paths = nullptr;
+  const int kind_value = raw_value(kind), mode_value = raw_value(mode);
+  const int scope_value = raw_value(scope);
   int count = 0;
   const xdg_err error = tintora::guarded(xdg_err_alloc, [&] {
     if (!paths || !name) return xdg_err_nopath;
-    const auto found = tintora::basedir::search(kind, mode, scope, name);
+    const auto found = tintora::basedir::search(kind_value, mode_value, scope_value, name);
     if (found.error != xdg_err_ok) return found.error;
     *paths = to_c_list(found.paths);
     if (!*paths) return xdg_err_alloc;
