@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tintora.h"
 #include "test_support.hh"
@@ -148,6 +151,26 @@ TEST_F(PathTest, MakeDirFailsBelowAFile) {
   for (const auto &message : messages.all())
     named_the_path |= message.text.find("tintoraMakeDir_() ENOTDIR : " + path) != std::string::npos;
   EXPECT_TRUE(named_the_path);
+}
+
+// Several processes may create the same directories at once; one finding that another made
+// a directory just before it is no failure.
+TEST_F(PathTest, ConcurrentCreatorsAllSucceed) {
+  constexpr int kThreads = 8, kTrees = 40;
+  std::atomic<int> failures{0};
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      while (!go) std::this_thread::yield();
+      for (int tree = 0; tree < kTrees; ++tree) {
+        const std::string path = dir_ / ("dir/t" + std::to_string(tree) + "/a/b/c/f.json");
+        if (tintoraMakeDir_(path.c_str()) != 0) ++failures;
+      }
+    });
+  go = true;
+  for (auto &thread : threads) thread.join();
+  EXPECT_EQ(failures, 0);
 }
 
 TEST_F(PathTest, MakeDirSurvivesPathsBeyondTheSystemLimit) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "file_io.hh"
 #include "internal/handles.hh"
@@ -67,13 +68,14 @@ Block read_known_size(FILE *file, size_t length) {
   return {std::move(data), length, ReadError::none};
 }
 
-void report_read_failure(const Block &block, const char *function_name, const char *source) {
+// Reports a read that failed; source says what was read ("\"path\"" or "the stream").
+void report_read_failure(const Block &block, const char *function_name, const std::string &source) {
   if (block.error == ReadError::no_memory)
-    TN_REPORT_AS(tintoraLevelWarning, nullptr, function_name,
-                 "Error: not enough memory to read \"%s\"", source);
+    TN_REPORT_AS(tintoraLevelWarning, nullptr, function_name, "Error: not enough memory to read %s",
+                 source.c_str());
   else
-    TN_REPORT_AS(tintoraLevelWarning, nullptr, function_name, "Error: Could not read \"%s\"",
-                 source);
+    TN_REPORT_AS(tintoraLevelWarning, nullptr, function_name, "Error: Could not read %s",
+                 source.c_str());
 }
 
 void report_unopenable(const char *path) {
@@ -97,7 +99,7 @@ char *read_file(const char *path, size_t *length) {
                     ? read_known_size(file.get(), static_cast<size_t>(info.st_size))
                     : read_to_end(file.get());
   if (!block.data) {
-    report_read_failure(block, "tintoraOpenFile", path);
+    report_read_failure(block, "tintoraOpenFile", "\"" + std::string(path) + "\"");
     return nullptr;
   }
   *length = block.length;
@@ -108,7 +110,7 @@ char *read_stream(FILE *stream, size_t *length) {
   *length = 0;
   Block block = read_to_end(stream);
   if (!block.data) {
-    report_read_failure(block, "tintoraReadFileSToMem", "stream");
+    report_read_failure(block, "tintoraReadFileSToMem", "the stream");
     return nullptr;
   }
   *length = block.length;
