@@ -142,6 +142,14 @@ TEST_F(SetString, ALockLeftByADeadProcessDoesNotBlock) {
   EXPECT_EQ(lookup(key("b").c_str()), "2");
 }
 
+TEST_F(SetString, ReadingTakesNoLock) {
+  write_file(user_file(), monitor_document("\"a\": \"1\""));
+  // A second flock on its own descriptor would wait for this one, even in one process.
+  const tintora::FileLock writer(user_file().string());
+  ASSERT_TRUE(writer.locked());
+  EXPECT_EQ(lookup(key("a").c_str()), "1");
+}
+
 TEST_F(SetString, ConcurrentWritersOfDistinctKeysLoseNoKey) {
   constexpr int kWriters = 8;
   constexpr int kKeysEach = 50;
