@@ -206,6 +206,16 @@ TEST_F(WriteFileTest, FailedWriteInAReadOnlyDirectoryLeavesTheOldContent) {
   expect_only(dir_ / "ro", {"settings.json"});
 }
 
+TEST_F(WriteFileTest, ReadOnlyFileIsNotReplaced) {
+  if (tintora::test::running_as_root()) GTEST_SKIP() << "root writes read-only files";
+  const std::string path = dir_ / "protected.json";
+  write_text(path, "old");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  EXPECT_EQ(write_string(path, "new"), 0u);
+  EXPECT_EQ(read_text(path), "old");
+  expect_only(dir_.path(), {"protected.json"});
+}
+
 // While one thread replaces the file again and again, a reader only ever sees one whole
 // version or the other.
 TEST_F(WriteFileTest, ReaderNeverSeesAHalfWrittenFile) {

@@ -206,6 +206,8 @@ bool replace_file(const std::string &target, const char *bytes, size_t size, int
     return false;
   };
   errno = 0;
+  // A file its owner made read-only stays protected, as it would against writing in place.
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail();
   if (!temporary.create(target)) return fail();
   if (exists && !temporary.take_attributes_of(original)) return fail();
   {
