@@ -191,6 +191,15 @@ TEST_F(Loading, NoFileGivesAnEmptyDatabaseAndMakesTheDirectories) {
   EXPECT_FALSE(std::filesystem::exists(user_file()));
 }
 
+TEST_F(Loading, DebugLevelListsThePathsSearched) {
+  const int saved_debug = tintora_debug;
+  tintora_debug = 1;
+  DbHandle handle(tintoraDB_NewFrom(nullptr, tintoraSCOPE_USER));
+  tintora_debug = saved_debug;
+  EXPECT_TRUE(reported(tintoraLevelDebug, "tintoraDB_AddScope() Paths:"));
+  EXPECT_TRUE(reported(tintoraLevelDebug, user_file().string()));
+}
+
 TEST_F(Loading, AFileThatIsNotJsonIsAsIfAbsent) {
   write_file(user_file(), "{\"org\": {\"zephyrane\": ");
   write_file(system_file(), monitor_document("\"a\": \"system\""));
