@@ -181,7 +181,7 @@ char *copy_bytes(const unsigned char *bytes, size_t length) {
   return text;
 }
 
-// Moves the top `count` entries of a stack into a new exactly sized malloc'd array.
+// Copies the entries of a stack from `first` to its top into a new exactly sized malloc block.
 template <class T>
 T *exact_array(const std::vector<T> &stack, size_t first) {
   const size_t count = stack.size() - first;
