@@ -49,8 +49,8 @@ std::optional<std::string> read_link(const std::string &link) {
 }
 
 // The file that writing to path really replaces: symbolic links are followed, so the link
-// stays and the file it points to gets the new content. No value (errno set) when the chain
-// of links is broken or too long.
+// stays and the file it points to gets the new content (a dangling link gets its target made).
+// No value (errno set) when a link cannot be read or the chain of links is too long.
 std::optional<std::string> resolve_links(const char *path) {
   std::string current(path);
   for (int hop = 0;; ++hop) {
