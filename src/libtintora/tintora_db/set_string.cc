@@ -103,13 +103,13 @@ struct Document {
   unique_jtree fresh_root;
   bool readable = true;
 
-  tintoraJValue *root() const {
-    if (fresh_root) return fresh_root.get();
+  tintoraConfig_s *loaded() const {
     const std::vector<tintoraConfig_s *> configs = configs_of(*db);
-    return configs.empty() ? nullptr : configs.front()->quor;
+    return configs.empty() ? nullptr : configs.front();
   }
+  tintoraJValue *root() const { return loaded() ? loaded()->quor : fresh_root.get(); }
   // Messages name the intermediate database while it holds the file.
-  const void *context() const { return fresh_root ? nullptr : db.get(); }
+  const void *context() const { return loaded() ? db.get() : nullptr; }
 };
 
 // Reads the target file (under the caller's lock). A missing or empty file gives a new,
