@@ -1,8 +1,9 @@
 // Listing the paths below a node and writing a tree as indented JSON text.
 //
 // Both walk the tree with an explicit stack, so a tree of any depth is listed and written
-// without growing the C stack. Output is built in one std::string (geometric growth, so the
-// cost is linear in the size of the output) and handed to the caller's malloc'd variable once.
+// without growing the C stack, and both cost time linear in their output: JSON text is built
+// in one std::string (geometric growth) and joined to the caller's malloc'd text once; listed
+// paths are copied once each and the caller's list is rebuilt once.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
