@@ -1,0 +1,19 @@
+// Shared by every fuzz target: silent message hooks.
+#include "fuzz_targets.hh"
+#include "tintora.h"
+
+namespace tintora::fuzz {
+namespace {
+
+int quiet_message(int, const void *, const char *, ...) {
+  return 0;
+}
+
+}  // namespace
+
+void silence_messages() {
+  tintoraMessageFuncSet(quiet_message);
+  quor_message_func_set(quiet_message);
+}
+
+}  // namespace tintora::fuzz
