@@ -25,7 +25,22 @@ char *rss_read_file(const char *path, size_t *size) {
   return text;
 }
 
+/* The high-water mark of this program's own memory. getrusage's ru_maxrss would do, but on
+ * Linux it carries the peak of the process that ran this program over the exec. */
+static long high_water_mark_kb(void) {
+  FILE *status = fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[256];
+  long kb = -1;
+  while (kb < 0 && fgets(line, sizeof line, status))
+    if (sscanf(line, "VmHWM: %ld kB", &kb) != 1) kb = -1;
+  fclose(status);
+  return kb;
+}
+
 long rss_peak_kb(void) {
+  const long kb = high_water_mark_kb();
+  if (kb >= 0) return kb;
   struct rusage usage;
   if (getrusage(RUSAGE_SELF, &usage) != 0) return -1;
   return usage.ru_maxrss;
