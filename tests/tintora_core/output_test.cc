@@ -276,6 +276,21 @@ TEST_F(JTreeOutput, JsonOfNodesBuiltWithoutSource) {
   EXPECT_EQ(to_json(root.get()), "[0.25,9007199254740993]");
 }
 
+TEST_F(JTreeOutput, BytesThatBeginNoUtf8SequenceAreWrittenAsReplacementCharacters) {
+  // Texts set through the editing functions are not checked; the written document must
+  // still parse, so stray bytes become U+FFFD while valid sequences stay as they are.
+  const unique_jtree root = parse_json(R"(["", "", ""])");
+  tintoraJValueSetString(tintoraJTreeGetValue(root.get(), 0, "[0]"),
+                         "a\xff"
+                         "b");
+  tintoraJValueSetString(tintoraJTreeGetValue(root.get(), 0, "[1]"),
+                         "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xa8");
+  tintoraJValueSetString(tintoraJTreeGetValue(root.get(), 0, "[2]"), "\xe2\x82");  // cut short
+  const std::string written = to_json(root.get());
+  EXPECT_EQ(written, "[\"a\\ufffdb\",\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xa8\",\"\\ufffd\\ufffd\"]");
+  EXPECT_NE(unique_jtree(tintoraJTreeParse(written.c_str(), nullptr, 0)), nullptr);
+}
+
 // ---- round trips -------------------------------------------------------------------------
 
 // Parses text, writes the tree and parses the written text again: both trees must be equal.

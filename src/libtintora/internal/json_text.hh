@@ -12,14 +12,48 @@
 
 namespace tintora {
 
+// The length of the UTF-8 sequence that starts at text[i], by the rule the parser checks
+// strings with (a lead byte and its number of continuation bytes); 0 when the bytes there
+// form no such sequence.
+inline size_t utf8_sequence_length(std::string_view text, size_t i) {
+  const unsigned char lead = static_cast<unsigned char>(text[i]);
+  size_t length;
+  if (lead < 0x80) return 1;
+  if ((lead >> 5) == 0x6)
+    length = 2;
+  else if ((lead >> 4) == 0xe)
+    length = 3;
+  else if ((lead >> 3) == 0x1e)
+    length = 4;
+  else
+    return 0;
+  if (text.size() - i < length) return 0;
+  for (size_t k = 1; k < length; ++k)
+    if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return 0;
+  return length;
+}
+
 // Appends text as a quoted JSON string: quote, backslash and control characters escaped,
-// every other byte (UTF-8 included) copied as it is.
+// every other byte (UTF-8 included) copied as it is. A byte that begins no UTF-8 sequence
+// (only texts put into a tree through the editing functions can hold one; parsed texts are
+// checked) is written as U+FFFD, so that the written document always parses again.
 inline void append_json_string(std::string &out, std::string_view text) {
   static const char hex[] = "0123456789abcdef";
   out.push_back('"');
   size_t plain_start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      const size_t length = utf8_sequence_length(text, i);
+      if (length) {
+        i += length - 1;
+        continue;
+      }
+      out.append(text.data() + plain_start, i - plain_start);
+      plain_start = i + 1;
+      out.append("\\ufffd");
+      continue;
+    }
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     out.append(text.data() + plain_start, i - plain_start);
     plain_start = i + 1;
