@@ -71,23 +71,24 @@ constexpr std::array kOptions{
 };
 
 const OptionSpec *find_letter(char letter) {
-  for (const OptionSpec &spec : kOptions)
-    if (spec.letter != '\0' && spec.letter == letter) return &spec;
+  for (const OptionSpec &option : kOptions)
+    if (option.letter != '\0' && option.letter == letter) return &option;
   return nullptr;
 }
 
 const OptionSpec &find_setting(Setting setting) {
-  for (const OptionSpec &spec : kOptions)
-    if (spec.setting == setting) return spec;
+  for (const OptionSpec &option : kOptions)
+    if (option.setting == setting) return option;
   return kOptions.front();  // every setting has an entry; not reached
 }
 
 // The long option named at the start of text: flags must match the whole text, value options
 // only its beginning (what follows the name is then "=value" or makes the option wrong).
 const OptionSpec *find_long(std::string_view text) {
-  for (const OptionSpec &spec : kOptions) {
-    if (spec.long_name.empty()) continue;
-    if (spec.takes_value ? text.starts_with(spec.long_name) : text == spec.long_name) return &spec;
+  for (const OptionSpec &option : kOptions) {
+    if (option.long_name.empty()) continue;
+    if (option.takes_value ? text.starts_with(option.long_name) : text == option.long_name)
+      return &option;
   }
   return nullptr;
 }
@@ -123,46 +124,46 @@ class Reader {
 
  private:
   ParseOutcome read_long(std::string_view rest) {
-    const OptionSpec *spec = find_long(rest);
-    if (!spec) return ParseOutcome::kUsage;
-    if (!spec->takes_value) {
-      set_flag(*spec);
+    const OptionSpec *option = find_long(rest);
+    if (!option) return ParseOutcome::kUsage;
+    if (!option->takes_value) {
+      set_flag(*option);
       return ParseOutcome::kRun;
     }
-    const std::string_view after = rest.substr(spec->long_name.size());
+    const std::string_view after = rest.substr(option->long_name.size());
     if (after.empty() && index_ + 1 < argc_)
-      set_value(*spec, argv_[++index_]);
+      set_value(*option, argv_[++index_]);
     else if (after.starts_with('='))
-      set_value(*spec, after.data() + 1);
+      set_value(*option, after.data() + 1);
     else
-      mark_wrong(*spec);
+      mark_wrong(*option);
     return ParseOutcome::kRun;
   }
 
   ParseOutcome read_letters(std::string_view group) {
     for (size_t at = 1; at < group.size(); ++at) {
-      const OptionSpec *spec = find_letter(group[at]);
-      if (!spec || spec->setting == Setting::kHelp) return ParseOutcome::kUsage;
-      if (!spec->takes_value) {
-        set_flag(*spec);
+      const OptionSpec *option = find_letter(group[at]);
+      if (!option || option->setting == Setting::kHelp) return ParseOutcome::kUsage;
+      if (!option->takes_value) {
+        set_flag(*option);
         continue;
       }
       const bool last = at + 1 == group.size();
       if (last && index_ + 1 < argc_) {
-        set_value(*spec, argv_[++index_]);
+        set_value(*option, argv_[++index_]);
         return ParseOutcome::kRun;
       }
       if (!last && group[at + 1] == '=') {
-        set_value(*spec, group.data() + at + 2);
+        set_value(*option, group.data() + at + 2);
         return ParseOutcome::kRun;
       }
-      mark_wrong(*spec);
+      mark_wrong(*option);
     }
     return ParseOutcome::kRun;
   }
 
-  void set_flag(const OptionSpec &spec) {
-    switch (spec.setting) {
+  void set_flag(const OptionSpec &option) {
+    switch (option.setting) {
       case Setting::kAdd:
         options_.add = options_.json = true;
         break;
@@ -195,8 +196,8 @@ class Reader {
     }
   }
 
-  void set_value(const OptionSpec &spec, const char *value) {
-    switch (spec.setting) {
+  void set_value(const OptionSpec &option, const char *value) {
+    switch (option.setting) {
       case Setting::kAddFile:
         options_.add_file = value;
         break;
@@ -213,7 +214,7 @@ class Reader {
           options_.position = *position;
         } else {
           if (position && *position == 0) options_.position = 0;
-          mark_wrong(spec);
+          mark_wrong(option);
           return;
         }
         break;
@@ -221,7 +222,7 @@ class Reader {
       case Setting::kDevicePos: {
         const std::optional<int> position = read_position(value);
         if (!position) {
-          mark_wrong(spec);
+          mark_wrong(option);
           return;
         }
         options_.position = *position;
@@ -230,28 +231,28 @@ class Reader {
       default:
         break;
     }
-    echo_value(spec);
+    echo_value(option);
   }
 
-  void mark_wrong(const OptionSpec &spec) {
-    wrong_ = spec.name;
-    echo_value(spec);
+  void mark_wrong(const OptionSpec &option) {
+    wrong_ = option.name;
+    echo_value(option);
   }
 
   // With verbose already on, shows what a value option holds now.
-  void echo_value(const OptionSpec &spec) const {
+  void echo_value(const OptionSpec &option) const {
     if (!echo_ || options_.verbose == 0) return;
-    const std::string name(spec.name);
-    switch (spec.setting) {
+    const std::string name(option.name);
+    switch (option.setting) {
       case Setting::kListPos:
       case Setting::kDevicePos:
         std::fprintf(echo_, "%s=%d\n", name.c_str(), options_.position);
         break;
       default: {
         const std::optional<std::string_view> &value =
-            spec.setting == Setting::kAddFile  ? options_.add_file
-            : spec.setting == Setting::kDbFile ? options_.db_file
-                                               : options_.device_class;
+            option.setting == Setting::kAddFile  ? options_.add_file
+            : option.setting == Setting::kDbFile ? options_.db_file
+                                                 : options_.device_class;
         const std::string text(value.value_or(""));
         std::fprintf(echo_, "%s=%s\n", name.c_str(), text.c_str());
       }
@@ -307,8 +308,8 @@ void print_usage(std::FILE *out, const char *program) {
     std::fprintf(out, "  %s\n", _(section.heading));
     for (const char *line : section.synopsis) std::fprintf(out, line, program);
     for (const Setting setting : section.options) {
-      const OptionSpec &spec = find_setting(setting);
-      std::fprintf(out, spec.usage_line, _(spec.description));
+      const OptionSpec &option = find_setting(setting);
+      std::fprintf(out, option.usage_line, _(option.description));
     }
     std::fprintf(out, "\n");
   }
