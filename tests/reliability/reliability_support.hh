@@ -1,13 +1,15 @@
 // Helpers of the reliability tests: scratch directories, environment overrides, whole-file
-// reading and writing, running the tool as a subprocess, and a comparable summary of the
-// devices in a database text.
+// reading and writing, running the tool (or another program) as a subprocess under chosen
+// limits, and a comparable summary of the devices in a database text.
 #pragma once
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,9 +111,24 @@ struct ToolRun {
 };
 
 struct ToolLimits {
-  std::optional<rlim_t> file_size;  // RLIMIT_FSIZE of the child
-  unsigned timeout_seconds = 30;    // the child is killed (SIGALRM) when it runs longer
+  std::optional<rlim_t> file_size;       // RLIMIT_FSIZE of the child
+  unsigned timeout_seconds = 30;         // the child is killed (SIGALRM) when it runs longer
+  std::vector<std::string> environment;  // "NAME=value" entries added to the child's
+  std::optional<uid_t> user;  // run as this user and the group of the same number (root only)
 };
+
+// The user that tests run as when they must not be root: nobody on Debian.
+constexpr uid_t kUnprivilegedUser = 65534;
+
+inline bool running_as_root() {
+  return ::geteuid() == 0;
+}
+
+// Drops root to the user (and its same-numbered group) for good; false when that failed.
+inline bool become_user(uid_t user) {
+  return ::setgroups(0, nullptr) == 0 && ::setgid(static_cast<gid_t>(user)) == 0 &&
+         ::setuid(user) == 0;
+}
 
 inline int exit_code_of(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -119,28 +136,37 @@ inline int exit_code_of(int status) {
   return -1;
 }
 
-// Starts the tool (environment inherited) with stdout and stderr going to files in dir; the
-// caller waits. stdin is /dev/null.
-inline pid_t start_tool(const std::vector<std::string> &args, const fs::path &dir,
-                        const ToolLimits &limits = {}) {
+// Starts program (environment inherited, plus the limits' entries) with stdout and stderr
+// going to files in dir, which are opened before the child gives up root; the caller waits.
+// stdin is /dev/null.
+inline pid_t start_program(const std::string &program, const std::vector<std::string> &args,
+                           const fs::path &dir, const ToolLimits &limits = {}) {
   const std::string out = (dir / "tool.out").string(), err = (dir / "tool.err").string();
-  std::vector<std::string> words{TINTORA_DEVICE_PATH};
+  std::vector<std::string> words{program};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char *> argv;
   for (std::string &word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment = limits.environment;
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
+  if (!std::freopen("/dev/null", "r", stdin) || !std::freopen(out.c_str(), "w", stdout) ||
+      !std::freopen(err.c_str(), "w", stderr))
+    ::_exit(126);
+  for (std::string &entry : environment) ::putenv(entry.data());
   if (limits.file_size) {
     const rlimit limit{*limits.file_size, *limits.file_size};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
+  if (limits.user && !become_user(*limits.user)) ::_exit(125);
   ::alarm(limits.timeout_seconds);
-  if (!std::freopen("/dev/null", "r", stdin) || !std::freopen(out.c_str(), "w", stdout) ||
-      !std::freopen(err.c_str(), "w", stderr))
-    ::_exit(126);
   ::execv(argv[0], argv.data());
   ::_exit(127);
+}
+
+inline pid_t start_tool(const std::vector<std::string> &args, const fs::path &dir,
+                        const ToolLimits &limits = {}) {
+  return start_program(TINTORA_DEVICE_PATH, args, dir, limits);
 }
 
 inline ToolRun wait_tool(pid_t pid, const fs::path &dir) {
@@ -150,9 +176,23 @@ inline ToolRun wait_tool(pid_t pid, const fs::path &dir) {
   return {exit_code_of(status), read_file(dir / "tool.out"), read_file(dir / "tool.err")};
 }
 
+inline ToolRun run_program(const std::string &program, const std::vector<std::string> &args,
+                           const fs::path &dir, const ToolLimits &limits = {}) {
+  return wait_tool(start_program(program, args, dir, limits), dir);
+}
+
 inline ToolRun run_tool(const std::vector<std::string> &args, const fs::path &dir,
                         const ToolLimits &limits = {}) {
-  return wait_tool(start_tool(args, dir, limits), dir);
+  return run_program(TINTORA_DEVICE_PATH, args, dir, limits);
+}
+
+// The names in a directory, sorted, so that a test sees what a writer left behind.
+inline std::vector<std::string> names_in(const fs::path &dir) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry &entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // The device node of a database text written as JSON, so that two databases compare by
