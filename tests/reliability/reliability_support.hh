@@ -111,8 +111,12 @@ struct ToolRun {
 };
 
 struct ToolLimits {
-  std::optional<rlim_t> file_size;       // RLIMIT_FSIZE of the child
-  unsigned timeout_seconds = 30;         // the child is killed (SIGALRM) when it runs longer
+  std::optional<rlim_t> file_size;  // RLIMIT_FSIZE of the child
+  unsigned timeout_seconds = 30;    // the child is killed (SIGALRM) when it runs longer
+};
+
+// How a child is set up besides its limits.
+struct ChildSetup {
   std::vector<std::string> environment;  // "NAME=value" entries added to the child's
   std::optional<uid_t> user;  // run as this user and the group of the same number (root only)
 };
@@ -136,18 +140,19 @@ inline int exit_code_of(int status) {
   return -1;
 }
 
-// Starts program (environment inherited, plus the limits' entries) with stdout and stderr
+// Starts program (environment inherited, plus the setup's entries) with stdout and stderr
 // going to files in dir, which are opened before the child gives up root; the caller waits.
 // stdin is /dev/null.
 inline pid_t start_program(const std::string &program, const std::vector<std::string> &args,
-                           const fs::path &dir, const ToolLimits &limits = {}) {
+                           const fs::path &dir, const ToolLimits &limits = {},
+                           const ChildSetup &setup = {}) {
   const std::string out = (dir / "tool.out").string(), err = (dir / "tool.err").string();
   std::vector<std::string> words{program};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char *> argv;
   for (std::string &word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  std::vector<std::string> environment = limits.environment;
+  std::vector<std::string> environment = setup.environment;
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
   if (!std::freopen("/dev/null", "r", stdin) || !std::freopen(out.c_str(), "w", stdout) ||
@@ -158,7 +163,7 @@ inline pid_t start_program(const std::string &program, const std::vector<std::st
     const rlimit limit{*limits.file_size, *limits.file_size};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
-  if (limits.user && !become_user(*limits.user)) ::_exit(125);
+  if (setup.user && !become_user(*setup.user)) ::_exit(125);
   ::alarm(limits.timeout_seconds);
   ::execv(argv[0], argv.data());
   ::_exit(127);
@@ -177,8 +182,9 @@ inline ToolRun wait_tool(pid_t pid, const fs::path &dir) {
 }
 
 inline ToolRun run_program(const std::string &program, const std::vector<std::string> &args,
-                           const fs::path &dir, const ToolLimits &limits = {}) {
-  return wait_tool(start_program(program, args, dir, limits), dir);
+                           const fs::path &dir, const ToolLimits &limits = {},
+                           const ChildSetup &setup = {}) {
+  return wait_tool(start_program(program, args, dir, limits, setup), dir);
 }
 
 inline ToolRun run_tool(const std::vector<std::string> &args, const fs::path &dir,

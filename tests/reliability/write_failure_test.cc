@@ -70,12 +70,12 @@ class WriteFailure : public ::testing::Test {
              "1\n"}};
   }
 
-  // Runs every writer under the limits: each must fail and leave everything as it was.
-  void expect_each_writer_fails(const ToolLimits &limits) const {
+  // Runs every writer so: each must fail and leave everything as it was.
+  void expect_each_writer_fails(const ToolLimits &limits, const ChildSetup &setup = {}) const {
     for (const Writer &writer : writers()) {
       SCOPED_TRACE(writer.name);
       const std::string before = read_file(db());
-      const ToolRun run = run_program(writer.program, writer.args, scratch(), limits);
+      const ToolRun run = run_program(writer.program, writer.args, scratch(), limits, setup);
       EXPECT_EQ(run.exit_code, 1) << run.err;
       EXPECT_THAT(run.err, HasSubstr(writer.failure_text));
       if (!writer.failure_output.empty()) {
@@ -87,12 +87,12 @@ class WriteFailure : public ::testing::Test {
     }
   }
 
-  // Runs every writer under the limits: each must succeed and change the database.
-  void expect_each_writer_succeeds(const ToolLimits &limits) const {
+  // Runs every writer so: each must succeed and change the database.
+  void expect_each_writer_succeeds(const ChildSetup &setup) const {
     for (const Writer &writer : writers()) {
       SCOPED_TRACE(writer.name);
       const std::string before = read_file(db());
-      const ToolRun run = run_program(writer.program, writer.args, scratch(), limits);
+      const ToolRun run = run_program(writer.program, writer.args, scratch(), {}, setup);
       EXPECT_EQ(run.exit_code, 0) << run.err;
       EXPECT_FALSE(read_file(db()) == before) << "the database was not written";
     }
@@ -102,16 +102,16 @@ class WriteFailure : public ::testing::Test {
 };
 
 // The preload library makes the disk look full below the database's directory.
-ToolLimits disk_full(const fs::path &directory, const std::string &calls,
+ChildSetup disk_full(const fs::path &directory, const std::string &calls,
                      const std::string &bytes_first) {
-  ToolLimits limits;
+  ChildSetup setup;
   std::string asan = "verify_asan_link_order=0";  // the preload library comes before ASan
   if (const char *options = std::getenv("ASAN_OPTIONS")) asan = std::string(options) + ":" + asan;
-  limits.environment = {"LD_PRELOAD=" + std::string(TINTORA_ENOSPC_SHIM_PATH),
-                        "TINTORA_TEST_ENOSPC_DIR=" + fs::canonical(directory).string(),
-                        "TINTORA_TEST_ENOSPC_CALLS=" + calls,
-                        "TINTORA_TEST_ENOSPC_AFTER=" + bytes_first, "ASAN_OPTIONS=" + asan};
-  return limits;
+  setup.environment = {"LD_PRELOAD=" + std::string(TINTORA_ENOSPC_SHIM_PATH),
+                       "TINTORA_TEST_ENOSPC_DIR=" + fs::canonical(directory).string(),
+                       "TINTORA_TEST_ENOSPC_CALLS=" + calls,
+                       "TINTORA_TEST_ENOSPC_AFTER=" + bytes_first, "ASAN_OPTIONS=" + asan};
+  return setup;
 }
 
 TEST_F(WriteFailure, WritersSucceedWhenTheFullDiskIsElsewhere) {
@@ -129,7 +129,8 @@ struct DiskFullCase {
 class DiskFull : public WriteFailure, public ::testing::WithParamInterface<DiskFullCase> {};
 
 TEST_P(DiskFull, LeavesTheOldDatabase) {
-  expect_each_writer_fails(disk_full(db().parent_path(), GetParam().calls, GetParam().bytes_first));
+  expect_each_writer_fails({},
+                           disk_full(db().parent_path(), GetParam().calls, GetParam().bytes_first));
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, DiskFull,
@@ -149,11 +150,11 @@ enum class ReadOnly { kDirectory, kFile };
 
 // Makes the database's directory, or the database file itself, read-only for the writer.
 // As root the writer runs as an unprivileged user, who owns what it could otherwise write.
-ToolLimits make_read_only(const fs::path &root, const fs::path &db, ReadOnly what) {
+ChildSetup make_read_only(const fs::path &root, const fs::path &db, ReadOnly what) {
   const fs::path directory = db.parent_path();
-  ToolLimits limits;
+  ChildSetup setup;
   if (running_as_root()) {
-    limits.user = kUnprivilegedUser;
+    setup.user = kUnprivilegedUser;
     for (fs::path level = directory; level != root.parent_path(); level = level.parent_path())
       fs::permissions(level, static_cast<fs::perms>(0755));
     const gid_t group = static_cast<gid_t>(kUnprivilegedUser);
@@ -166,15 +167,15 @@ ToolLimits make_read_only(const fs::path &root, const fs::path &db, ReadOnly wha
     fs::permissions(directory, static_cast<fs::perms>(0555));
   else
     fs::permissions(db, static_cast<fs::perms>(0444));
-  return limits;
+  return setup;
 }
 
 TEST_F(WriteFailure, ReadOnlyDirectoryLeavesTheOldDatabase) {
-  expect_each_writer_fails(make_read_only(scratch(), db(), ReadOnly::kDirectory));
+  expect_each_writer_fails({}, make_read_only(scratch(), db(), ReadOnly::kDirectory));
 }
 
 TEST_F(WriteFailure, ReadOnlyFileIsLeftAsItWas) {
-  expect_each_writer_fails(make_read_only(scratch(), db(), ReadOnly::kFile));
+  expect_each_writer_fails({}, make_read_only(scratch(), db(), ReadOnly::kFile));
   EXPECT_EQ(fs::status(db()).permissions(), static_cast<fs::perms>(0444));
 }
 
