@@ -1,4 +1,6 @@
-// JSON text into a tree of tintoraJValue nodes, through the yajl stream parser.
+// JSON text into a tree of tintoraJValue nodes. Plain JSON goes through a fast scanner of its
+// own (jtree_scan.hh); every other text, and every text with a fault, through the yajl stream
+// parser, which then decides and describes the fault. Both drive the same builder.
 //
 // The builder keeps the children of every open container on two shared stacks (values and
 // object keys) and each open container as a frame that remembers where its children start.
@@ -26,6 +28,7 @@
 
 #include "internal/c_edge.hh"
 #include "internal/handles.hh"
+#include "tintora_core/jtree_scan.hh"
 
 namespace tintora {
 namespace {
@@ -458,12 +461,32 @@ void write_error(char *buffer, size_t size, const std::string &text) {
   if (buffer && size) std::snprintf(buffer, size, "%s", text.c_str());
 }
 
-tintoraJValue *parse(const char *text, char *error_buffer, size_t error_buffer_size) {
-  if (error_buffer) std::memset(error_buffer, 0, error_buffer_size);
-  if (!text) {
-    write_error(error_buffer, error_buffer_size, "No JSON text given");
-    return nullptr;
+// The fast path for plain JSON text: the tree, or NULL with `declined` set when yajl is to
+// parse the text, or NULL with the reason in `failure` when the builder stopped (out of memory).
+tintoraJValue *scan_plain(const char *text, bool &declined, std::string &failure) {
+  declined = false;
+  try {
+    TreeBuilder builder;
+    scan::PlainJsonScanner<TreeBuilder> scanner(text, builder);
+    switch (scanner.run()) {
+      case scan::ScanResult::built:
+        return builder.take_root();
+      case scan::ScanResult::declined:
+        declined = true;
+        return nullptr;
+      case scan::ScanResult::refused:
+        break;
+    }
+    // A limit the builder enforces is described with yajl's view of the text, as always.
+    declined = builder.failure() != kOutOfMemory;
+    failure = builder.failure();
+  } catch (const std::bad_alloc &) {
+    failure = kOutOfMemory;
   }
+  return nullptr;
+}
+
+tintoraJValue *parse_with_yajl(const char *text, char *error_buffer, size_t error_buffer_size) {
   TreeBuilder builder;
   unique_yajl handle(yajl_alloc(&tintora_jtree_callbacks, nullptr, &builder));
   if (!handle) {
@@ -483,7 +506,32 @@ tintoraJValue *parse(const char *text, char *error_buffer, size_t error_buffer_s
   return builder.take_root();
 }
 
+tintoraJValue *parse(const char *text, char *error_buffer, size_t error_buffer_size) {
+  if (error_buffer) std::memset(error_buffer, 0, error_buffer_size);
+  if (!text) {
+    write_error(error_buffer, error_buffer_size, "No JSON text given");
+    return nullptr;
+  }
+  bool declined = false;
+  std::string failure;
+  if (tintoraJValue *root = scan_plain(text, declined, failure)) return root;
+  if (declined) return parse_with_yajl(text, error_buffer, error_buffer_size);
+  write_error(error_buffer, error_buffer_size, failure);
+  return nullptr;
+}
+
 }  // namespace
+
+tintoraJValue *parse_plain_json(const char *text) {
+  bool declined = false;
+  std::string failure;
+  return text ? scan_plain(text, declined, failure) : nullptr;
+}
+
+tintoraJValue *parse_through_yajl(const char *text) {
+  return text ? parse_with_yajl(text, nullptr, 0) : nullptr;
+}
+
 }  // namespace tintora
 
 extern "C" tintoraJValue *tintoraJTreeParse(const char *text, char *error_buffer,

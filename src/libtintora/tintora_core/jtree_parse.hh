@@ -13,4 +13,10 @@ namespace tintora {
 // process's locale.
 void convert_number(tintoraJValue &number);
 
+// The two ways tintoraJTreeParse() reads a text, for tests that hold them against each other:
+// the fast path for plain JSON (NULL when it leaves the text to yajl or memory runs out) and
+// yajl alone. Each gives the tree as tintoraJTreeParse() would, or NULL.
+tintoraJValue *parse_plain_json(const char *text);
+tintoraJValue *parse_through_yajl(const char *text);
+
 }  // namespace tintora

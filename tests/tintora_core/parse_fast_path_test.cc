@@ -1,0 +1,142 @@
+// The parser's fast path for plain JSON against yajl: whatever text the fast path takes, it
+// must build the very tree yajl builds, and everything it leaves alone goes to yajl unchanged.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/tree_equal.hh"
+#include "internal/handles.hh"
+#include "tintora.h"
+#include "tintora_core/jtree_parse.hh"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tintora::unique_jtree;
+
+const tintora::test::JTreeCompareOptions kExact = {.number_source = true};
+
+std::string read_file(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The public parse and yajl alone agree on the text: both refuse it or both build one tree.
+::testing::AssertionResult parses_as_yajl_does(const std::string &text) {
+  const unique_jtree parsed(tintoraJTreeParse(text.c_str(), nullptr, 0));
+  const unique_jtree by_yajl(tintora::parse_through_yajl(text.c_str()));
+  if (!parsed && !by_yajl) return ::testing::AssertionSuccess();
+  if (!parsed || !by_yajl)
+    return ::testing::AssertionFailure() << (parsed ? "only the parse" : "only yajl") << " took it";
+  return tintora::test::JTreeEqual(by_yajl.get(), parsed.get(), kExact);
+}
+
+TEST(JTreeParseFastPath, TakesPlainJsonAndBuildsYajlsTree) {
+  const char *const texts[] = {
+      R"({"a":[1,-2.5,0,-0,1e3,1E-2,2.5e+10,12345678901234567890123],"b":{},"c":[]})",
+      R"([true,false,null,"",{"k":"v","k":"again"},[[[]]]])",
+      " \t\r\n[ 1 , { \"x\" : \"y\" } ] \n ",
+      R"(["q\"b\\s\/b\bf\fn\nr\rt\t", "\u00e9\u20ac\uFFFF\u0001", "\ud834\udd1e", "a\u0041b"])",
+      R"({"\u006bey with \"escapes\"": "C:\\Path"})",
+      "[\"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xa8 \xef\xbf\xbf \xf4\x8f\xbf\xbf\"]",
+      "{\"S\xc3\xa3o\":\"Paulo\"}",
+  };
+  for (const char *text : texts) {
+    SCOPED_TRACE(text);
+    const unique_jtree fast(tintora::parse_plain_json(text));
+    ASSERT_NE(fast, nullptr);
+    const unique_jtree by_yajl(tintora::parse_through_yajl(text));
+    EXPECT_TRUE(tintora::test::JTreeEqual(by_yajl.get(), fast.get(), kExact));
+  }
+}
+
+TEST(JTreeParseFastPath, TakesTheExampleDatabase) {
+  const std::string text = read_file(fs::path(TINTORA_SOURCE_DIR) / "examples/devices.json");
+  ASSERT_FALSE(text.empty());
+  const unique_jtree fast(tintora::parse_plain_json(text.c_str()));
+  ASSERT_NE(fast, nullptr);
+  const unique_jtree by_yajl(tintora::parse_through_yajl(text.c_str()));
+  EXPECT_TRUE(tintora::test::JTreeEqual(by_yajl.get(), fast.get(), kExact));
+}
+
+// Texts yajl reads in its own way or refuses: the fast path leaves them, the result is yajl's.
+TEST(JTreeParseFastPath, LeavesEverythingElseToYajl) {
+  const char *const texts[] = {
+      "1",                       // a scalar at the top
+      "\"top\"",                 //
+      "",                        // no value
+      "   ",                     //
+      "[1] /* comment */",       // comments
+      "// line\n{}",             //
+      "[\f1]",                   // form feed, which yajl counts as white space
+      "[\v1]",                   // vertical tab likewise
+      R"(["\ud800"])",           // a lone high surrogate
+      R"(["\ud800\u0041"])",     // a high surrogate before no low one
+      R"(["\udc00"])",           // a lone low surrogate
+      R"(["a\u0000b"])",         // U+0000
+      "[\"\xed\xa0\x80\"]",      // a surrogate spelt in UTF-8
+      "[\"\xc0\xaf\"]",          // an overlong sequence
+      "[\"\xf5\x80\x80\x80\"]",  // beyond U+10FFFF
+      "[\"\xc3\"]",              // a cut sequence
+      "[\"\x7f\"]",              // DEL
+      "[\"a\tb\"]",              // a raw control byte
+      R"(["\x"])",               // an unknown escape
+      R"(["\u12"])",             // a short \u escape
+      "[01]",                    // number faults
+      "[1.]",                    //
+      "[.5]",                    //
+      "[1e]",                    //
+      "[-]",                     //
+      "[+1]",                    //
+      "[1true]",                 //
+      "[tru]",                   // literal faults
+      "[nulll]",                 //
+      "[1,]",                    // structure faults
+      "{\"a\":1,}",              //
+      "{\"a\" 1}",               //
+      "{1:2}",                   //
+      "[1}",                     //
+      "[1] [2]",                 // two values
+      "[\"unterminated",         //
+      "{\"a\":[1,{\"b\":",       //
+  };
+  for (const char *text : texts) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(unique_jtree(tintora::parse_plain_json(text)), nullptr);
+    EXPECT_TRUE(parses_as_yajl_does(text));
+  }
+}
+
+// A nesting deeper than the builder allows is described as yajl describes it.
+TEST(JTreeParseFastPath, TooDeepNestingIsReportedAsThroughYajl) {
+  const std::string text(tintora::kJTreeMaxDepth + 1, '[');
+  char error[512];
+  ASSERT_EQ(tintoraJTreeParse(text.c_str(), error, sizeof error), nullptr);
+  EXPECT_NE(std::string(error).find("parse error"), std::string::npos) << error;
+}
+
+TEST(JTreeParseFastPath, EveryCorpusDocumentParsesAsThroughYajl) {
+  const fs::path folder = fs::path(TINTORA_JSONTESTSUITE_DIR) / "test_parsing";
+  std::vector<fs::path> files;
+  for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+    files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  for (const fs::path &file : files) {
+    SCOPED_TRACE(file.filename().string());
+    const std::string text = read_file(file);
+    const unique_jtree fast(tintora::parse_plain_json(text.c_str()));
+    if (fast) {
+      const unique_jtree by_yajl(tintora::parse_through_yajl(text.c_str()));
+      EXPECT_TRUE(tintora::test::JTreeEqual(by_yajl.get(), fast.get(), kExact));
+    }
+    EXPECT_TRUE(parses_as_yajl_does(text));
+  }
+}
+
+}  // namespace
