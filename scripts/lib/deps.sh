@@ -5,7 +5,7 @@ TINTORA_DEBIAN_PACKAGES=(
   cmake make g++ pkg-config libyajl-dev gettext locales
   libgtest-dev libgmock-dev libbenchmark-dev libjansson-dev
   python3 jq groff-base
-  dpkg-dev file bash-completion binutils
+  dpkg-dev file bash-completion binutils doxygen
 )
 
 install_deps() {
