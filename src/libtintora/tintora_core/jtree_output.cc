@@ -2,7 +2,7 @@
 //
 // Both walk the tree with an explicit stack, so a tree of any depth is listed and written
 // without growing the C stack, and both cost time linear in their output: JSON text is built
-// in one std::string (geometric growth) and joined to the caller's malloc'd text once; listed
+// in a small buffer and moved into the caller's malloc'd text, which grows by realloc; listed
 // paths are copied once each and the caller's list is rebuilt once.
 #include <algorithm>
 #include <cmath>
@@ -225,13 +225,63 @@ void append_number(std::string &out, const tintoraJValue &number) {
   append_json_number(out, number);
 }
 
+// A text built in one malloc block that grows with realloc: a large block then grows by
+// remapping its pages rather than by copying them, and goes to the C caller as it is.
+class MallocText {
+ public:
+  // Takes over a malloc'd NUL-terminated text to append to (NULL: starts empty).
+  explicit MallocText(char *adopted)
+      : data_(adopted), size_(adopted ? std::strlen(adopted) : 0), capacity_(size_) {}
+  ~MallocText() { std::free(data_); }
+  MallocText(const MallocText &) = delete;
+  MallocText &operator=(const MallocText &) = delete;
+
+  void append(std::string_view bytes) {
+    if (bytes.size() > capacity_ - size_) grow(bytes.size());
+    std::memcpy(data_ + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
+
+  // The NUL-terminated text in an exactly sized block, now the caller's.
+  char *release() {
+    char *text = static_cast<char *>(std::realloc(data_, size_ + 1));
+    if (!text) text = data_;  // keeping the larger block is no fault
+    if (!text) throw std::bad_alloc();
+    text[size_] = '\0';
+    data_ = nullptr;
+    return text;
+  }
+
+ private:
+  // Makes room for more bytes and the final NUL, at least doubling the block.
+  void grow(size_t more) {
+    const size_t capacity = std::max(2 * capacity_, size_ + more) + 1;
+    char *grown = static_cast<char *>(std::realloc(data_, capacity));
+    if (!grown) throw std::bad_alloc();
+    data_ = grown;
+    capacity_ = capacity - 1;
+  }
+
+  char *data_;
+  size_t size_;
+  size_t capacity_;  // bytes of text the block holds, not counting the final NUL
+};
+
+// Writes a tree as JSON text: the pieces are put together in a small buffer that stays in the
+// cache, which moves into the result text whenever it fills.
 class JsonWriter {
  public:
-  JsonWriter(std::string &out, int base_indent) : out_(out), base_indent_(base_indent) {}
+  JsonWriter(MallocText &text, int base_indent) : text_(text), base_indent_(base_indent) {
+    out_.reserve(2 * kBufferSize);
+  }
 
   WriteStatus write(const tintoraJValue &root) {
     WriteStatus status = open_value(root);
-    while (status == WriteStatus::ok && !stack_.empty()) status = step();
+    while (status == WriteStatus::ok && !stack_.empty()) {
+      status = step();
+      if (out_.size() >= kBufferSize) flush();
+    }
+    flush();
     return status;
   }
 
@@ -315,27 +365,18 @@ class JsonWriter {
     return open_child(children ? children[i] : nullptr);  // frame is invalid from here
   }
 
-  std::string &out_;
+  void flush() {
+    text_.append(out_);
+    out_.clear();
+  }
+
+  static constexpr size_t kBufferSize = 64 * 1024;
+
+  MallocText &text_;
+  std::string out_;
   const int base_indent_;
   std::vector<WritingFrame> stack_;
 };
-
-// Appends json to the caller's malloc'd text (NULL: starts it) in one new block.
-bool append_to_text(char **text, const std::string &json) {
-  const size_t old_length = *text ? std::strlen(*text) : 0;
-  char *joined = static_cast<char *>(std::malloc(old_length + json.size() + 1));
-  if (!joined) return false;
-  if (old_length) std::memcpy(joined, *text, old_length);
-  std::memcpy(joined + old_length, json.c_str(), json.size() + 1);
-  std::free(*text);
-  *text = joined;
-  return true;
-}
-
-void abandon_text(char **text) {
-  std::free(*text);
-  *text = nullptr;
-}
 
 }  // namespace
 }  // namespace tintora::jpath
@@ -356,21 +397,15 @@ void tintoraJTreeToPaths(tintoraJValue *node, int levels, char ***list) {
 
 void tintoraJTreeToJson(tintoraJValue *node, int *level, char **text) {
   if (!node || !level || !text) return;
+  // The text grows in place; on any failure it is gone and *text is NULL.
+  tintora::jpath::MallocText json(*text);
+  *text = nullptr;
   const bool written = tintora::guarded(false, [&] {
-    std::string json;
     tintora::jpath::JsonWriter writer(json, *level);
-    if (writer.write(*node) != tintora::jpath::WriteStatus::ok) {
-      tintora::jpath::abandon_text(text);
-      return true;  // reported where it happened
-    }
-    if (tintora::jpath::append_to_text(text, json)) return true;
-    tintora::jpath::abandon_text(text);
-    return false;
+    if (writer.write(*node) == tintora::jpath::WriteStatus::ok) *text = json.release();
+    return true;  // a node that cannot be written is reported where it was met
   });
-  if (!written) {
-    tintora::jpath::abandon_text(text);
-    quor_message_p(quor_MSG_ERROR, nullptr, "Out of memory");
-  }
+  if (!written) quor_message_p(quor_MSG_ERROR, nullptr, "Out of memory");
 }
 
 }  // extern "C"
