@@ -4,7 +4,6 @@
 #include "tintora_core/jtree_path.hh"
 
 #include <algorithm>
-#include <cinttypes>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -12,8 +11,10 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "internal/c_edge.hh"
+#include "internal/json_text.hh"
 #include "tintora_core/jtree_report.hh"
 
 namespace tintora::jpath {
@@ -233,17 +234,36 @@ tintoraJValue *resolve(tintoraJValue *root, std::string_view path, bool create) 
   return named_any ? current : nullptr;
 }
 
+// The nodes the path walks through, the root first and the node it names last; empty when
+// some segment finds nothing.
+std::vector<tintoraJValue *> resolve_chain(tintoraJValue *root, std::string_view path) {
+  std::vector<tintoraJValue *> chain;
+  if (!root) return chain;
+  chain.reserve(segment_count(path) + 1);
+  chain.push_back(root);
+  SegmentWalker walker(path);
+  Segment segment;
+  while (walker.next(segment)) {
+    tintoraJValue *child = find_child(chain.back(), segment);
+    if (!child) return {};
+    chain.push_back(child);
+  }
+  return chain;
+}
+
 void remove_node(tintoraJValue *root, std::string_view path) {
   const size_t segments = segment_count(path);
-  std::string_view node_path = path;
-  // Each pass removes one node; a pass that empties its parent goes on with the parent.
-  for (size_t pass = 1; pass < segments; ++pass) {
-    tintoraJValue *node = resolve(root, node_path, false);
-    const std::string_view parent_path = node_path.substr(0, node_path.rfind('/'));
-    tintoraJValue *parent = resolve(root, parent_path, false);
-    if (!parent || !take_out(*parent, node)) return;
-    if (count_of(*parent) > 0) return;
-    node_path = parent_path;
+  if (segments < 2) return;
+  // Removing a node changes nothing above its parent, so the chain resolved once serves every
+  // pass: a deep path costs linear time, not a walk from the root per removed level.
+  const std::vector<tintoraJValue *> chain = resolve_chain(root, path);
+  if (chain.size() != segments + 1) return;
+  // Each pass removes one node; a pass that empties its parent goes on with the parent. The
+  // node of the first segment (chain[1]) is never removed.
+  for (size_t level = segments; level >= 2; --level) {
+    tintoraJValue &parent = *chain[level - 1];
+    if (!take_out(parent, chain[level])) return;
+    if (count_of(parent) > 0) return;
   }
 }
 
@@ -262,18 +282,18 @@ namespace {
 
 // The scalar text of a node as tintoraJValueText gives it; false for nodes without one.
 bool scalar_text(const tintoraJValue &node, std::string &text) {
-  char buffer[64];
   switch (node.type) {
     case tintoraJTypeString:
       if (!node.u.text) return false;
       text = node.u.text;
       return true;
     case tintoraJTypeNumber:
-      if (node.u.number.flags & tintoraJNumberDoubleValid)
-        std::snprintf(buffer, sizeof buffer, "%g", node.u.number.real);
-      else
-        std::snprintf(buffer, sizeof buffer, "%" PRId64, node.u.number.integer);
-      text = buffer;
+      if (node.u.number.flags & tintoraJNumberDoubleValid) {
+        tintora::ShortNumberBuffer buffer;
+        text = tintora::spell_short(node.u.number.real, buffer);
+      } else {
+        text = std::to_string(node.u.number.integer);
+      }
       return true;
     case tintoraJTypeTrue:
       text = "1";

@@ -1,5 +1,8 @@
 // Reading whole files and streams into one NUL-terminated block.
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -78,6 +81,71 @@ void report_read_failure(const Block &block, const char *function_name, const st
                  source.c_str());
 }
 
+// How long a named pipe without a writer is given for one to come before it is refused.
+constexpr int kPipeWriterWaitMs = 1000;
+
+enum class PipeProbe { data, idle_writer, no_writer, error };
+
+// One read without waiting from a pipe opened non-blocking; a byte read is stored in first.
+PipeProbe probe_pipe(int fd, int &first) {
+  unsigned char byte;
+  ssize_t count;
+  do count = ::read(fd, &byte, 1);
+  while (count < 0 && errno == EINTR);
+  if (count == 1) {
+    first = byte;
+    return PipeProbe::data;
+  }
+  if (count == 0) return PipeProbe::no_writer;
+  return errno == EAGAIN ? PipeProbe::idle_writer : PipeProbe::error;
+}
+
+// Whether a named pipe has a writer to read from, waiting a bounded time for one to come.
+// A byte read on the way is stored in first (EOF when none was).
+bool await_writer(int fd, int &first) {
+  PipeProbe probe = probe_pipe(fd, first);
+  if (probe != PipeProbe::no_writer) return probe != PipeProbe::error;
+  pollfd watch{fd, POLLIN, 0};
+  int ready;
+  do ready = ::poll(&watch, 1, kPipeWriterWaitMs);
+  while (ready < 0 && errno == EINTR);
+  probe = probe_pipe(fd, first);
+  // A writer that came and went without writing leaves a pipe that is just empty.
+  if (probe == PipeProbe::no_writer) return ready > 0;
+  return probe != PipeProbe::error;
+}
+
+bool set_blocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+struct OpenedFile {
+  unique_file file;
+  struct stat info {};
+};
+
+// Opens path for reading. The open never waits: opened the blocking way, a named pipe would
+// wait for a writer for ever if none came, so a pipe is read only when a writer holds it open
+// or comes within a short wait. Directories give no file; they hold no text.
+OpenedFile open_for_reading(const char *path) {
+  OpenedFile opened;
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return opened;
+  int first = EOF;
+  const bool readable = ::fstat(fd, &opened.info) == 0 && !S_ISDIR(opened.info.st_mode) &&
+                        (!S_ISFIFO(opened.info.st_mode) || await_writer(fd, first)) &&
+                        set_blocking(fd);
+  FILE *file = readable ? ::fdopen(fd, "rb") : nullptr;
+  if (!file) {
+    ::close(fd);
+    return opened;
+  }
+  opened.file.reset(file);
+  if (first != EOF) std::ungetc(first, file);
+  return opened;
+}
+
 void report_unopenable(const char *path) {
   TN_REPORT_AS(tintoraLevelWarning, nullptr, "tintoraOpenFile",
                "Error: Could not open file - \"%s\"", path);
@@ -87,10 +155,10 @@ void report_unopenable(const char *path) {
 
 char *read_file(const char *path, size_t *length) {
   *length = 0;
-  const unique_file file(std::fopen(path, "rb"));
-  struct stat info;
-  // A directory opens for reading on some systems but holds no text.
-  if (!file || ::fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) {
+  const OpenedFile opened = open_for_reading(path);
+  const unique_file &file = opened.file;
+  const struct stat &info = opened.info;
+  if (!file) {
     report_unopenable(path);
     return nullptr;
   }
