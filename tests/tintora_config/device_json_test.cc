@@ -83,7 +83,7 @@ const char *text_of(const tintoraJValue &node) {
 
 // The written device must be the source device as its JSON text shows it: strings and numbers
 // as strings of their text, arrays of those as arrays of such strings, everything else as it
-// was; members end at the first empty key.
+// was; every member, one with an empty key too.
 void expect_written_as(const tintoraJValue *source, const tintoraJValue *written) {
   ASSERT_NE(written, nullptr);
   ASSERT_EQ(written->type, tintoraJTypeObject);
@@ -91,10 +91,9 @@ void expect_written_as(const tintoraJValue *source, const tintoraJValue *written
     EXPECT_EQ(written->u.object.count, 0u);
     return;
   }
-  size_t named = 0;
-  while (named < source->u.object.count && source->u.object.keys[named][0]) ++named;
-  ASSERT_EQ(written->u.object.count, named);
-  for (size_t j = 0; j < named; ++j) {
+  const size_t count = source->u.object.count;
+  ASSERT_EQ(written->u.object.count, count);
+  for (size_t j = 0; j < count; ++j) {
     const char *key = source->u.object.keys[j];
     SCOPED_TRACE(key);
     EXPECT_STREQ(written->u.object.keys[j], key);
@@ -267,11 +266,16 @@ TEST(DeviceJson, DeviceThatIsNoObjectOrHasNoMembersIsAnEmptyDevice) {
   EXPECT_EQ(device_json(config.get(), 4, 2).text, head("camera") + kClose);
 }
 
-TEST(DeviceJson, MembersBehindAnEmptyKeyAreLeftOut) {
+TEST(DeviceJson, MembersBehindAnEmptyKeyAreKept) {
+  // The record ends its keys at an empty key, but the JSON text is written back into the
+  // database, so it must hold every member.
   unique_config config = tintora_test::fixture_config();
   ASSERT_NE(config, nullptr);
   EXPECT_EQ(device_json(config.get(), 5).text,
-            head("camera") + "              \"first\": \"kept\"\n" + kTail);
+            head("camera") +
+                "              \"first\": \"kept\",\n              \"\": \"empty key\",\n"
+                "              \"after\": \"not reached\"\n" +
+                kTail);
 }
 
 TEST(DeviceJson, DeviceLongerThanTheBufferIsWrittenWhole) {

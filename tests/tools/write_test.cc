@@ -143,6 +143,15 @@ TEST_F(WriteTest, KeepsWhatTheDocumentDoesNotShow) {
   EXPECT_EQ(json_eval(user_db(), "d['generator']"), "setup wizard");
 }
 
+TEST_F(WriteTest, KeepsMembersBehindAnEmptyKey) {
+  put_user_db(R"({"org": {"zephyrane": {"tintora": {"device": {"monitor": [
+      {"model": "AD24", "": "unnamed", "serial": "7"}]}}}}})");
+  const RunResult result = run({"-a", "-f", "new.json", "-w"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(json_eval(user_db(), std::string(kDevices) + "['monitor'][0]['']"), "unnamed");
+  EXPECT_EQ(json_eval(user_db(), std::string(kDevices) + "['monitor'][0]['serial']"), "7");
+}
+
 TEST_F(WriteTest, FailedWriteEndsWithOne) {
   write_file(scratch("not_a_directory"), "a file where a directory is expected");
   const std::string db = scratch("not_a_directory/devices.json");

@@ -168,16 +168,6 @@ void append_member_value(std::string &out, const tintoraJValue *value) {
   }
 }
 
-// Members up to the first one without a key name, as the record's keys array ends there.
-size_t named_member_count(const tintoraJValue &device) {
-  const size_t count = device.u.object.count;
-  char *const *keys = device.u.object.keys;
-  if (!keys) return 0;
-  size_t named = 0;
-  while (named < count && keys[named] && keys[named][0]) ++named;
-  return named;
-}
-
 constexpr std::string_view kDocumentHead =
     "{\n  \"org\": {\n    \"zephyrane\": {\n      \"tintora\": {\n        \"device\": {\n"
     "          ";
@@ -205,14 +195,17 @@ void append_opening(std::string &out, const char *class_name, int flags,
   out.append(kClassArrayOpen);
 }
 
+// Every member is written, one with an empty key too: the text is what the tool writes back
+// into the database, so a member the record cannot name must not be lost there.
 void append_members(std::string &out, const tintoraJValue &device) {
-  const size_t named = named_member_count(device);
-  for (size_t j = 0; j < named; ++j) {
+  const size_t count = device.u.object.count;
+  char *const *keys = device.u.object.keys;
+  for (size_t j = 0; j < count; ++j) {
     out.append(kMemberIndent);
-    append_json_string(out, device.u.object.keys[j]);
+    append_json_string(out, keys && keys[j] ? keys[j] : "");
     out.append(": ");
     append_member_value(out, child_at(device, j));
-    if (j + 1 < named) out.push_back(',');
+    if (j + 1 < count) out.push_back(',');
     out.push_back('\n');
   }
 }
