@@ -118,7 +118,8 @@ struct ToolLimits {
 // How a child is set up besides its limits.
 struct ChildSetup {
   std::vector<std::string> environment;  // "NAME=value" entries added to the child's
-  std::optional<uid_t> user;  // run as this user and the group of the same number (root only)
+  std::optional<uid_t> user;       // run as this user and the group of the same number (root only)
+  std::optional<fs::path> output;  // standard output goes here instead of dir/tool.out
 };
 
 // The user that tests run as when they must not be root: nobody on Debian.
@@ -141,12 +142,13 @@ inline int exit_code_of(int status) {
 }
 
 // Starts program (environment inherited, plus the setup's entries) with stdout and stderr
-// going to files in dir, which are opened before the child gives up root; the caller waits.
-// stdin is /dev/null.
+// going to files in dir (or as the setup says), which are opened before the child gives up root;
+// the caller waits. stdin is /dev/null.
 inline pid_t start_program(const std::string &program, const std::vector<std::string> &args,
                            const fs::path &dir, const ToolLimits &limits = {},
                            const ChildSetup &setup = {}) {
-  const std::string out = (dir / "tool.out").string(), err = (dir / "tool.err").string();
+  const std::string out = setup.output.value_or(dir / "tool.out").string();
+  const std::string err = (dir / "tool.err").string();
   std::vector<std::string> words{program};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char *> argv;

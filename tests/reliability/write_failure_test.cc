@@ -139,6 +139,21 @@ INSTANTIATE_TEST_SUITE_P(Failures, DiskFull,
                                            DiskFullCase{"OnlyTheSync", "fsync", "0"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A document or listing cut off on a full disk must not pass for a whole one. (Standard
+// output is written by the C library's own stdio, which no preload library sees; /dev/full
+// is the full disk here.)
+TEST_F(WriteFailure, ToolOutputOnAFullDiskFailsTheRun) {
+  if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ChildSetup setup;
+  setup.output = "/dev/full";
+  for (const char *command : {"-j", "-l"}) {
+    SCOPED_TRACE(command);
+    const ToolRun run = run_program(TINTORA_DEVICE_PATH, {command}, scratch(), {}, setup);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_THAT(run.err, HasSubstr("Could not write the standard output: "));
+  }
+}
+
 // Past the limit a write raises SIGXFSZ, whose default action would kill the writer.
 TEST_F(WriteFailure, FileSizeLimitLeavesTheOldDatabaseAndKillsNoWriter) {
   ToolLimits limits;

@@ -1,8 +1,10 @@
 // tintora_device: shows the devices of a colour-device database file and edits it.
 // A run reads its options, chooses the database file, loads it, runs one command over it and
 // ends with its exit code.
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -58,6 +60,14 @@ DatabaseChoice choose_database(const Options &options) {
 bool has_command(const Options &options, const LoadedFile &database, const LoadedFile *additions) {
   return (database.devices > 0 && options.json) || options.list ||
          (additions && additions->devices > 0);
+}
+
+// A document or listing that did not reach standard output whole (on a full disk, say)
+// fails the run, so that a cut-off export is never taken for a complete one.
+int finish_output(int exit_code) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exit_code;
+  TN_TOOL_WARN(_("Could not write the standard output: %s"), std::strerror(errno));
+  return kExitFailure;
 }
 
 int run(int argc, char **argv) {
@@ -123,7 +133,7 @@ int main(int argc, char **argv) {
   std::setlocale(LC_ALL, "");
   tintoraInit();
   try {
-    return tintora::device::run(argc, argv);
+    return tintora::device::finish_output(tintora::device::run(argc, argv));
   } catch (const std::bad_alloc &) {
     TN_REPORT_AS(tintoraLevelError, nullptr, "main", "%s", _("out of memory"));
   } catch (...) {
