@@ -63,7 +63,7 @@ std::set<std::string> monitor_models(tintoraJValue *root) {
   return models;
 }
 
-TEST(ConcurrentWriters, KeyWritersAndToolWritersTogetherLoseNoUpdate) {
+TEST(ConcurrentWritersHeavy, KeyWritersAndToolWritersTogetherLoseNoUpdate) {
   ScratchHome home;
   write_file(home.user_db(), example_database());
 

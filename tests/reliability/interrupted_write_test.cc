@@ -79,7 +79,7 @@ int remove_temporaries(const fs::path &directory) {
   return removed;
 }
 
-class InterruptedWrite : public ::testing::Test {
+class InterruptedWriteHeavy : public ::testing::Test {
  protected:
   fs::path db() const { return home_.user_db(); }
 
@@ -94,7 +94,7 @@ microseconds time_of(const std::function<void()> &run) {
   return std::chrono::duration_cast<microseconds>(Clock::now() - start);
 }
 
-TEST_F(InterruptedWrite, KilledToolLeavesTheOldOrTheNewDatabase) {
+TEST_F(InterruptedWriteHeavy, KilledToolLeavesTheOldOrTheNewDatabase) {
   const std::string before = example_database();
   const fs::path added = home_.dir() / "added.json";
   write_file(added, kAddedDevices);
@@ -165,7 +165,7 @@ bool is_a_written_generation(const std::string &text, const std::string &devices
   }
 }
 
-TEST_F(InterruptedWrite, KilledKeyWriterLeavesAWrittenGeneration) {
+TEST_F(InterruptedWriteHeavy, KilledKeyWriterLeavesAWrittenGeneration) {
   write_file(db(), example_database());
   for (int j = 0; j < kKeys; ++j)
     ASSERT_EQ(tintoraDBSetString(key(j).c_str(), tintoraSCOPE_USER, "base", nullptr), 0);
