@@ -96,6 +96,12 @@ struct WrongOption {
   std::string report_name;
 };
 
+// GoogleTest would otherwise print the case as raw object bytes, unset padding included.
+void PrintTo(const WrongOption &option, std::ostream *out) {
+  for (const std::string &arg : option.args) *out << arg << ' ';
+  *out << "-> " << option.report_name;
+}
+
 class WrongOptionTest : public ToolTest, public ::testing::WithParamInterface<WrongOption> {};
 
 TEST_P(WrongOptionTest, ReportsTheOptionPrintsUsageAndEndsWithOne) {
@@ -152,6 +158,13 @@ TEST_F(CommandLineTest, ValuesComeFromTheNextArgumentOrAfterEquals) {
   const RunResult result = run({"-l", "--db-file", devices, "--device", "x"});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.out, "0 : \"Aldena Displays\" - \"AD24\"\n");
+
+  // A position below -1 names no device, whichever spelling gives it.
+  const RunResult letter = run({"-l", "--db-file", devices, "-d", "-2"});
+  const RunResult word = run({"-l", "--db-file", devices, "--device", "-2"});
+  EXPECT_EQ(letter.exit_code, 0);
+  EXPECT_EQ(letter.exit_code, word.exit_code);
+  EXPECT_EQ(letter.out, word.out);
 }
 
 TEST_F(CommandLineTest, LocatesTheUsersDatabaseAndCreatesItsDirectories) {

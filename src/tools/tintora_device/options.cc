@@ -210,7 +210,7 @@ class Reader {
       case Setting::kListPos: {
         // Only "0" itself may name position 0: a text atoi reads as 0 is no number at all.
         const std::optional<int> position = read_position(value);
-        if (position && (*position != 0 || std::string_view(value) == "0") && *position >= -1) {
+        if (position && (*position != 0 || std::string_view(value) == "0")) {
           options_.position = *position;
         } else {
           if (position && *position == 0) options_.position = 0;
