@@ -74,6 +74,7 @@ class WriteFailure : public ::testing::Test {
   void expect_each_writer_fails(const ToolLimits &limits, const ChildSetup &setup = {}) const {
     for (const Writer &writer : writers()) {
       SCOPED_TRACE(writer.name);
+      const bool existed = fs::exists(db());
       const std::string before = read_file(db());
       const ToolRun run = run_program(writer.program, writer.args, scratch(), limits, setup);
       EXPECT_EQ(run.exit_code, 1) << run.err;
@@ -81,6 +82,7 @@ class WriteFailure : public ::testing::Test {
       if (!writer.failure_output.empty()) {
         EXPECT_EQ(run.out, writer.failure_output);
       }
+      EXPECT_EQ(fs::exists(db()), existed);
       EXPECT_TRUE(read_file(db()) == before) << "the database changed";
       EXPECT_THAT(names_in(db().parent_path()),
                   IsSubsetOf(std::vector<std::string>{"tintora.json", "tintora.json.lock"}));
@@ -124,6 +126,8 @@ struct DiskFullCase {
   const char *name;
   const char *calls;
   const char *bytes_first;
+
+  friend void PrintTo(const DiskFullCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class DiskFull : public WriteFailure, public ::testing::WithParamInterface<DiskFullCase> {};
@@ -138,6 +142,12 @@ INSTANTIATE_TEST_SUITE_P(Failures, DiskFull,
                                            DiskFullCase{"AfterAShortWrite", "write", "1000"},
                                            DiskFullCase{"OnlyTheSync", "fsync", "0"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A writer that would make the database anew must not leave an empty or partial one.
+TEST_F(WriteFailure, DiskFullLeavesNoNewDatabaseBehind) {
+  fs::remove(db());
+  expect_each_writer_fails({}, disk_full(db().parent_path(), "write", "50"));
+}
 
 // A document or listing cut off on a full disk must not pass for a whole one. (Standard
 // output is written by the C library's own stdio, which no preload library sees; /dev/full
