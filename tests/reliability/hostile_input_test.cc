@@ -705,6 +705,36 @@ TEST_F(KeyPaths, DatabaseFunctionsTakeOddPaths) {
   }
 }
 
+// A key path that nests deeper than the parser reads is refused: the file it would write
+// could never be read again, and every other key in it would be lost with it.
+TEST_F(KeyPaths, DatabaseRefusesAKeyItCouldNotReadBack) {
+  ASSERT_EQ(tintoraDBSetString("keep/me", tintoraSCOPE_USER, "1", nullptr), 0);
+  // Arrays below one member: written without indentation, so the files stay small.
+  const auto deep_path = [](size_t segments) {
+    std::string path = "deep";
+    for (size_t i = 1; i < segments; ++i) path += "/[0]";
+    return path;
+  };
+  const std::string at_limit = deep_path(tintora::kJTreeMaxDepth);
+  const std::string beyond = deep_path(tintora::kJTreeMaxDepth + 1);
+  tried(2);
+  EXPECT_EQ(tintoraDBSetString(at_limit.c_str(), tintoraSCOPE_USER, "v", nullptr), 0);
+  const std::string before = read_file(home_.user_db());
+  messages().clear();
+  EXPECT_EQ(tintoraDBSetString(beyond.c_str(), tintoraSCOPE_USER, "v", nullptr), 1);
+  EXPECT_TRUE(reported("Could not obtain JSON node for"));
+  EXPECT_EQ(read_file(home_.user_db()), before);
+  const unique_db db = open_db(tintoraSCOPE_USER);
+  const char *value = nullptr;
+  EXPECT_EQ(tintoraDB_GetString(db.get(), "keep/me", &value), 0);
+  EXPECT_STREQ(value, "1");
+  EXPECT_EQ(tintoraDB_GetString(db.get(), at_limit.c_str(), &value), 0);
+  EXPECT_STREQ(value, "v");
+  // Deleting never nests deeper, so it is not refused.
+  EXPECT_EQ(tintoraDBSetString(beyond.c_str(), tintoraSCOPE_USER, nullptr, "delete"), 0);
+  EXPECT_NE(parse(read_file(home_.user_db())).root, nullptr);
+}
+
 // =========================================================================================
 // The environment of the base-directory search: empty, relative and 100 KB long values.
 

@@ -4,6 +4,7 @@
 // cannot be read or parsed is never replaced.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "internal/file_lock.hh"
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
+#include "internal/jtree_limits.hh"
 #include "internal/report.hh"
 #include "tintora_db/db.hh"
 
@@ -35,6 +37,14 @@ struct SetRequest {
   const char *action;
 
   bool deletes() const { return !value && action && std::strcmp(action, "delete") == 0; }
+
+  // Setting a key nests one container per segment of its path. Deeper than the parser reads,
+  // the written file could never be read again, and every other key in it would be lost.
+  bool nests_too_deep() const {
+    const std::string_view path(key_path);
+    return !deletes() &&
+           static_cast<size_t>(std::count(path.begin(), path.end(), '/')) >= kJTreeMaxDepth;
+  }
 };
 
 void report(const void *context, const char *text, const SetRequest &request) {
@@ -161,7 +171,9 @@ int edit_and_write(const std::string &file, const SetRequest &request) {
     return 1;
   }
 
-  tintoraJValue *node = tintoraJTreeGetValue(root, tintoraJFlagCreate, request.key_path);
+  tintoraJValue *node = request.nests_too_deep()
+                            ? nullptr
+                            : tintoraJTreeGetValue(root, tintoraJFlagCreate, request.key_path);
   if (!node) {
     report(context, _("Could not obtain JSON node for"), request);
     return 1;
