@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "common/comma_locale.hh"
 #include "internal/handles.hh"
 #include "tintora.h"
 #include "tintora_core/jtree_parse.hh"
@@ -151,22 +151,14 @@ TEST(JTreeParseNumber, ConversionMatchesStrtolAndStrtod) {
   }
 }
 
-// A locale whose decimal point is not '.', when the machine has one.
-const char *comma_locale() {
-  for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8"}) {
-    if (std::setlocale(LC_NUMERIC, name)) return name;
-  }
-  return nullptr;
-}
-
 TEST(JTreeParseNumber, DoesNotDependOnTheProcessLocale) {
-  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-  const char *locale = comma_locale();
-  if (!locale) GTEST_SKIP() << "no locale with a decimal comma installed";
-  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
-  const unique_jtree number = parse_number("1.2345678901234567890123e-5");
-  const unique_jtree simple = parse_number("2.5");
-  std::setlocale(LC_NUMERIC, saved.c_str());
+  unique_jtree number, simple;
+  {
+    const tintora_test::CommaNumericLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma installed";
+    number = parse_number("1.2345678901234567890123e-5");
+    simple = parse_number("2.5");
+  }
   ASSERT_NE(number, nullptr);
   EXPECT_EQ(number->u.number.real, 1.2345678901234567890123e-5);
   EXPECT_EQ(number->u.number.flags, kBoth);

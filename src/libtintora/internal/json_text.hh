@@ -2,11 +2,13 @@
 // Output goes into a std::string, whose geometric growth keeps appending amortised O(1).
 #pragma once
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "tintora.h"
 
@@ -59,13 +61,27 @@ inline void append_json_string(std::string &out, std::string_view text) {
     plain_start = i + 1;
     out.push_back('\\');
     switch (c) {
-      case '"': out.push_back('"'); break;
-      case '\\': out.push_back('\\'); break;
-      case '\b': out.push_back('b'); break;
-      case '\f': out.push_back('f'); break;
-      case '\n': out.push_back('n'); break;
-      case '\r': out.push_back('r'); break;
-      case '\t': out.push_back('t'); break;
+      case '"':
+        out.push_back('"');
+        break;
+      case '\\':
+        out.push_back('\\');
+        break;
+      case '\b':
+        out.push_back('b');
+        break;
+      case '\f':
+        out.push_back('f');
+        break;
+      case '\n':
+        out.push_back('n');
+        break;
+      case '\r':
+        out.push_back('r');
+        break;
+      case '\t':
+        out.push_back('t');
+        break;
       default:
         out.append("u00");
         out.push_back(hex[c >> 4]);
@@ -76,19 +92,36 @@ inline void append_json_string(std::string &out, std::string_view text) {
   out.push_back('"');
 }
 
+// Room for the "%g" spelling of any double.
+using ShortNumberBuffer = char[32];
+
+// The "%g" spelling of value (six significant digits), always with a decimal point: printf
+// would use the decimal separator of the program's locale, a comma in German, which no JSON
+// reader takes.
+inline std::string_view spell_short(double value, ShortNumberBuffer &buffer) {
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+  return {buffer, static_cast<size_t>(result.ptr - buffer)};
+}
+
+// Whether text, read without regard to the locale, gives exactly value.
+inline bool reads_back_as(std::string_view text, double value) {
+  double back = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), back);
+  return result.ec == std::errc() && back == value;
+}
+
 // Appends a number node's value so that reading it back gives the same number: the short
 // "%g" form when it reads back as exactly the same double, otherwise the document's own
 // spelling; nodes built without a source fall back to their integer or double form.
 inline void append_json_number(std::string &out, const tintoraJValue &number) {
   const auto &n = number.u.number;
-  char buffer[64];
-  if (n.flags & tintoraJNumberDoubleValid) {
-    if (std::isfinite(n.real)) {
-      std::snprintf(buffer, sizeof buffer, "%g", n.real);
-      if (std::strtod(buffer, nullptr) == n.real || !n.source) {
-        out.append(buffer);
-        return;
-      }
+  if ((n.flags & tintoraJNumberDoubleValid) && std::isfinite(n.real)) {
+    ShortNumberBuffer buffer;
+    const std::string_view short_form = spell_short(n.real, buffer);
+    if (!n.source || reads_back_as(short_form, n.real)) {
+      out.append(short_form);
+      return;
     }
   }
   if (n.source && *n.source) {
@@ -96,8 +129,7 @@ inline void append_json_number(std::string &out, const tintoraJValue &number) {
     return;
   }
   if (!(n.flags & tintoraJNumberDoubleValid)) {
-    std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(n.integer));
-    out.append(buffer);
+    out.append(std::to_string(n.integer));
     return;
   }
   // A non-finite double without source text has no JSON spelling.
