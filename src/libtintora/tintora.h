@@ -43,6 +43,15 @@
 #define TINTORA_API
 #endif
 
+/** Lets the compiler check the printf format in argument @p format_index against the
+ *  arguments from @p first_argument on, at every call (also through the message hooks). */
+#if defined(__GNUC__) || defined(__clang__)
+#define TINTORA_PRINTF(format_index, first_argument) \
+  __attribute__((format(printf, format_index, first_argument)))
+#else
+#define TINTORA_PRINTF(format_index, first_argument)
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -57,14 +66,16 @@ typedef void (*tintoraDeAlloc_f)(void *block);
 
 /** Message hook of the JSON layer: a ::quor_MSG_e type, an unused context, a printf
  *  format and its arguments; returns 0 when the message was handled. */
-typedef int (*quor_message_f)(int type, const void *context, const char *format, ...);
+typedef int (*quor_message_f)(int type, const void *context, const char *format, ...)
+    TINTORA_PRINTF(3, 4);
 /** Message hook of the library: a ::tintoraLevel_e level, the object concerned (NULL or a
  *  library object), a printf format and its arguments; returns 0 when handled. */
-typedef int (*tintoraMessage_f)(int level, const void *object, const char *format, ...);
+typedef int (*tintoraMessage_f)(int level, const void *object, const char *format, ...)
+    TINTORA_PRINTF(3, 4);
 
 /** Message types of the JSON layer's hook ::quor_message_p. */
 typedef enum {
-  quor_MSG_INFO = 400,              /**< information, written without a prefix */
+  quor_MSG_INFO = 400,              /**< information, written with the prefix "Info: " */
   quor_MSG_CLIENT_CANCELED = 401,   /**< the caller cancelled an operation */
   quor_MSG_INSUFFICIENT_DATA = 402, /**< not enough data, such as a size that cannot be had */
   quor_MSG_ERROR = 403              /**< an error, such as running out of memory */
@@ -224,10 +235,7 @@ TINTORA_API char *tintoraStringCopy(const char *text, tintoraAlloc_f alloc);
  *  the old string with @p dealloc. Returns 0, or 1 on failure with @p *string unchanged. */
 TINTORA_API int tintoraStringAddPrintf(char **string, tintoraAlloc_f alloc,
                                        tintoraDeAlloc_f dealloc, const char *format, ...)
-#if defined(__GNUC__) || defined(__clang__)
-    __attribute__((format(printf, 4, 5)))
-#endif
-    ;
+    TINTORA_PRINTF(4, 5);
 /** Returns a new list of copies of the @p n entries of @p list followed by the @p n_append
  *  entries of @p append (NULL entries stay NULL and count), made with @p alloc and
  *  NULL-terminated; its count goes to @p count. NULL when both are empty or on failure. */
@@ -252,7 +260,8 @@ TINTORA_API void tintoraStringListAdd(char ***list, int *count, char *const *app
 TINTORA_API int tintoraStringToLong(const char *text, long *value);
 /** Default hook of the JSON layer: writes the message, with a prefix by @p type, and a
  *  newline to standard error. Returns 0, or 1 when it has no memory for the text. */
-TINTORA_API int quor_message_func(int type, const void *context, const char *format, ...);
+TINTORA_API int quor_message_func(int type, const void *context, const char *format, ...)
+    TINTORA_PRINTF(3, 4);
 /** Installs @p message_func as ::quor_message_p; NULL keeps the current hook. Returns 0. */
 TINTORA_API int quor_message_func_set(quor_message_f message_func);
 
@@ -284,7 +293,8 @@ TINTORA_API const char *tintoraObjectTypeToString(int type);
 TINTORA_API int tintoraMessageFormat(char **line, int level, const void *object, const char *text);
 /** Default library hook: formats the message and writes its line to standard error; debug
  *  messages only while ::tintora_debug is non-zero. Returns 0, or 1 when out of memory. */
-TINTORA_API int tintoraMessageFunc(int level, const void *object, const char *format, ...);
+TINTORA_API int tintoraMessageFunc(int level, const void *object, const char *format, ...)
+    TINTORA_PRINTF(3, 4);
 /** Installs @p message_func as ::tintoraMessage_p; NULL keeps the current hook. Returns 0. */
 TINTORA_API int tintoraMessageFuncSet(tintoraMessage_f message_func);
 /** Returns the library's version number: 100 for version 0.1.0. */
@@ -319,7 +329,7 @@ TINTORA_API tintoraJValue *tintoraJTreeGet(tintoraJValue *node, const char **key
 TINTORA_API tintoraJValue *tintoraJTreeGetValue(tintoraJValue *root, int flags, const char *path);
 /** As tintoraJTreeGetValue(), with the path formatted from the printf @p format. */
 TINTORA_API tintoraJValue *tintoraJTreeGetValuef(tintoraJValue *root, int flags, const char *format,
-                                                 ...);
+                                                 ...) TINTORA_PRINTF(3, 4);
 /** Removes the node at @p path below @p root, and every ancestor it leaves empty, up to but
  *  not including the first segment's node. A path of fewer than two segments does nothing. */
 TINTORA_API void tintoraJTreeFreeNode(tintoraJValue *root, const char *path);
@@ -459,7 +469,7 @@ TINTORA_API int tintoraConfig_GetString(tintoraConfig_s *config, const char *xpa
 /** As tintoraConfig_GetString(), with the path formatted from the printf @p format (note
  *  the order: @p value comes before the format). */
 TINTORA_API int tintoraConfig_GetStringf(tintoraConfig_s *config, const char **value,
-                                         const char *format, ...);
+                                         const char *format, ...) TINTORA_PRINTF(3, 4);
 /** Looks up every path of the NULL-terminated @p xpaths and stores copies of their texts
  *  (made with @p alloc; NULL: malloc; owned by the caller) in @p *values, their number in
  *  @p *n. Returns 0, -1 or 1 as tintoraConfig_GetString(). */
