@@ -141,6 +141,16 @@ TEST_F(StringList, AddGrowsTheListAndReleasesTheOldOne) {
   release(list, count);
 }
 
+TEST_F(StringList, GrowingFromTheListsOwnEntriesCopiesThemBeforeTheOldListGoes) {
+  char **list = make({"a", "b"});
+  int count = 2;
+  tintoraStringListAdd(&list, &count, list, count, counting_alloc(), counting_dealloc());
+  tintoraStringListAddStaticString(&list, &count, list[1], counting_alloc(), counting_dealloc());
+  EXPECT_EQ(count, 5);
+  EXPECT_EQ(entries(list, count), (std::vector<std::string>{"a", "b", "a", "b", "b"}));
+  release(list, count);
+}
+
 TEST_F(StringList, AddWithoutCountStartsFromAnEmptyList) {
   char **list = nullptr;
   char *more[] = {const_cast<char *>("x"), const_cast<char *>("y")};
