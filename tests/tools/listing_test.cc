@@ -1,6 +1,9 @@
 // The listing command: summary lines, the long listing, device selection and verbose headers.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <string>
+
 #include "tool_fixture.hh"
 
 namespace tintora::tool_test {
@@ -37,6 +40,28 @@ TEST_F(ListingTest, LongListingShowsEveryPairWithABlankLineBetweenDevices) {
             "manufacturer:\"Veltro\"\n"
             "model:\"V32 Studio\"\n");
   EXPECT_THAT(result.err, HasSubstr("\n\n")) << "blank line before device 1";
+}
+
+// More output than the listing keeps before writing, so it goes out in several blocks.
+TEST_F(ListingTest, LongListingOfALargeDatabaseKeepsEveryLineInOrder) {
+  constexpr int kDevices = 24000;
+  const std::string model(80, 'm');
+  std::string db = R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[)";
+  std::string expected;
+  for (int i = 0; i < kDevices; ++i) {
+    const std::string name = "M" + std::to_string(i);
+    db += (i ? "," : "") + std::string(R"({"manufacturer":")") + name + R"(","model":")" + model +
+          "\"}";
+    expected += "manufacturer:\"" + name + "\"\nmodel:\"" + model + "\"\n";
+  }
+  db += "]}}}}}";
+  put_user_db(db);
+  const RunResult result = run({"-l", "--long"});
+  EXPECT_EQ(result.exit_code, 0);
+  ASSERT_GT(result.out.size(), size_t{2} << 20);
+  EXPECT_TRUE(result.out == expected) << "the listing differs";
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), kDevices)
+      << "a line naming the database and a blank line before every device but the first";
 }
 
 struct Selection {

@@ -1,5 +1,7 @@
 #include "commands.hh"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,29 +72,83 @@ std::string_view short_name(std::string_view key, const char *prefix) {
   return key;
 }
 
-void print_device(const RunData &run, int position) {
+// The listing's output: device lines for standard output, the blank lines between devices and
+// the verbose notes for standard error. On terminals, and with the verbose notes (among which
+// the library's own debug messages fall), each device goes out as soon as it is listed, so
+// everything appears in the order it was written; otherwise the text goes out in large blocks,
+// which spares a write for every device.
+class ListingOutput {
+ public:
+  explicit ListingOutput(bool verbose)
+      : batched_(!verbose && !::isatty(STDOUT_FILENO) && !::isatty(STDERR_FILENO)) {}
+  ~ListingOutput() { flush(); }
+  ListingOutput(const ListingOutput &) = delete;
+  ListingOutput &operator=(const ListingOutput &) = delete;
+
+  std::string &out() { return out_; }
+  std::string &err() { return err_; }
+
+  void end_device() {
+    if (!batched_ || out_.size() + err_.size() >= kBlockSize) flush();
+  }
+
+ private:
+  static void write(const std::string &text, FILE *stream) {
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
+  }
+
+  void flush() {
+    write(err_, stderr);
+    write(out_, stdout);
+    err_.clear();
+    out_.clear();
+  }
+
+  static constexpr size_t kBlockSize = 1 << 20;
+
+  const bool batched_;
+  std::string out_;
+  std::string err_;
+};
+
+void append_quoted(std::string &out, const char *text) {
+  out.push_back('"');
+  out.append(or_empty(text));
+  out.push_back('"');
+}
+
+void print_device(const RunData &run, int position, ListingOutput &output) {
   DeviceRecord record;
   record.device_class =
       tintoraConfig_DeviceGet(run.database.config.get(), run.classes.names(), position,
                               &record.keys, &record.values, RecordBlocks::allocate);
   const bool long_listing = run.options.long_listing;
-  if (long_listing && position != 0) std::fprintf(stderr, "\n");
+  if (long_listing && position != 0) output.err().push_back('\n');
   const int pairs = record.pair_count();
-  if (run.options.verbose)
-    std::fprintf(stderr, "[%d] device class:\"%s\" with %d keys/values pairs\n", position,
-                 or_empty(record.device_class), pairs);
+  if (run.options.verbose) {
+    char note[64];
+    std::snprintf(note, sizeof note, "[%d] device class:", position);
+    std::string &err = output.err();
+    err.append(note);
+    append_quoted(err, record.device_class);
+    err.append(" with " + std::to_string(pairs) + " keys/values pairs\n");
+  }
 
   const char *prefix = nullptr;
   for (int j = 0; j < pairs; ++j)
     if (std::strcmp(record.keys[j], "prefix") == 0) prefix = record.values[j];
 
+  std::string &out = output.out();
   const char *manufacturer = nullptr;
   const char *model = nullptr;
   for (int j = 0; j < pairs; ++j) {
     const char *key = record.keys[j];
     const char *value = record.values[j];
     if (long_listing) {
-      std::printf("%s:\"%s\"\n", key, or_empty(value));
+      out.append(key);
+      out.push_back(':');
+      append_quoted(out, value);
+      out.push_back('\n');
       continue;
     }
     const std::string_view name = short_name(key, prefix);
@@ -103,8 +159,14 @@ void print_device(const RunData &run, int position) {
     else if (name == "prefix")
       prefix = value;
   }
-  if (!long_listing)
-    std::printf("%d : \"%s\" - \"%s\"\n", position, or_empty(manufacturer), or_empty(model));
+  if (!long_listing) {
+    out.append(std::to_string(position) + " : ");
+    append_quoted(out, manufacturer);
+    out.append(" - ");
+    append_quoted(out, model);
+    out.push_back('\n');
+  }
+  output.end_device();
 }
 
 // The position rule of the JSON command: every device without -d; with -d the one at that
@@ -154,8 +216,10 @@ class DocumentBuilder {
 void list_devices(const RunData &run) {
   const int count = run.database.devices;
   const Options &options = run.options;
+  ListingOutput output(options.verbose);
   for (int position = 0; position < count; ++position)
-    if (!options.position_given() || position == options.position) print_device(run, position);
+    if (!options.position_given() || position == options.position)
+      print_device(run, position, output);
 }
 
 Document build_document(const RunData &run) {
