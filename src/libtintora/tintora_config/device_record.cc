@@ -218,8 +218,13 @@ char **new_text_array(size_t n, tintoraAlloc_f alloc) {
   return array;
 }
 
-// A copy of the record text of value made with alloc; nullptr when memory runs out.
+// A copy of the record text of value made with alloc; nullptr when memory runs out. A string's
+// or number's text is copied straight from the node.
 char *copy_record_value(const tintoraJValue &value, tintoraAlloc_f alloc) noexcept {
+  if (is_scalar_text_kind(&value)) {
+    const char *text = scalar_text(value);
+    return copy_text(text ? std::string_view(text) : kNoValueFound, alloc);
+  }
   try {
     return copy_text(record_value_text(value), alloc);
   } catch (const std::bad_alloc &) {
