@@ -1,9 +1,8 @@
 // Hostile input: documents, key paths, environments and database files made to break the
-// library, grouped by the function under attack. Each input must give its documented failure
-// or a sound result: no crash, no hang, no leak (the sanitizer build checks the last), and
-// whatever is accepted must write back as JSON that parses again to the same tree.
-#include <fcntl.h>
-#include <poll.h>
+// library. Each group takes one kind of input through every function that meets it (parser,
+// configuration object, database, tool). Each input must give its documented failure or a
+// sound result: no crash, no hang, no leak (the sanitizer build checks the last), and whatever
+// is accepted must write back as JSON that parses again.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +75,10 @@ int capture(int level, const void *, const char *format, ...) {
   return 0;
 }
 
+std::string first_message() {
+  return messages().empty() ? std::string() : messages().front().text;
+}
+
 bool reported(const std::string &part) {
   for (const Message &message : messages())
     if (message.text.find(part) != std::string::npos) return true;
@@ -83,7 +86,7 @@ bool reported(const std::string &part) {
 }
 
 // Every test runs with its own home and with the library's messages captured.
-class Hostile : public ::testing::Test {
+class HostileInput : public ::testing::Test {
  protected:
   void SetUp() override {
     message_hook_ = tintoraMessage_p;
@@ -223,14 +226,14 @@ constexpr int kKilledByAlarm = 128 + SIGALRM;
 // =========================================================================================
 // Truncated documents: every prefix of a small device database.
 
-class Truncated : public Hostile {
+class HostileTruncated : public HostileInput {
  protected:
   const std::string document_ = example_database();
   // The shortest prefix that holds the whole document (only white space follows it).
   const size_t complete_ = document_.find_last_not_of(" \t\r\n") + 1;
 };
 
-TEST_F(Truncated, EveryPrefixParsesWholeOrIsRefusedWithAReason) {
+TEST_F(HostileTruncated, EveryPrefixParsesWholeOrIsRefusedWithAReason) {
   ASSERT_GT(document_.size(), 1000u);
   const Parsed whole = parse(document_);
   ASSERT_NE(whole.root, nullptr);
@@ -253,7 +256,7 @@ TEST_F(Truncated, EveryPrefixParsesWholeOrIsRefusedWithAReason) {
 }
 
 // A truncated user file is skipped with a warning; the system's file is still loaded.
-TEST_F(Truncated, EveryPrefixOnDiskIsSkippedAndTheNextFileStillLoads) {
+TEST_F(HostileTruncated, EveryPrefixOnDiskIsSkippedAndTheNextFileStillLoads) {
   write_file(system_db(), database_of("camera", R"({"EXIF_model":"system"})"));
   for (size_t length = 0; length <= document_.size(); ++length, tried()) {
     SCOPED_TRACE("user file of " + std::to_string(length) + " bytes");
@@ -266,7 +269,7 @@ TEST_F(Truncated, EveryPrefixOnDiskIsSkippedAndTheNextFileStillLoads) {
     const auto *last = static_cast<tintoraConfig_s *>(db->configs.items[whole ? 1 : 0]);
     EXPECT_EQ(std::string(last->info), system_db().string());
     // An empty file is no document and says nothing; a broken one is named in a warning.
-    EXPECT_EQ(messages().empty(), whole || length == 0) << messages().front().text;
+    EXPECT_EQ(messages().empty(), whole || length == 0) << first_message();
     const char *value = nullptr;
     EXPECT_EQ(
         tintoraDB_GetString(db.get(), "org/zephyrane/tintora/device/camera/[0]/EXIF_model", &value),
@@ -276,7 +279,7 @@ TEST_F(Truncated, EveryPrefixOnDiskIsSkippedAndTheNextFileStillLoads) {
   }
 }
 
-TEST_F(Truncated, ToolListsNoDevicesFromABrokenDatabase) {
+TEST_F(HostileTruncated, ToolListsNoDevicesFromABrokenDatabase) {
   for (const size_t length : {size_t{1}, size_t{2}, size_t{100}, size_t{700}, complete_ - 1}) {
     SCOPED_TRACE("database of " + std::to_string(length) + " bytes");
     tried();
@@ -293,10 +296,10 @@ TEST_F(Truncated, ToolListsNoDevicesFromABrokenDatabase) {
 // =========================================================================================
 // Bytes the text format does not allow: NUL bytes and invalid UTF-8.
 
-class Bytes : public Hostile {};
+class HostileBytes : public HostileInput {};
 
 // A NUL byte ends the text as the parser sees it: what comes before it decides.
-TEST_F(Bytes, NulInsideTheTextEndsTheDocumentThere) {
+TEST_F(HostileBytes, NulInsideTheTextEndsTheDocumentThere) {
   struct Case {
     std::string text;
     bool loads;
@@ -325,7 +328,7 @@ TEST_F(Bytes, NulInsideTheTextEndsTheDocumentThere) {
 
 // An escaped NUL character cuts a string or a key there, and the cut text is what is shown
 // and written.
-TEST_F(Bytes, EscapedNulCutsStringsAndKeys) {
+TEST_F(HostileBytes, EscapedNulCutsStringsAndKeys) {
   tried(2);
   const unique_config config =
       config_of(database_of("monitor", R"({"mo\u0000del":"AD\u000027", "x":"\u0000"})"));
@@ -341,7 +344,7 @@ TEST_F(Bytes, EscapedNulCutsStringsAndKeys) {
 // its lead byte announces. Bytes that break that rule are refused; sequences that keep it
 // (overlong forms, surrogates, code points above U+10FFFF) are kept byte for byte and must
 // then write back unchanged.
-TEST_F(Bytes, InvalidUtf8InStringsAndKeys) {
+TEST_F(HostileBytes, InvalidUtf8InStringsAndKeys) {
   struct Case {
     const char *name;
     std::string bytes;
@@ -392,7 +395,7 @@ TEST_F(Bytes, InvalidUtf8InStringsAndKeys) {
 }
 
 // Escaped surrogates that pair with nothing still give texts that write back and parse.
-TEST_F(Bytes, UnpairedEscapedSurrogatesWriteBack) {
+TEST_F(HostileBytes, UnpairedEscapedSurrogatesWriteBack) {
   for (const char *escaped :
        {R"(\ud800)", R"(\udc00)", R"(\ud800\u0041)", R"(\udbff\udbff)", R"(\ud83d\ude00)"}) {
     SCOPED_TRACE(escaped);
@@ -407,9 +410,9 @@ TEST_F(Bytes, UnpairedEscapedSurrogatesWriteBack) {
 // =========================================================================================
 // Numbers beyond the range of int64 and double.
 
-class Numbers : public Hostile {};
+class HostileNumbers : public HostileInput {};
 
-TEST_F(Numbers, OutOfRangeNumbersKeepTheirTextAndDocumentedForms) {
+TEST_F(HostileNumbers, OutOfRangeNumbersKeepTheirTextAndDocumentedForms) {
   struct Case {
     const char *text;
     int64_t integer;
@@ -458,7 +461,7 @@ TEST_F(Numbers, OutOfRangeNumbersKeepTheirTextAndDocumentedForms) {
 // =========================================================================================
 // Size: deep nesting, huge strings and keys, huge objects, repeated keys.
 
-class Sizes : public Hostile {
+class HostileSizes : public HostileInput {
  protected:
   static std::string nested_arrays(size_t depth) {
     return std::string(depth, '[') + std::string(depth, ']');
@@ -474,7 +477,7 @@ class Sizes : public Hostile {
 };
 
 // A million levels are refused by every reader with the parser's reason.
-TEST_F(Sizes, MillionDeepNestingIsRefusedEverywhere) {
+TEST_F(HostileSizes, MillionDeepNestingIsRefusedEverywhere) {
   const std::string cases[] = {nested_arrays(1000000), nested_objects(1000000),
                                database_of("monitor", nested_arrays(1000000))};
   for (const std::string &text : cases) {
@@ -482,7 +485,7 @@ TEST_F(Sizes, MillionDeepNestingIsRefusedEverywhere) {
     tried();
     messages().clear();
     EXPECT_EQ(config_of(text), nullptr);
-    EXPECT_TRUE(reported("Nesting")) << (messages().empty() ? "" : messages().front().text);
+    EXPECT_TRUE(reported("Nesting")) << first_message();
     write_file(home_.user_db(), text);
     const unique_db db = open_db(tintoraSCOPE_USER);
     ASSERT_NE(db, nullptr);
@@ -496,7 +499,7 @@ TEST_F(Sizes, MillionDeepNestingIsRefusedEverywhere) {
 }
 
 // Trees at the deepest accepted nesting go through every walker without exhausting the stack.
-TEST_F(Sizes, DeepestAcceptedTreesGoThroughEveryWalker) {
+TEST_F(HostileSizes, DeepestAcceptedTreesGoThroughEveryWalker) {
   const size_t depth = tintora::kJTreeMaxDepth - 7;  // the device chain takes seven levels
   const std::string cases[] = {
       database_of("monitor", "{\"k\":" + nested_arrays(depth) + "}"),
@@ -532,7 +535,7 @@ TEST_F(Sizes, DeepestAcceptedTreesGoThroughEveryWalker) {
   }
 }
 
-TEST_F(Sizes, TenMegabyteStringsAndKeys) {
+TEST_F(HostileSizes, TenMegabyteStringsAndKeys) {
   const std::string big(10 * 1024 * 1024, 'x');
   const std::string cases[] = {"{\"" + big + "\":\"v\"}", "{\"k\":\"" + big + "\"}"};
   for (const std::string &member : cases) {
@@ -557,7 +560,7 @@ TEST_F(Sizes, TenMegabyteStringsAndKeys) {
   }
 }
 
-TEST_F(Sizes, HundredThousandMembersInOneDevice) {
+TEST_F(HostileSizes, HundredThousandMembersInOneDevice) {
   tried();
   constexpr int kMembers = 100000;
   std::string members;
@@ -592,7 +595,7 @@ TEST_F(Sizes, HundredThousandMembersInOneDevice) {
 
 // Repeated keys keep both members: lookups find the first, devices show both, and creation
 // never adds a third.
-TEST_F(Sizes, RepeatedKeysKeepEveryMember) {
+TEST_F(HostileSizes, RepeatedKeysKeepEveryMember) {
   tried();
   const unique_config config =
       config_of(database_of("monitor", R"({"model":"first","model":"second"})"));
@@ -615,9 +618,9 @@ TEST_F(Sizes, RepeatedKeysKeepEveryMember) {
 // =========================================================================================
 // Key paths: empty segments, "..", and positions beyond any array.
 
-class KeyPaths : public Hostile {};
+class HostileKeyPaths : public HostileInput {};
 
-TEST_F(KeyPaths, OddSegmentsFindOrCreateWhatTheSyntaxSays) {
+TEST_F(HostileKeyPaths, OddSegmentsFindOrCreateWhatTheSyntaxSays) {
   struct Case {
     const char *path;
     const char *found;         // DumpJTree of the node found without creation
@@ -664,50 +667,57 @@ TEST_F(KeyPaths, OddSegmentsFindOrCreateWhatTheSyntaxSays) {
 }
 
 // The same paths against the database writer and its readers.
-TEST_F(KeyPaths, DatabaseFunctionsTakeOddPaths) {
-  const char *paths[] = {"a//b",
-                         "/a",
-                         "a/",
-                         "//",
-                         "..",
-                         "../../x",
-                         "arr/[-1]",
-                         "[2147483648]",
-                         "a/[99999999999999999999]",
-                         "",
-                         "/",
-                         "a/[]/[]"};
-  for (const char *path : paths) {
-    SCOPED_TRACE(path);
+TEST_F(HostileKeyPaths, DatabaseFunctionsTakeOddPaths) {
+  struct Case {
+    const char *path;
+    bool sets;  // false: refused, and no file is made
+  };
+  const Case cases[] = {
+      {"a//b", true},
+      {"/a", true},
+      {"a/", true},
+      {"//", true},
+      {"/", true},
+      {"..", true},
+      {"../../x", true},
+      {"arr/[-1]", true},
+      {"[2147483648]", true},
+      {"a/[99999999999999999999]", true},
+      {"a/[]/[]", true},
+      {"", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
     tried();
     fs::remove(home_.user_db());
-    const int result = tintoraDBSetString(path, tintoraSCOPE_USER, "v", nullptr);
+    const int result = tintoraDBSetString(c.path, tintoraSCOPE_USER, "v", nullptr);
     const std::string written = read_file(home_.user_db());
-    if (result == 0) {
-      const Parsed parsed = parse(written);
-      ASSERT_NE(parsed.root, nullptr) << written;
-      // A key path finds what it set; positions append, so they find nothing again.
-      if (!std::strchr(path, '[') || std::strstr(path, "[-1]")) {
-        const unique_db db = open_db(tintoraSCOPE_USER);
-        const char *value = nullptr;
-        EXPECT_EQ(tintoraDB_GetString(db.get(), path, &value), 0);
-        EXPECT_STREQ(value, "v");
-        char *next = tintoraDBSearchEmptyKeyname(path, tintoraSCOPE_USER);
-        EXPECT_EQ(next, nullptr) << "a string is no array: " << next;
-        std::free(next);
-      }
-      EXPECT_EQ(tintoraDBSetString(path, tintoraSCOPE_USER, nullptr, "delete"), 0);
-      EXPECT_NE(parse(read_file(home_.user_db())).root, nullptr);
-    } else {
+    if (!c.sets) {
       EXPECT_EQ(result, 1);
-      EXPECT_TRUE(written.empty() || parse(written).root);
+      EXPECT_FALSE(fs::exists(home_.user_db()));
+      continue;
     }
+    ASSERT_EQ(result, 0);
+    const Parsed parsed = parse(written);
+    ASSERT_NE(parsed.root, nullptr) << written;
+    // A key path finds what it set; positions append, so they find nothing again.
+    if (!std::strchr(c.path, '[') || std::strstr(c.path, "[-1]")) {
+      const unique_db db = open_db(tintoraSCOPE_USER);
+      const char *value = nullptr;
+      EXPECT_EQ(tintoraDB_GetString(db.get(), c.path, &value), 0);
+      EXPECT_STREQ(value, "v");
+      char *next = tintoraDBSearchEmptyKeyname(c.path, tintoraSCOPE_USER);
+      EXPECT_EQ(next, nullptr) << "a string is no array: " << next;
+      std::free(next);
+    }
+    EXPECT_EQ(tintoraDBSetString(c.path, tintoraSCOPE_USER, nullptr, "delete"), 0);
+    EXPECT_NE(parse(read_file(home_.user_db())).root, nullptr);
   }
 }
 
 // A key path that nests deeper than the parser reads is refused: the file it would write
 // could never be read again, and every other key in it would be lost with it.
-TEST_F(KeyPaths, DatabaseRefusesAKeyItCouldNotReadBack) {
+TEST_F(HostileKeyPaths, DatabaseRefusesAKeyItCouldNotReadBack) {
   ASSERT_EQ(tintoraDBSetString("keep/me", tintoraSCOPE_USER, "1", nullptr), 0);
   // Arrays below one member: written without indentation, so the files stay small.
   const auto deep_path = [](size_t segments) {
@@ -738,23 +748,23 @@ TEST_F(KeyPaths, DatabaseRefusesAKeyItCouldNotReadBack) {
 // =========================================================================================
 // The environment of the base-directory search: empty, relative and 100 KB long values.
 
-class Environment : public Hostile {
+class HostileEnvironment : public HostileInput {
  protected:
   void SetUp() override {
-    Hostile::SetUp();
+    HostileInput::SetUp();
     previous_dir_ = fs::current_path();
     fs::current_path(home_.dir().path());  // relative results land in the scratch directory
   }
   void TearDown() override {
     fs::current_path(previous_dir_);
-    Hostile::TearDown();
+    HostileInput::TearDown();
   }
 
  private:
   fs::path previous_dir_;
 };
 
-TEST_F(Environment, OddVariablesGiveAPathOrAnErrorAndTheDatabaseStillOpens) {
+TEST_F(HostileEnvironment, OddVariablesGiveAPathOrAnErrorAndTheDatabaseStillOpens) {
   const std::string long_dir = (home_.dir() / std::string(100 * 1024, 'd')).string();
   std::string long_list;
   while (long_list.size() < 100 * 1024) long_list += (home_.dir() / "s:").string();
@@ -805,7 +815,7 @@ TEST_F(Environment, OddVariablesGiveAPathOrAnErrorAndTheDatabaseStillOpens) {
   }
 }
 
-TEST_F(Environment, HomeAndDataVariablesThroughTheSearch) {
+TEST_F(HostileEnvironment, HomeAndDataVariablesThroughTheSearch) {
   const std::string long_dir = (home_.dir() / std::string(100 * 1024, 'h')).string();
   struct Case {
     const char *variable;
@@ -842,7 +852,7 @@ TEST_F(Environment, HomeAndDataVariablesThroughTheSearch) {
   }
 }
 
-TEST_F(Environment, ToolWithOddVariables) {
+TEST_F(HostileEnvironment, ToolWithOddVariables) {
   struct Case {
     const char *name;
     std::string value;
@@ -866,13 +876,17 @@ TEST_F(Environment, ToolWithOddVariables) {
 // =========================================================================================
 // A database path that names no regular file: a directory, a FIFO, a dangling link.
 
-class SpecialFiles : public Hostile {
+class HostileFileKinds : public HostileInput {
  protected:
-  enum class Kind { directory, fifo, dangling_link };
+  enum class Kind { directory, fifo, dangling_link, link_loop, below_a_file };
 
+  // Puts the kind of file at path (for below_a_file: a regular file where its directory
+  // should be), after clearing whatever an earlier kind left there.
   static void make(Kind kind, const fs::path &path) {
+    const fs::path directory = path.parent_path();
+    if (fs::exists(directory) && !fs::is_directory(directory)) fs::remove(directory);
     fs::remove_all(path);
-    fs::create_directories(path.parent_path());
+    fs::create_directories(directory);
     switch (kind) {
       case Kind::directory:
         fs::create_directory(path);
@@ -881,19 +895,39 @@ class SpecialFiles : public Hostile {
         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
         break;
       case Kind::dangling_link:
-        fs::create_symlink(path.parent_path() / "nowhere", path);
+        fs::create_symlink(directory / "nowhere", path);
+        break;
+      case Kind::link_loop:
+        fs::create_symlink(path.filename(), path);
+        break;
+      case Kind::below_a_file:
+        fs::remove_all(directory);
+        write_file(directory, "a file where a directory should be");
         break;
     }
   }
   static const char *name(Kind kind) {
-    return kind == Kind::directory ? "directory" : kind == Kind::fifo ? "FIFO" : "dangling link";
+    switch (kind) {
+      case Kind::directory:
+        return "directory";
+      case Kind::fifo:
+        return "FIFO";
+      case Kind::dangling_link:
+        return "dangling link";
+      case Kind::link_loop:
+        return "link to itself";
+      case Kind::below_a_file:
+        return "below a regular file";
+    }
+    return "";
   }
-  static constexpr Kind kKinds[] = {Kind::directory, Kind::fifo, Kind::dangling_link};
+  static constexpr Kind kKinds[] = {Kind::directory, Kind::fifo, Kind::dangling_link,
+                                    Kind::link_loop, Kind::below_a_file};
   static constexpr unsigned kLimitSeconds = 20;
 };
 
 // Reading and loading refuse the path; none of them waits for a writer that never comes.
-TEST_F(SpecialFiles, ReadingAndLoadingRefuseThePath) {
+TEST_F(HostileFileKinds, ReadingAndLoadingRefuseThePath) {
   for (const Kind kind : kKinds) {
     SCOPED_TRACE(name(kind));
     tried();
@@ -917,7 +951,7 @@ TEST_F(SpecialFiles, ReadingAndLoadingRefuseThePath) {
 
 // Writing a key does not wait either; it either replaces the path with a file that holds the
 // key, or fails and leaves the path as it was.
-TEST_F(SpecialFiles, WritingAKeyNeverBlocks) {
+TEST_F(HostileFileKinds, WritingAKeyNeverBlocks) {
   for (const Kind kind : kKinds) {
     SCOPED_TRACE(name(kind));
     tried();
@@ -941,15 +975,23 @@ TEST_F(SpecialFiles, WritingAKeyNeverBlocks) {
         EXPECT_TRUE(fs::is_symlink(status));
         EXPECT_NE(parse(read_file(home_.user_db())).root, nullptr);
         break;
+      case Kind::link_loop:
+        EXPECT_EQ(outcome, 1);
+        EXPECT_TRUE(fs::is_symlink(status));
+        break;
+      case Kind::below_a_file:
+        EXPECT_EQ(outcome, 1);
+        EXPECT_TRUE(fs::is_regular_file(home_.user_db().parent_path()));
+        break;
     }
   }
 }
 
-TEST_F(SpecialFiles, ToolListsNothingAndEnds) {
+TEST_F(HostileFileKinds, ToolListsNothingAndEnds) {
   for (const Kind kind : kKinds) {
     SCOPED_TRACE(name(kind));
     tried();
-    const fs::path path = home_.dir() / "special" / "db.json";
+    const fs::path path = home_.dir() / "odd" / "db.json";
     make(kind, path);
     ToolLimits limits;
     limits.timeout_seconds = kLimitSeconds;
