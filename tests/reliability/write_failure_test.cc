@@ -1,9 +1,10 @@
 // Writes that fail part-way — a full disk, the file size limit, a read-only directory or a
 // read-only file — through both writers of a database: the tool's -a -f FILE -w and a key
 // write of the library. Each must end unsuccessfully with a message that names the file, and
-// leave the old database byte for byte and no temporary file beside it.
+// leave the old database byte for byte and no temporary file beside it. A tool run whose
+// standard output lands on a full disk must fail too.
 #include <gmock/gmock.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
