@@ -3,10 +3,12 @@
 // configuration object, database, tool). Each input must give its documented failure or a
 // sound result: no crash, no hang, no leak (the sanitizer build checks the last), and whatever
 // is accepted must write back as JSON that parses again.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/tree_equal.hh"
@@ -984,6 +987,46 @@ TEST_F(HostileFileKinds, WritingAKeyNeverBlocks) {
         EXPECT_TRUE(fs::is_regular_file(home_.user_db().parent_path()));
         break;
     }
+  }
+}
+
+// A pipe is read whenever a writer holds it open, however long the writer takes; a writer
+// that leaves without writing leaves an empty text.
+TEST_F(HostileFileKinds, PipesWithAWriterAreReadToTheirEnd) {
+  struct Case {
+    const char *name;
+    std::chrono::milliseconds pause;  // of the writer, after opening
+    std::string text;
+  };
+  const Case cases[] = {
+      {"writer leaves at once", std::chrono::milliseconds(0), ""},
+      {"writer longer silent than a reader waits for one", std::chrono::milliseconds(1300),
+       R"({"a":1})"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    tried();
+    const fs::path fifo = home_.dir() / "pipe";
+    make(Kind::fifo, fifo);
+    const int outcome = run_bounded(
+        [&] {
+          std::thread writer([&] {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            std::this_thread::sleep_for(c.pause);
+            const bool written =
+                ::write(fd, c.text.data(), c.text.size()) == static_cast<ssize_t>(c.text.size());
+            ::close(fd);
+            if (!written) ::_exit(2);
+          });
+          size_t length = 0;
+          char *block = tintoraOpenFile(fifo.c_str(), &length);
+          writer.join();
+          const bool same = block && std::string(block, length) == c.text;
+          std::free(block);
+          return same ? 0 : 1;
+        },
+        kLimitSeconds);
+    EXPECT_EQ(outcome, 0) << (outcome == kKilledByAlarm ? "blocked" : "read something else");
   }
 }
 
