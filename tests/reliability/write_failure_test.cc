@@ -141,7 +141,8 @@ TEST_P(DiskFull, LeavesTheOldDatabase) {
 INSTANTIATE_TEST_SUITE_P(Failures, DiskFull,
                          ::testing::Values(DiskFullCase{"FirstWrite", "write", "0"},
                                            DiskFullCase{"AfterAShortWrite", "write", "1000"},
-                                           DiskFullCase{"OnlyTheSync", "fsync", "0"}),
+                                           DiskFullCase{"OnlyTheSync", "fsync", "0"},
+                                           DiskFullCase{"OnlyTheClose", "close", "0"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A writer that would make the database anew must not leave an empty or partial one.

@@ -1,10 +1,11 @@
 // A preload library for tests that makes the disk look full below one directory, where no
 // real small file system can be mounted. With TINTORA_TEST_ENOSPC_DIR naming a directory (as
 // the kernel spells it, symbolic links resolved), the calls named in TINTORA_TEST_ENOSPC_CALLS
-// ("write" for write, pwrite and writev; "fsync" for fsync and fdatasync; both when unset)
-// fail with ENOSPC on files below it. TINTORA_TEST_ENOSPC_AFTER lets that many bytes through
-// first, the last of them as a short write, as a file system does when it fills up. Every
-// other call goes through unchanged.
+// ("write" for write, pwrite and writev; "fsync" for fsync and fdatasync; "close" for close,
+// which still closes the descriptor, as a network file system reports a late write error;
+// write and fsync when unset) fail with ENOSPC on files below it. TINTORA_TEST_ENOSPC_AFTER lets
+// that many bytes through first, the last of them as a short write, as a file system does when it
+// fills up. Every other call goes through unchanged.
 #include <dlfcn.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -21,7 +22,8 @@ namespace {
 
 bool names_call(const char *call) {
   const char *calls = std::getenv("TINTORA_TEST_ENOSPC_CALLS");
-  return !calls || std::strstr(calls, call);
+  if (!calls) return std::strcmp(call, "close") != 0;
+  return std::strstr(calls, call);
 }
 
 bool below_full_directory(int fd) {
@@ -109,6 +111,15 @@ int fsync(int fd) {
 int fdatasync(int fd) {
   static const auto real = next<int (*)(int)>("fdatasync");
   return sync_fails(fd) ? -1 : real(fd);
+}
+
+int close(int fd) {
+  static const auto real = next<int (*)(int)>("close");
+  const bool fails = names_call("close") && below_full_directory(fd);
+  const int result = real(fd);
+  if (result != 0 || !fails) return result;
+  errno = ENOSPC;
+  return -1;
 }
 
 }  // extern "C"
