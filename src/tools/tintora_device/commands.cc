@@ -222,8 +222,16 @@ void list_devices(const RunData &run) {
       print_device(run, position, output);
 }
 
+// Room for the document: when the devices are taken all but at most one, it is about as long
+// as the database text, which spares growing (and copying) a large text step by step.
+void reserve_document(const RunData &run, Document &document) {
+  const bool nearly_all = !run.options.position_given() || run.options.erase;
+  if (nearly_all && run.database.text) document.text.reserve(std::strlen(run.database.text.get()));
+}
+
 Document build_document(const RunData &run) {
   Document document;
+  reserve_document(run, document);
   DocumentBuilder builder(document);
   tintoraConfig_s *database = run.database.config.get();
   tintoraConfig_s *additions = run.additions ? run.additions->config.get() : nullptr;

@@ -117,7 +117,7 @@ int run(int argc, char **argv) {
     return exit_code;
   }
   const Document document = build_document(data);
-  if (!document.text.empty()) std::fputs(document.text.c_str(), stdout);
+  if (!document.text.empty()) std::fwrite(document.text.data(), 1, document.text.size(), stdout);
   if (options.write) {
     std::fflush(stdout);
     const int written = write_back(data, document, additions_failed);
