@@ -743,9 +743,14 @@ TEST_F(HostileKeyPaths, DatabaseRefusesAKeyItCouldNotReadBack) {
   EXPECT_STREQ(value, "1");
   EXPECT_EQ(tintoraDB_GetString(db.get(), at_limit.c_str(), &value), 0);
   EXPECT_STREQ(value, "v");
-  // Deleting never nests deeper, so it is not refused.
-  EXPECT_EQ(tintoraDBSetString(beyond.c_str(), tintoraSCOPE_USER, nullptr, "delete"), 0);
-  EXPECT_NE(parse(read_file(home_.user_db())).root, nullptr);
+  // Deleting never nests deeper, so it is not refused, however long the path (the levels
+  // it makes on the way are taken out again in one walk).
+  tried();
+  const std::string million = deep_path(1000000);
+  EXPECT_EQ(tintoraDBSetString(million.c_str(), tintoraSCOPE_USER, nullptr, "delete"), 0);
+  const Parsed after = parse(read_file(home_.user_db()));
+  ASSERT_NE(after.root, nullptr);
+  EXPECT_NE(tintoraJTreeGetValue(after.root.get(), 0, "keep/me"), nullptr);
 }
 
 // =========================================================================================
