@@ -1,6 +1,7 @@
 // The library's key writers and the tool's writers at once on one database: both take the
 // database's lock for their whole read-edit-write, so none of them may lose what another one
-// wrote, whether the keys lie inside a device the tool rewrites or beside the devices.
+// wrote, whether the keys lie inside a device the tool rewrites or beside the devices, and
+// whether the database is named by its own path or through a link.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,7 +74,15 @@ TEST(ConcurrentWritersHeavy, KeyWritersAndToolWritersTogetherLoseNoUpdate) {
     write_file(dir / "added.json", R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[)"
                                    R"({"manufacturer":"Aldena Displays","model":")" +
                                        model(w) + R"("}]}}}}})");
-    tools.push_back(start_tool({"-a", "-f", (dir / "added.json").string(), "-w"}, dir));
+    // Every other tool names the database through a link in a directory of its own: the
+    // lock must be the same for every spelling of the file.
+    std::vector<std::string> args{"-a", "-f", (dir / "added.json").string(), "-w"};
+    if (w % 2) {
+      const fs::path link = dir / "link.json";
+      fs::create_symlink(home.user_db(), link);
+      args.insert(args.end(), {"--db-file", link.string()});
+    }
+    tools.push_back(start_tool(args, dir));
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) write_keys(w);

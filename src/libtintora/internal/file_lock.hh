@@ -1,7 +1,9 @@
 // An advisory lock that serialises the read-edit-write of one database file between
 // processes. It locks "<file>.lock" beside the database rather than the database itself,
 // because the atomic replace of the writer swaps the database's inode away. The lock dies
-// with its holder, so a crashed writer never blocks the next one.
+// with its holder, so a crashed writer never blocks the next one. The lock file sits beside
+// the file the database path finally names, so that writers naming it through a link, or
+// through another spelling of its directory, share one lock.
 #pragma once
 
 #include <fcntl.h>
@@ -11,12 +13,14 @@
 #include <cerrno>
 #include <string>
 
+#include "internal/symlinks.hh"
+
 namespace tintora {
 
 class FileLock {
  public:
   explicit FileLock(const std::string &database_path) {
-    const std::string lock_path = database_path + ".lock";
+    const std::string lock_path = canonical_file_path(database_path) + ".lock";
     fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) return;
     int rc;

@@ -16,62 +16,13 @@
 #include <string_view>
 
 #include "file_io.hh"
+#include "internal/symlinks.hh"
 #include "io_report.hh"
 
 namespace tintora::io {
 namespace {
 
-constexpr int kMaxSymlinkHops = 40;
 constexpr size_t kMaxTempBaseName = 200;  // keeps the temporary's name inside NAME_MAX
-
-std::string_view directory_of(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  return slash == 0 ? std::string_view("/") : path.substr(0, slash);
-}
-
-std::string_view final_name(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::optional<std::string> read_link(const std::string &link) {
-  std::string target(256, '\0');
-  for (;;) {
-    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
-    if (length < 0) return std::nullopt;
-    if (static_cast<size_t>(length) < target.size()) {
-      target.resize(static_cast<size_t>(length));
-      return target;
-    }
-    target.resize(target.size() * 2);
-  }
-}
-
-// The file that writing to path really replaces: symbolic links are followed, so the link
-// stays and the file it points to gets the new content (a dangling link gets its target made).
-// No value (errno set) when a link cannot be read or the chain of links is too long.
-std::optional<std::string> resolve_links(const char *path) {
-  std::string current(path);
-  for (int hop = 0;; ++hop) {
-    struct stat info;
-    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
-    if (hop == kMaxSymlinkHops) {
-      errno = ELOOP;
-      return std::nullopt;
-    }
-    std::optional<std::string> target = read_link(current);
-    if (!target) return std::nullopt;
-    if (target->empty() || target->front() == '/' || current.find('/') == std::string::npos) {
-      current = std::move(*target);
-    } else {
-      std::string joined(directory_of(current));
-      if (joined.back() != '/') joined.push_back('/');
-      joined.append(*target);
-      current = std::move(joined);
-    }
-  }
-}
 
 // Keeps a write beyond the file size limit (RLIMIT_FSIZE) from killing the process: while the
 // guard lives SIGXFSZ is blocked, and one that the guarded writes raised is taken away again,
