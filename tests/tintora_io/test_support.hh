@@ -170,6 +170,8 @@ class ScopedUmask {
   mode_t saved_;
 };
 
-inline bool running_as_root() { return ::geteuid() == 0; }
+inline bool running_as_root() {
+  return ::geteuid() == 0;
+}
 
 }  // namespace tintora::test

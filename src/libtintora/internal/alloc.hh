@@ -9,10 +9,16 @@
 
 namespace tintora {
 
-inline void *system_alloc(size_t size) { return std::malloc(size); }
-inline void system_dealloc(void *block) { std::free(block); }
+inline void *system_alloc(size_t size) {
+  return std::malloc(size);
+}
+inline void system_dealloc(void *block) {
+  std::free(block);
+}
 
-inline tintoraAlloc_f or_malloc(tintoraAlloc_f alloc) { return alloc ? alloc : system_alloc; }
+inline tintoraAlloc_f or_malloc(tintoraAlloc_f alloc) {
+  return alloc ? alloc : system_alloc;
+}
 inline tintoraDeAlloc_f or_free(tintoraDeAlloc_f dealloc) {
   return dealloc ? dealloc : system_dealloc;
 }

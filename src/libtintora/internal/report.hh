@@ -9,11 +9,11 @@
 #endif
 
 // Reports on behalf of the enclosing function (use it inside the exported function itself).
-#define TN_REPORT(level, object, format, ...)                                           \
+#define TN_REPORT(level, object, format, ...)                                         \
   tintoraMessage_p((level), (object), "%s:%d %s() " format, TINTORA_MODULE, __LINE__, \
                    __func__ __VA_OPT__(, ) __VA_ARGS__)
 
 // Reports on behalf of a named exported function, for helpers that work for it.
-#define TN_REPORT_AS(level, object, function_name, format, ...)                         \
+#define TN_REPORT_AS(level, object, function_name, format, ...)                       \
   tintoraMessage_p((level), (object), "%s:%d %s() " format, TINTORA_MODULE, __LINE__, \
                    (function_name)__VA_OPT__(, ) __VA_ARGS__)
