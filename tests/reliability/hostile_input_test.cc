@@ -929,6 +929,23 @@ class HostileFileKinds : public HostileInput {
     }
     return "";
   }
+  // Whether the kind of file is still at path after a write to it. Only a dangling link gets
+  // its target made, and stays a link.
+  static bool left_in_place(Kind kind, const fs::path &path) {
+    const fs::file_status status = fs::symlink_status(path);
+    switch (kind) {
+      case Kind::directory:
+        return fs::is_directory(status);
+      case Kind::fifo:
+        return fs::is_fifo(status);
+      case Kind::dangling_link:
+      case Kind::link_loop:
+        return fs::is_symlink(status);
+      case Kind::below_a_file:
+        return fs::is_regular_file(path.parent_path());
+    }
+    return false;
+  }
   static constexpr Kind kKinds[] = {Kind::directory, Kind::fifo, Kind::dangling_link,
                                     Kind::link_loop, Kind::below_a_file};
   static constexpr unsigned kLimitSeconds = 20;
@@ -967,30 +984,10 @@ TEST_F(HostileFileKinds, WritingAKeyNeverBlocks) {
     const int outcome = run_bounded(
         [] { return tintoraDBSetString("org/k", tintoraSCOPE_USER, "v", nullptr); }, kLimitSeconds);
     ASSERT_NE(outcome, kKilledByAlarm) << "blocked";
-    const fs::file_status status = fs::symlink_status(home_.user_db());
-    switch (kind) {
-      case Kind::directory:
-        EXPECT_EQ(outcome, 1);
-        EXPECT_TRUE(fs::is_directory(status));
-        break;
-      case Kind::fifo:
-        EXPECT_EQ(outcome, 1);
-        EXPECT_TRUE(fs::is_fifo(status));
-        break;
-      case Kind::dangling_link:
-        // The link stays and its target is made.
-        EXPECT_EQ(outcome, 0);
-        EXPECT_TRUE(fs::is_symlink(status));
-        EXPECT_NE(parse(read_file(home_.user_db())).root, nullptr);
-        break;
-      case Kind::link_loop:
-        EXPECT_EQ(outcome, 1);
-        EXPECT_TRUE(fs::is_symlink(status));
-        break;
-      case Kind::below_a_file:
-        EXPECT_EQ(outcome, 1);
-        EXPECT_TRUE(fs::is_regular_file(home_.user_db().parent_path()));
-        break;
+    EXPECT_EQ(outcome, kind == Kind::dangling_link ? 0 : 1);
+    EXPECT_TRUE(left_in_place(kind, home_.user_db()));
+    if (kind == Kind::dangling_link) {
+      EXPECT_NE(parse(read_file(home_.user_db())).root, nullptr);
     }
   }
 }
@@ -1035,10 +1032,10 @@ TEST_F(HostileFileKinds, PipesWithAWriterAreReadToTheirEnd) {
   }
 }
 
-TEST_F(HostileFileKinds, ToolListsNothingAndEnds) {
+TEST_F(HostileFileKinds, ToolRefusesThePathAndEnds) {
   for (const Kind kind : kKinds) {
     SCOPED_TRACE(name(kind));
-    tried();
+    tried(2);
     const fs::path path = home_.dir() / "odd" / "db.json";
     make(kind, path);
     ToolLimits limits;
@@ -1048,6 +1045,18 @@ TEST_F(HostileFileKinds, ToolListsNothingAndEnds) {
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("Could not open file"), std::string::npos) << run.err;
+
+    // Adding devices writes the file back, which only the dangling link allows.
+    const ToolRun add =
+        run_tool({"--db-file", path.string(), "-a", "-f",
+                  (fs::path(TINTORA_SOURCE_DIR) / "examples" / "devices.json"), "-w"},
+                 home_.dir().path(), limits);
+    ASSERT_NE(add.exit_code, kKilledByAlarm) << "blocked";
+    EXPECT_EQ(add.exit_code, kind == Kind::dangling_link ? 0 : 1) << add.err;
+    EXPECT_TRUE(left_in_place(kind, path));
+    if (kind == Kind::dangling_link) {
+      EXPECT_EQ(device_summary(read_file(path)), device_summary(example_database()));
+    }
   }
 }
 
