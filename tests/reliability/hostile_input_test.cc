@@ -538,26 +538,37 @@ TEST_F(HostileSizes, DeepestAcceptedTreesGoThroughEveryWalker) {
   }
 }
 
-TEST_F(HostileSizes, TenMegabyteStringsAndKeys) {
-  const std::string big(10 * 1024 * 1024, 'x');
-  const std::string cases[] = {"{\"" + big + "\":\"v\"}", "{\"k\":\"" + big + "\"}"};
-  for (const std::string &member : cases) {
-    const bool big_key = member[2] == 'x';
-    SCOPED_TRACE(big_key ? "10 MB key" : "10 MB value");
+TEST_F(HostileSizes, TenMegabyteKeysStringsAndNumbers) {
+  constexpr size_t kBig = 10 * 1024 * 1024;
+  const std::string letters(kBig, 'x'), digits(kBig, '7');
+  struct Case {
+    const char *name;
+    std::string key;
+    std::string value;  // as written in the document
+    size_t value_size;  // of its text
+  };
+  const Case cases[] = {
+      {"10 MB key", letters, "\"v\"", 1},
+      {"10 MB string", "k", "\"" + letters + "\"", kBig},
+      {"10 MB number", "k", digits, kBig},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
     tried();
-    const unique_config config = config_of(database_of("monitor", member));
+    const unique_config config =
+        config_of(database_of("monitor", "{\"" + c.key + "\":" + c.value + "}"));
     ASSERT_NE(config, nullptr);
-    const std::string path = "org/zephyrane/tintora/device/monitor/[0]/" + (big_key ? big : "k");
+    const std::string path = "org/zephyrane/tintora/device/monitor/[0]/" + c.key;
     const char *value = nullptr;
     EXPECT_EQ(tintoraConfig_GetString(config.get(), path.c_str(), &value), 0);
     ASSERT_NE(value, nullptr);
-    EXPECT_EQ(std::strlen(value), big_key ? 1u : big.size());
+    EXPECT_EQ(std::strlen(value), c.value_size);
     const Record record = device_record(config.get(), 0);
     ASSERT_EQ(record.keys.size(), 1u);
-    EXPECT_EQ(record.keys[0].size(), big_key ? big.size() : 1u);
-    EXPECT_EQ(record.values[0].size(), big_key ? 1u : big.size());
+    EXPECT_EQ(record.keys[0], c.key);
+    EXPECT_EQ(record.values[0].size(), c.value_size);
     const std::string json = device_json(config.get(), 0);
-    EXPECT_GT(json.size(), big.size());
+    EXPECT_GT(json.size(), kBig);
     EXPECT_NE(parse(json).root, nullptr);
     EXPECT_TRUE(writes_back_the_same(config->quor));
   }
