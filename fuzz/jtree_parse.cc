@@ -1,11 +1,27 @@
 // Parsing arbitrary text: never crashes, never leaks, agrees with itself with and without an
-// error buffer, and leaves the buffer NUL-terminated inside its size.
+// error buffer, and leaves the buffer NUL-terminated inside its size. Whatever the fast path
+// for plain JSON takes, yajl takes too and builds the same tree from.
 #include <cstring>
 
+#include "common/tree_equal.hh"
 #include "fuzz_targets.hh"
+#include "internal/handles.hh"
 #include "tintora.h"
+#include "tintora_core/jtree_parse.hh"
 
 namespace tintora::fuzz {
+namespace {
+
+void check_fast_path_agrees_with_yajl(const std::string &text) {
+  const unique_jtree fast(parse_plain_json(text.c_str()));
+  if (!fast) return;
+  const unique_jtree by_yajl(parse_through_yajl(text.c_str()));
+  check(by_yajl != nullptr, "the fast path took a text that yajl refuses", text);
+  check(static_cast<bool>(test::JTreeEqual(by_yajl.get(), fast.get(), {.number_source = true})),
+        "the fast path built another tree than yajl", text);
+}
+
+}  // namespace
 
 int jtree_parse(const uint8_t *data, size_t size) {
   silence_messages();
@@ -30,6 +46,7 @@ int jtree_parse(const uint8_t *data, size_t size) {
 
   tintoraJTreeFree(with_buffer);
   tintoraJTreeFree(without_buffer);
+  check_fast_path_agrees_with_yajl(text);
   return 0;
 }
 
