@@ -208,15 +208,25 @@ unique_db open_db(int scope) {
   return unique_db(tintoraDB_NewFrom(nullptr, scope));
 }
 
+// The leak check of the sanitizer build; absent (null) in other builds.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
+constexpr int kChildLeaked = 99;
+
 // Runs work in a child process that is killed after the limit, so that a call which blocks
-// fails the test instead of holding up the suite. The result is the child's exit code, or
-// 128 + the signal that ended it (SIGALRM: the limit was reached).
+// fails the test instead of holding up the suite. The result is the child's exit code,
+// kChildLeaked when the sanitizer found a leak in it, or 128 + the signal that ended it
+// (SIGALRM: the limit was reached).
 int run_bounded(const std::function<int()> &work, unsigned limit_seconds) {
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::alarm(limit_seconds);
-    ::_exit(work());
+    const int result = work();
+    // _exit skips the leak check at exit, so the child runs it itself.
+    if (__lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check() != 0)
+      ::_exit(kChildLeaked);
+    ::_exit(result);
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
