@@ -363,7 +363,8 @@ TINTORA_API void tintoraJTreeToJson(tintoraJValue *node, int *level, char **text
 
 /** Reads the file at @p path whole into a new NUL-terminated block from malloc, owned by the
  *  caller (free); its length goes to @p size, if given. NULL (length 0) for a NULL path or a
- *  file that cannot be opened. */
+ *  file that cannot be opened. A named pipe is read to its end when a writer holds it open or
+ *  opens it within a second; otherwise it counts as a file that cannot be opened. */
 TINTORA_API char *tintoraOpenFile(const char *path, size_t *size);
 /** Reads @p stream from its current position to its end into a new NUL-terminated block
  *  from malloc, owned by the caller (free); @p size receives the number of bytes read. The
