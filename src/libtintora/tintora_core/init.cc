@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "internal/c_edge.hh"
 #include "internal/i18n.hh"
@@ -42,8 +41,9 @@ void bind_catalogue() {
   if (localedir && *localedir) {
     if (char *copy = strdup(localedir)) tintora_domain_path = copy;
   }
-  const std::string nlspath = std::string("NLSPATH=") + tintora_domain_path;
-  if (char *entry = strdup(nlspath.c_str())) putenv(entry);  // putenv keeps the text itself
+  // setenv keeps its own copy: a text handed to putenv would be lost once libc drops the
+  // environment array at exit, which leak checkers report.
+  setenv("NLSPATH", tintora_domain_path, 1);
   bindtextdomain(TINTORA_TEXT_DOMAIN, tintora_domain_path);
   if (tintora_debug)
     TN_REPORT_AS(tintoraLevelWarning, nullptr, "tintoraInit", "bindtextdomain() to \"%s\"",
