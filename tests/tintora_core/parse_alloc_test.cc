@@ -120,6 +120,7 @@ class JTreeParseAllocation : public ::testing::Test {
  protected:
   struct Outcome {
     bool parsed;
+    long allocations;
     long failures;
     long live;
     std::string error;
@@ -135,13 +136,15 @@ class JTreeParseAllocation : public ::testing::Test {
     const bool parsed = root != nullptr;
     tintoraJTreeFree(root);
     allocator.armed = false;
-    return {parsed, allocator.failures, allocator.live, error};
+    return {parsed, allocator.allocations, allocator.failures, allocator.live, error};
   }
 };
 
 TEST_F(JTreeParseAllocation, EveryFailingAllocationIsRefusedWithoutLeaks) {
   const Outcome clean = parse_failing_at(-1);
   ASSERT_TRUE(clean.parsed);
+  // valgrind puts its own malloc in place of the one above, which then sees nothing.
+  if (clean.allocations == 0) GTEST_SKIP() << "malloc is not this program's own";
   ASSERT_EQ(clean.live, 0);
   long fail_at = 0;
   for (;; ++fail_at) {

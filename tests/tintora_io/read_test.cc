@@ -1,6 +1,7 @@
 // Reading files and streams into one NUL-terminated block.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -123,17 +124,23 @@ TEST_F(ReadFileTest, ReadsDevStdinFromAPipe) {
   const std::string content = pattern_text(100000);  // more than a pipe holds at once
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  // The parent feeds the pipe while the child, with the pipe as its standard input, reads.
-  std::thread feeder([&] {
+  // A feeder process fills the pipe while the child, with the pipe as its standard input,
+  // reads. The feeder is no thread: a child forked beside a running thread would hold that
+  // thread's state without the thread, which leak checkers rightly call lost.
+  std::fflush(nullptr);
+  const pid_t feeder = ::fork();
+  ASSERT_GE(feeder, 0);
+  if (feeder == 0) {
+    ::close(fds[0]);
     for (size_t done = 0; done < content.size();) {
       const ssize_t n = ::write(fds[1], content.data() + done, content.size() - done);
-      if (n <= 0) break;
+      if (n <= 0) ::_exit(1);
       done += static_cast<size_t>(n);
     }
-    ::close(fds[1]);
-  });
+    ::_exit(0);
+  }
+  ::close(fds[1]);
   const int status = run_in_child([&] {
-    ::close(fds[1]);
     if (::dup2(fds[0], STDIN_FILENO) < 0) return 1;
     size_t length = 0;
     char *block = tintoraOpenFile("/dev/stdin", &length);
@@ -142,8 +149,10 @@ TEST_F(ReadFileTest, ReadsDevStdinFromAPipe) {
     std::free(block);
     return same ? 0 : 3;
   });
-  feeder.join();
   ::close(fds[0]);
+  int feeder_status = 0;
+  ASSERT_EQ(::waitpid(feeder, &feeder_status, 0), feeder);
+  EXPECT_TRUE(WIFEXITED(feeder_status) && WEXITSTATUS(feeder_status) == 0);
   EXPECT_EQ(status, 0);
 }
 
