@@ -54,17 +54,12 @@ void tried(size_t count = 1) {
 
 // --- captured messages of both hooks -----------------------------------------------------
 
-struct Message {
-  int level;
-  std::string text;
-};
-
-std::vector<Message> &messages() {
-  static std::vector<Message> captured;
+std::vector<std::string> &messages() {
+  static std::vector<std::string> captured;
   return captured;
 }
 
-int capture(int level, const void *, const char *format, ...) {
+int capture(int, const void *, const char *format, ...) {
   va_list args;
   va_start(args, format);
   va_list again;
@@ -74,18 +69,18 @@ int capture(int level, const void *, const char *format, ...) {
   std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
   std::vsnprintf(text.data(), text.size() + 1, format, again);
   va_end(again);
-  messages().push_back({level, std::move(text)});
+  messages().push_back(std::move(text));
   return 0;
 }
 
 std::string first_message() {
-  return messages().empty() ? std::string() : messages().front().text;
+  return messages().empty() ? std::string() : messages().front();
 }
 
 bool reported(const std::string &part) {
-  for (const Message &message : messages())
-    if (message.text.find(part) != std::string::npos) return true;
-  return false;
+  return std::any_of(messages().begin(), messages().end(), [&](const std::string &message) {
+    return message.find(part) != std::string::npos;
+  });
 }
 
 // Every test runs with its own home and with the library's messages captured.
