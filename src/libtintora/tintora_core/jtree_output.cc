@@ -4,8 +4,11 @@
 // without growing the C stack, and both cost time linear in their output: JSON text is built
 // in a small buffer and moved into the caller's malloc'd text, which grows by realloc; listed
 // paths are copied once each and the caller's list is rebuilt once.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -260,6 +263,25 @@ class MallocText {
     if (!grown) throw std::bad_alloc();
     data_ = grown;
     capacity_ = capacity - 1;
+    if (capacity >= kHugeFrom) advise_huge_pages(grown, capacity);
+  }
+
+  // A block this large has pages of its own (the heap maps it apart from the small blocks);
+  // filling it page by page would cost one fault per 4 KiB.
+  static constexpr size_t kHugeFrom = size_t{64} << 20;
+
+  // Asks for huge pages in the whole 2 MiB units inside the block, so that writing the text
+  // takes a fault per 2 MiB. Only advice: where it is not taken, nothing changes.
+  static void advise_huge_pages(char *block, size_t size) {
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kHugePage - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)size;
+#endif
   }
 
   char *data_;
