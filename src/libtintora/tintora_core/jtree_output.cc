@@ -72,38 +72,52 @@ bool append_child_path(std::string &path, const tintoraJValue &container, size_t
   return true;
 }
 
-// The paths listed so far, each in a malloc'd block of its own until the list takes them.
+// The paths listed so far, each in a malloc'd block of its own, in one pointer array that grows
+// by realloc (a large one by remapping its pages, not by copying them) until the list takes
+// them.
 class ListedPaths {
  public:
   ListedPaths() = default;
   ListedPaths(const ListedPaths &) = delete;
   ListedPaths &operator=(const ListedPaths &) = delete;
   ~ListedPaths() {
-    for (char *path : paths_) std::free(path);
+    for (size_t i = 0; i < size_; ++i) std::free(paths_[i]);
+    std::free(paths_);
   }
 
-  // Keeps a copy of path; a path whose copy cannot be had is left out.
+  // Keeps a copy of path; a path whose copy, or room for it, cannot be had is left out.
   void add(const std::string &path) {
-    unique_text copy(static_cast<char *>(std::malloc(path.size() + 1)));
+    if (size_ == capacity_ && !grow()) return;
+    char *copy = static_cast<char *>(std::malloc(path.size() + 1));
     if (!copy) return;
-    std::memcpy(copy.get(), path.c_str(), path.size() + 1);
-    paths_.push_back(copy.get());
-    copy.release();
+    std::memcpy(copy, path.c_str(), path.size() + 1);
+    paths_[size_++] = copy;
   }
 
-  bool empty() const { return paths_.empty(); }
+  bool empty() const { return size_ == 0; }
 
-  // Appends the paths to a NULL-terminated malloc'd list in one new block; the old array goes,
-  // its entries move over. False (list unchanged, paths kept) when the array cannot be had.
+  // Appends the paths to a NULL-terminated malloc'd list, which may move. False (list
+  // unchanged, paths kept) when the room cannot be had.
   bool move_into(char ***list) {
-    size_t length = list_length(*list);
-    auto **grown = static_cast<char **>(std::calloc(length + paths_.size() + 1, sizeof(char *)));
-    if (!grown) return false;
-    if (length) std::memcpy(grown, *list, length * sizeof(char *));
-    for (char *path : paths_) grown[length++] = path;
-    paths_.clear();
-    std::free(*list);
-    *list = grown;
+    const size_t length = list_length(*list);
+    if (length == 0) {
+      // The array becomes the list: the old one, empty, goes.
+      char **array = static_cast<char **>(std::realloc(paths_, (size_ + 1) * sizeof(char *)));
+      if (!array) return false;
+      array[size_] = nullptr;
+      std::free(*list);
+      *list = array;
+    } else {
+      char **grown =
+          static_cast<char **>(std::realloc(*list, (length + size_ + 1) * sizeof(char *)));
+      if (!grown) return false;
+      std::memcpy(grown + length, paths_, size_ * sizeof(char *));
+      grown[length + size_] = nullptr;
+      *list = grown;
+      std::free(paths_);
+    }
+    paths_ = nullptr;
+    size_ = capacity_ = 0;
     return true;
   }
 
@@ -115,7 +129,19 @@ class ListedPaths {
   }
 
  private:
-  std::vector<char *> paths_;
+  // Room for at least one more path, with one slot to spare for the list's NULL end.
+  bool grow() {
+    const size_t capacity = capacity_ ? 2 * capacity_ : 64;
+    auto **grown = static_cast<char **>(std::realloc(paths_, (capacity + 1) * sizeof(char *)));
+    if (!grown) return false;
+    paths_ = grown;
+    capacity_ = capacity;
+    return true;
+  }
+
+  char **paths_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;  // paths the array has room for, besides the spare slot
 };
 
 // Lists every path below node, depth first, each container followed by its descendants.
