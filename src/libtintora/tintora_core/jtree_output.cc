@@ -4,11 +4,8 @@
 // without growing the C stack, and both cost time linear in their output: JSON text is built
 // in a small buffer and moved into the caller's malloc'd text, which grows by realloc; listed
 // paths are copied once each and the caller's list is rebuilt once.
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -17,6 +14,7 @@
 
 #include "internal/c_edge.hh"
 #include "internal/handles.hh"
+#include "internal/huge_pages.hh"
 #include "internal/json_text.hh"
 #include "tintora_core/jtree_path.hh"
 #include "tintora_core/jtree_report.hh"
@@ -132,10 +130,12 @@ class ListedPaths {
   // Room for at least one more path, with one slot to spare for the list's NULL end.
   bool grow() {
     const size_t capacity = capacity_ ? 2 * capacity_ : 64;
-    auto **grown = static_cast<char **>(std::realloc(paths_, (capacity + 1) * sizeof(char *)));
+    const size_t bytes = (capacity + 1) * sizeof(char *);
+    auto **grown = static_cast<char **>(std::realloc(paths_, bytes));
     if (!grown) return false;
     paths_ = grown;
     capacity_ = capacity;
+    advise_huge_pages(grown, bytes);
     return true;
   }
 
@@ -289,25 +289,7 @@ class MallocText {
     if (!grown) throw std::bad_alloc();
     data_ = grown;
     capacity_ = capacity - 1;
-    if (capacity >= kHugeFrom) advise_huge_pages(grown, capacity);
-  }
-
-  // A block this large has pages of its own (the heap maps it apart from the small blocks);
-  // filling it page by page would cost one fault per 4 KiB.
-  static constexpr size_t kHugeFrom = size_t{64} << 20;
-
-  // Asks for huge pages in the whole 2 MiB units inside the block, so that writing the text
-  // takes a fault per 2 MiB. Only advice: where it is not taken, nothing changes.
-  static void advise_huge_pages(char *block, size_t size) {
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kHugePage - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)block;
-    (void)size;
-#endif
+    advise_huge_pages(grown, capacity);
   }
 
   char *data_;

@@ -1,0 +1,32 @@
+// Advice for large blocks that are filled once from start to end, such as a written JSON text
+// or a list of paths: huge pages take one page fault per 2 MiB instead of one per 4 KiB.
+#pragma once
+
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tintora {
+
+// From this size on the heap maps a block apart from all small blocks, so advice on its pages
+// concerns that block alone.
+inline constexpr size_t kHugePagesFrom = size_t{32} << 20;
+
+// Asks for huge pages in the whole 2 MiB units inside a block of at least kHugePagesFrom
+// bytes. Only advice: where the system does not take it, nothing changes.
+inline void advise_huge_pages(void *block, size_t size) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  if (size < kHugePagesFrom) return;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (start + size) & ~(kHugePage - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)size;
+#endif
+}
+
+}  // namespace tintora
