@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/message_text.hh"
 #include "common/tree_equal.hh"
 #include "internal/handles.hh"
 #include "internal/jtree_limits.hh"
@@ -62,14 +63,8 @@ std::vector<std::string> &messages() {
 int capture(int, const void *, const char *format, ...) {
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int length = std::vsnprintf(nullptr, 0, format, args);
+  messages().push_back(tintora_test::formatted_text(format, args));
   va_end(args);
-  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-  std::vsnprintf(text.data(), text.size() + 1, format, again);
-  va_end(again);
-  messages().push_back(std::move(text));
   return 0;
 }
 

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/scoped_env.hh"
 #include "tintora.h"
 
 namespace tintora::reliability {
@@ -62,29 +63,7 @@ class ScratchDir {
   fs::path path_;
 };
 
-// Sets (or, with no value, unsets) an environment variable for the object's life.
-class ScopedEnv {
- public:
-  ScopedEnv(const char *name, std::optional<std::string> value) : name_(name) {
-    if (const char *old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_.c_str(), old_->c_str(), 1);
-    else
-      ::unsetenv(name_.c_str());
-  }
-  ScopedEnv(const ScopedEnv &) = delete;
-  ScopedEnv &operator=(const ScopedEnv &) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using tintora_test::ScopedEnv;
 
 // A home of its own: HOME, XDG_CONFIG_HOME and XDG_CONFIG_DIRS inside a scratch directory,
 // so that the user's database is <scratch>/config/color/settings/tintora.json.

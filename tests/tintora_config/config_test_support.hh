@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/handles.hh"
+#include "common/message_text.hh"
 #include "tintora.h"
 
 namespace tintora_test {
@@ -66,12 +67,7 @@ class MessageRecorder {
   static int record(int level, const void *object, const char *format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    va_list measure;
-    va_copy(measure, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, arguments);
+    std::string text = formatted_text(format, arguments);
     va_end(arguments);
     if (active_) active_->messages_.push_back({level, object, text});
     return 0;

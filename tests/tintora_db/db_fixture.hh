@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "common/message_text.hh"
+#include "common/scoped_env.hh"
 #include "tintora.h"
 
 namespace tintora_test {
@@ -32,37 +34,10 @@ inline std::vector<Message> &captured_messages() {
 inline int capture_message(int level, const void *, const char *format, ...) {
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int length = std::vsnprintf(nullptr, 0, format, args);
+  captured_messages().push_back({level, formatted_text(format, args)});
   va_end(args);
-  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-  std::vsnprintf(text.data(), text.size() + 1, format, again);
-  va_end(again);
-  captured_messages().push_back({level, text});
   return 0;
 }
-
-// Sets an environment variable for the life of the object, then restores the old state.
-class ScopedEnv {
- public:
-  ScopedEnv(const char *name, const std::string &value) : name_(name) {
-    if (const char *old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_.c_str(), old_->c_str(), 1);
-    else
-      ::unsetenv(name_.c_str());
-  }
-  ScopedEnv(const ScopedEnv &) = delete;
-  ScopedEnv &operator=(const ScopedEnv &) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
 
 inline std::filesystem::path make_scratch_dir() {
   std::string pattern =
