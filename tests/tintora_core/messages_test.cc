@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/scratch_dir.hh"
 #include "tintora.h"
 #include "tintora_core/messages.hh"
 
@@ -211,24 +212,7 @@ TEST(ObjectTypes, IdsAndNames) {
 
 // ---- debugger backtrace -------------------------------------------------------------------
 
-// A scratch directory for one test, removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    char name[] = "/tmp/tintora_messages_test.XXXXXX";
-    if (mkdtemp(name)) path_ = name;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir &) = delete;
-  ScratchDir &operator=(const ScratchDir &) = delete;
-  const std::string &path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using tintora::test::ScratchDir;
 
 std::string read_file(const std::string &path) {
   std::ifstream in(path, std::ios::binary);

@@ -17,31 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "common/scratch_dir.hh"
 #include "tintora.h"
 
 namespace tintora::test {
-
-// A fresh directory under the system's temporary directory, removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tintora-test-XXXXXX";
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir &) = delete;
-  ScratchDir &operator=(const ScratchDir &) = delete;
-
-  const std::string &path() const { return path_; }
-  std::string operator/(const std::string &relative) const { return path_ + "/" + relative; }
-
- private:
-  std::string path_;
-};
 
 inline void write_text(const std::string &path, const std::string &content) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
