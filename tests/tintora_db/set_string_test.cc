@@ -126,20 +126,34 @@ TEST_F(SetString, AnEmptyFileIsFilledLikeAMissingOne) {
   EXPECT_EQ(lookup("org/k", tintoraSCOPE_USER), "v");
 }
 
-TEST_F(SetString, ALockLeftByADeadProcessDoesNotBlock) {
+TEST_F(SetString, AWriterThatDiedHoldingTheLockNeitherBlocksNorLeavesItsTemporary) {
   write_file(user_file(), monitor_document("\"a\": \"1\""));
+  const std::filesystem::path directory = user_file().parent_path();
+  const auto temporary_of = [&](pid_t pid) {
+    return directory / (".tintora.json.tmp." + std::to_string(pid) + ".0.0");
+  };
   const pid_t holder = ::fork();
   ASSERT_GE(holder, 0);
   if (holder == 0) {
     tintora::FileLock lock(user_file().string());
-    ::raise(SIGKILL);  // dies holding the lock
+    write_file(temporary_of(::getpid()), "{\"half\": ");
+    ::raise(SIGKILL);  // dies holding the lock, in the middle of its write
     ::_exit(1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(holder, &status, 0), holder);
   ASSERT_TRUE(WIFSIGNALED(status));
+  // A temporary of a process that still runs, and one of another file, are not its to remove.
+  write_file(temporary_of(::getpid()), "");
+  const std::filesystem::path other =
+      directory / (".other.json.tmp." + std::to_string(holder) + ".0.0");
+  write_file(other, "");
+
   ASSERT_EQ(tintoraDBSetString(key("b").c_str(), tintoraSCOPE_USER, "2", nullptr), 0);
   EXPECT_EQ(lookup(key("b").c_str()), "2");
+  EXPECT_FALSE(std::filesystem::exists(temporary_of(holder)));
+  EXPECT_TRUE(std::filesystem::exists(temporary_of(::getpid())));
+  EXPECT_TRUE(std::filesystem::exists(other));
 }
 
 TEST_F(SetString, ReadingTakesNoLock) {

@@ -14,13 +14,15 @@
 #include <string>
 
 #include "internal/symlinks.hh"
+#include "internal/temporary_files.hh"
 
 namespace tintora {
 
 class FileLock {
  public:
   explicit FileLock(const std::string &database_path) {
-    const std::string lock_path = canonical_file_path(database_path) + ".lock";
+    const std::string file = canonical_file_path(database_path);
+    const std::string lock_path = file + ".lock";
     fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) return;
     int rc;
@@ -29,7 +31,10 @@ class FileLock {
     if (rc != 0) {
       ::close(fd_);
       fd_ = -1;
+      return;
     }
+    // A writer killed while it held the lock left its temporary behind; it is ours to remove.
+    remove_orphaned_temporaries(file);
   }
   ~FileLock() {
     if (fd_ >= 0) ::close(fd_);  // closing releases the flock

@@ -17,12 +17,11 @@
 
 #include "file_io.hh"
 #include "internal/symlinks.hh"
+#include "internal/temporary_files.hh"
 #include "io_report.hh"
 
 namespace tintora::io {
 namespace {
-
-constexpr size_t kMaxTempBaseName = 200;  // keeps the temporary's name inside NAME_MAX
 
 // Keeps a write beyond the file size limit (RLIMIT_FSIZE) from killing the process: while the
 // guard lives SIGXFSZ is blocked, and one that the guarded writes raised is taken away again,
@@ -70,10 +69,9 @@ class TemporaryFile {
   // Creates a new file next to target, with the permissions fopen would give a new file.
   bool create(const std::string &target) {
     static std::atomic<unsigned> sequence{0};
-    std::string base(final_name(target).substr(0, kMaxTempBaseName));
     std::string prefix(directory_of(target));
     if (prefix.back() != '/') prefix.push_back('/');
-    prefix.append(".").append(base).append(".tmp.");
+    prefix.append(temporary_name_prefix(target));
     for (int attempt = 0; attempt < 100; ++attempt) {
       timespec now{};
       clock_gettime(CLOCK_REALTIME, &now);
