@@ -66,6 +66,12 @@ char **paths_below(tintoraJValue *node, const char *xpath, int levels, size_t *c
   }
   if (node) tintoraJTreeToPaths(node, levels, &list);
   const size_t entries = entries_before_null(list);
+  // The listing adds all the paths or, out of memory, none; a container with children always
+  // has one.
+  if (entries <= 1 && node && tintoraJValueCount(node) > 0) {
+    tintoraStringListRelease(&list, static_cast<int>(entries), std::free);
+    return nullptr;
+  }
   *count = entries ? entries - 1 : 0;
   if (entries) {
     std::free(list[0]);
@@ -146,8 +152,10 @@ int string_at_formatted(tintoraConfig_s *config, const char **value, const char 
   if (!format) return string_at(config, nullptr, value);
   const std::unique_ptr<std::string> path = print_path(format, arguments);
   if (!path) {
-    std::fputs("!!! ERROR: could not allocate memory\n", stderr);
-    return kFound;
+    // Found with no value would send the caller after a NULL text.
+    if (value) *value = nullptr;
+    quor_message_p(quor_MSG_ERROR, nullptr, "Out of memory");
+    return kBadArguments;
   }
   return string_at(config, path->c_str(), value);
 }
@@ -173,7 +181,13 @@ int strings_at(tintoraConfig_s *config, char *const *xpaths, tintoraAlloc_f allo
     status = node ? kFound : kNoNode;
     const char *text = node_text(node);
     if (!text) continue;
-    if (texts) texts[found] = tintoraStringCopy(text, or_malloc(alloc));
+    if (texts && !(texts[found] = tintoraStringCopy(text, or_malloc(alloc))) && is_malloc(alloc)) {
+      // A list with a value left out would be taken for the values found. A caller's
+      // allocator comes without a release function: its list is handed out as far as it
+      // was made, the failed slot NULL, so that the caller can release it.
+      tintoraStringListRelease(&texts, found, std::free);
+      return kBadArguments;
+    }
     ++found;
   }
   if (values) *values = texts;

@@ -83,11 +83,12 @@ class ListedPaths {
     std::free(paths_);
   }
 
-  // Keeps a copy of path; a path whose copy, or room for it, cannot be had is left out.
+  // Keeps a copy of path. Throws std::bad_alloc when the copy, or room for it, cannot be
+  // had: a list with a path left out would look complete.
   void add(const std::string &path) {
-    if (size_ == capacity_ && !grow()) return;
+    if (size_ == capacity_ && !grow()) throw std::bad_alloc();
     char *copy = static_cast<char *>(std::malloc(path.size() + 1));
-    if (!copy) return;
+    if (!copy) throw std::bad_alloc();
     std::memcpy(copy, path.c_str(), path.size() + 1);
     paths_[size_++] = copy;
   }
@@ -415,14 +416,16 @@ extern "C" {
 
 void tintoraJTreeToPaths(tintoraJValue *node, int levels, char ***list) {
   if (!list || !node) return;
-  tintora::guarded_void([&] {
+  const bool listed = tintora::guarded(false, [&] {
     using tintora::jpath::ListedPaths;
     const size_t length = ListedPaths::list_length(*list);
     const std::string_view prefix = length ? (*list)[length - 1] : "";
     ListedPaths paths;
     tintora::jpath::list_paths(node, levels, prefix, paths);
-    if (!paths.empty()) paths.move_into(list);
+    return paths.empty() || paths.move_into(list);
   });
+  // Without the memory for all of them the list keeps none of the paths.
+  if (!listed) quor_message_p(quor_MSG_ERROR, nullptr, "Out of memory");
 }
 
 void tintoraJTreeToJson(tintoraJValue *node, int *level, char **text) {

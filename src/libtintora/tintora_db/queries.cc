@@ -114,7 +114,10 @@ char *search_empty_keyname(const char *parent_key_path, int scope) {
   int next_index = 0;
   {
     unique_db db(new_db_from(parent_key_path, scope));
-    if (db) {
+    // Without the database the next index is not known: "[0]" would name a device that is
+    // there already.
+    if (!db) return nullptr;
+    {
       for (tintoraConfig_s *config : configs_of(*db)) {
         tintoraJValue *node = tintoraJTreeGetValue(config->quor, 0, parent_key_path);
         if (!node) continue;

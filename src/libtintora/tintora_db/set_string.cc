@@ -180,6 +180,13 @@ int edit_and_write(const std::string &file, const SetRequest &request) {
   }
   if (request.deletes()) {
     tintoraJTreeFreeNode(root, request.key_path);
+    // The removal gives no result; out of memory it removes nothing (a one-segment path is
+    // never removed), and writing the file back would report a deletion that did not happen.
+    if (std::strchr(request.key_path, '/') &&
+        tintoraJTreeGetValue(root, 0, request.key_path) == node) {
+      report(context, _("Could not obtain JSON node for"), request);
+      return 1;
+    }
   } else if (const int result = tintoraJValueSetString(node, request.value); result != 0) {
     report(context, _("Could not set JSON string for"), request);
     return result;
