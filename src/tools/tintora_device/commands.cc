@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/database_layout.hh"
 #include "internal/json_text.hh"
 
 namespace tintora::device {
@@ -179,13 +180,16 @@ bool is_taken(const Options &options, int number) {
 // Builds the document device by device, opening it with the head of the first class taken.
 class DocumentBuilder {
  public:
-  explicit DocumentBuilder(Document &document) : document_(document) {}
+  explicit DocumentBuilder(DeviceDocument &document) : document_(document) {}
 
   // Appends the device at position of the one-class list; false when there is none.
   bool append(tintoraConfig_s *config, const char **one_class, int position) {
     char *json = nullptr;
-    const char *device_class = tintoraConfig_DeviceGetJSON(config, one_class, position, 3,
-                                                           previous_class_, &json, nullptr);
+    // Every device goes in as a continuation that more devices follow: the builder writes the
+    // document's head and end itself.
+    const char *device_class = tintoraConfig_DeviceGetJSON(
+        config, one_class, position, tintoraDeviceJSONContinues | tintoraDeviceJSONMoreFollows,
+        previous_class_, &json, nullptr);
     const unique_text device_text(json);
     if (!device_class) return false;
     if (!previous_class_) append_head(device_class);
@@ -195,19 +199,17 @@ class DocumentBuilder {
   }
 
   void finish() {
-    if (!document_.text.empty())
-      document_.text += "\n          ]\n        }\n      }\n    }\n  }\n}\n";
+    if (!document_.text.empty()) document_.text += layout::kDocumentEnd;
   }
 
  private:
   void append_head(const char *device_class) {
-    document_.text += "{\n  \"org\": {\n    \"zephyrane\": {\n      \"tintora\": {\n";
-    document_.text += "        \"device\": {\n          ";
+    document_.text += layout::kDocumentHead;
     append_json_string(document_.text, device_class);
-    document_.text += ": [{\n";
+    document_.text += layout::kClassArrayOpen;
   }
 
-  Document &document_;
+  DeviceDocument &document_;
   const char *previous_class_ = nullptr;
 };
 
@@ -224,13 +226,13 @@ void list_devices(const RunData &run) {
 
 // Room for the document: when the devices are taken all but at most one, it is about as long
 // as the database text, which spares growing (and copying) a large text step by step.
-void reserve_document(const RunData &run, Document &document) {
+void reserve_document(const RunData &run, DeviceDocument &document) {
   const bool nearly_all = !run.options.position_given() || run.options.erase;
   if (nearly_all && run.database.text) document.text.reserve(std::strlen(run.database.text.get()));
 }
 
-Document build_document(const RunData &run) {
-  Document document;
+DeviceDocument build_document(const RunData &run) {
+  DeviceDocument document;
   reserve_document(run, document);
   DocumentBuilder builder(document);
   tintoraConfig_s *database = run.database.config.get();

@@ -5,13 +5,12 @@
 #include <cctype>
 #include <cstdio>
 
+#include "internal/database_layout.hh"
 #include "internal/i18n.hh"
 #include "report_text.hh"
 
 namespace tintora::device {
 namespace {
-
-constexpr size_t kParseErrorSize = 1024;
 
 bool path_exists(const std::string &path) {
   struct stat status;
@@ -46,7 +45,7 @@ bool LoadedFile::blank() const {
 unique_jtree LoadedFile::parse(std::string &error) const {
   error.clear();
   if (!text) return nullptr;
-  char buffer[kParseErrorSize] = {};
+  char buffer[layout::kParseErrorSize] = {};
   unique_jtree tree(tintoraJTreeParse(text.get(), buffer, sizeof buffer));
   if (tree) return tree;
   // The parser's text spans lines (message, the text around the fault, a caret); the first

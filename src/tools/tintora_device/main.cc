@@ -11,6 +11,7 @@
 
 #include "commands.hh"
 #include "database.hh"
+#include "internal/database_layout.hh"
 #include "internal/file_lock.hh"
 #include "internal/i18n.hh"
 #include "options.hh"
@@ -24,9 +25,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitNoDatabasePath = 7;
 
-// The relative name of the device database below a configuration directory.
-constexpr const char *kDatabaseName = "color/settings/tintora.json";
-
 struct DatabaseChoice {
   std::optional<std::string> path;
   int exit_code = kExitOk;  // when there is no path
@@ -39,7 +37,7 @@ DatabaseChoice choose_database(const Options &options) {
   char **paths = nullptr;
   const int count =
       basedir_search(nullptr, &paths, xdg_kind_config, xdg_mode_write,
-                     options.system ? xdg_scope_system : xdg_scope_user, kDatabaseName);
+                     options.system ? xdg_scope_system : xdg_scope_user, layout::kDatabaseName);
   if (count < 1 || !paths) return {std::nullopt, kExitNoDatabasePath};
   DatabaseChoice choice;
   try {
@@ -116,7 +114,7 @@ int run(int argc, char **argv) {
     list_devices(data);
     return exit_code;
   }
-  const Document document = build_document(data);
+  const DeviceDocument document = build_document(data);
   if (!document.text.empty()) std::fwrite(document.text.data(), 1, document.text.size(), stdout);
   if (options.write) {
     std::fflush(stdout);
