@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "internal/c_edge.hh"
-#include "internal/database_layout.hh"
+#include "internal/device_database.hh"
 #include "internal/report.hh"
 #include "tintora_core/jtree.hh"
 #include "tintora_string/strings.hh"
@@ -32,7 +32,7 @@ tintoraConfig_s *make_config(const char *json_text) {
     release_config(config);
     return nullptr;
   }
-  char parse_error[layout::kParseErrorSize] = {};
+  char parse_error[kParseErrorSize] = {};
   // Any failure of the parser, running out of memory included, is a text that gives no object.
   config->quor = guarded<tintoraJValue *>(
       nullptr, [&] { return jtree::parse(json_text, parse_error, sizeof parse_error); });

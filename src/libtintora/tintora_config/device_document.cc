@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "internal/database_layout.hh"
+#include "internal/device_database.hh"
 #include "internal/report.hh"
 #include "tintora_core/jtree_path.hh"
 
@@ -38,14 +38,14 @@ int class_count(const char *const *classes) {
 }
 
 tintoraJValue *find_device_node(const tintoraConfig_s &config) {
-  return jpath::find_by_keys(config.quor, layout::kDeviceChain, tintoraJTypeObject);
+  return jpath::find_by_keys(config.quor, kDeviceChain, tintoraJTypeObject);
 }
 
 tintoraJValue *device_node_or_warn(const tintoraConfig_s &config, const char *function_name) {
   tintoraJValue *device_node = find_device_node(config);
   if (!device_node)
     TN_REPORT_AS(tintoraLevelWarning, &config, function_name, "could not find %s %s",
-                 layout::kDeviceNodePath, config.info ? config.info : "");
+                 kDeviceNodePath, config.info ? config.info : "");
   return device_node;
 }
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "internal/alloc.hh"
-#include "internal/database_layout.hh"
+#include "internal/device_database.hh"
 #include "internal/jtree_nodes.hh"
 #include "internal/json_numbers.hh"
 #include "internal/json_text.hh"
@@ -125,15 +125,15 @@ void append_opening(std::string &out, const char *class_name, int flags,
   if (flags & tintoraDeviceJSONContinues) {
     if (!previous_class) return;
     if (class_name == previous_class) {
-      out.append(layout::kSameClassJoin);
+      out.append(frame::kSameClassJoin);
       return;
     }
-    out.append(layout::kNewClassJoin);
+    out.append(frame::kNewClassJoin);
   } else {
-    out.append(layout::kDocumentHead);
+    out.append(frame::kDocumentHead);
   }
   append_json_string(out, class_name);
-  out.append(layout::kClassArrayOpen);
+  out.append(frame::kClassArrayOpen);
 }
 
 // Every member is written, one with an empty key too: the text is what the tool writes back
@@ -142,7 +142,7 @@ void append_members(std::string &out, const tintoraJValue &device) {
   const size_t count = device.u.object.count;
   char *const *keys = device.u.object.keys;
   for (size_t j = 0; j < count; ++j) {
-    out.append(layout::kMemberIndent);
+    out.append(frame::kMemberIndent);
     append_json_string(out, keys && keys[j] ? keys[j] : "");
     out.append(": ");
     append_member_value(out, child_at(device, j));
@@ -232,8 +232,8 @@ std::string device_json_text(const DeviceSlot &slot, int flags, const char *prev
   if (!slot.class_name) return out;
   append_opening(out, slot.class_name, flags, previous_class);
   if (slot.device && slot.device->type == tintoraJTypeObject) append_members(out, *slot.device);
-  out.append(layout::kDeviceClose);
-  if (!(flags & tintoraDeviceJSONMoreFollows)) out.append(layout::kDocumentEnd);
+  out.append(frame::kDeviceClose);
+  if (!(flags & tintoraDeviceJSONMoreFollows)) out.append(frame::kDocumentEnd);
   return out;
 }
 

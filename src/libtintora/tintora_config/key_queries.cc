@@ -8,7 +8,7 @@
 #include <string>
 
 #include "internal/alloc.hh"
-#include "internal/format.hh"
+#include "internal/format_text.hh"
 #include "internal/jtree_nodes.hh"
 #include "tintora_core/jtree.hh"
 #include "tintora_core/jtree_path.hh"

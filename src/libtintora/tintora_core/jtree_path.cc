@@ -15,7 +15,7 @@
 
 #include "internal/alloc.hh"
 #include "internal/c_edge.hh"
-#include "internal/format.hh"
+#include "internal/format_text.hh"
 #include "internal/json_numbers.hh"
 #include "tintora_core/jtree.hh"
 #include "tintora_core/jtree_report.hh"

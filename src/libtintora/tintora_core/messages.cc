@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "internal/format.hh"
+#include "internal/format_text.hh"
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
 #include "tintora.h"

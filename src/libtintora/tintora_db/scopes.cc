@@ -6,7 +6,7 @@
 
 #include "basedir_search/search.hh"
 #include "internal/alloc.hh"
-#include "internal/database_layout.hh"
+#include "internal/device_database.hh"
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
 #include "internal/report.hh"
@@ -95,7 +95,7 @@ const char *scope_text(int scope) {
 
 std::vector<std::string> locate_database_paths(int scope) {
   const int where = scope == tintoraSCOPE_SYSTEM ? xdg_scope_system : xdg_scope_user;
-  return basedir::search(xdg_kind_config, xdg_mode_write, where, layout::kDatabaseName).paths;
+  return basedir::search(xdg_kind_config, xdg_mode_write, where, kDatabaseName).paths;
 }
 
 std::optional<std::string> database_path(int scope, const char *reporter) {

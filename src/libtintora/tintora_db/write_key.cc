@@ -17,7 +17,7 @@
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
 #include "internal/jtree_limits.hh"
-#include "internal/database_layout.hh"
+#include "internal/device_database.hh"
 #include "internal/report.hh"
 #include "tintora_config/config_object.hh"
 #include "tintora_core/jtree.hh"
@@ -95,7 +95,7 @@ bool is_blank(std::string_view text) {
 
 // The parser's description of what is wrong with text.
 std::string parse_error(const char *text) {
-  std::string error(layout::kParseErrorSize, '\0');
+  std::string error(kParseErrorSize, '\0');
   unique_jtree tree(jtree::parse(text, error.data(), error.size()));
   error.resize(std::strlen(error.c_str()));
   while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();

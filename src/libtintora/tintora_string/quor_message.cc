@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "internal/format.hh"
+#include "internal/format_text.hh"
 #include "internal/handles.hh"
 #include "tintora.h"
 

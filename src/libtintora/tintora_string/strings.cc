@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "internal/alloc.hh"
-#include "internal/format.hh"
+#include "internal/format_text.hh"
 
 namespace tintora::strings {
 namespace {

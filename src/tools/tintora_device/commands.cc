@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/database_layout.hh"
+#include "internal/device_database.hh"
 #include "internal/json_text.hh"
 
 namespace tintora::device {
@@ -64,14 +64,6 @@ struct DeviceRecord {
     return count;
   }
 };
-
-// The name a key stands for once the device's prefix is taken off its front.
-std::string_view short_name(std::string_view key, const char *prefix) {
-  if (!prefix) return key;
-  const std::string_view head(prefix);
-  if (head.size() < key.size() && key.starts_with(head)) return key.substr(head.size());
-  return key;
-}
 
 // The listing's output: device lines for standard output, the blank lines between devices and
 // the verbose notes for standard error. On terminals, and with the verbose notes (among which
@@ -199,14 +191,14 @@ class DocumentBuilder {
   }
 
   void finish() {
-    if (!document_.text.empty()) document_.text += layout::kDocumentEnd;
+    if (!document_.text.empty()) document_.text += frame::kDocumentEnd;
   }
 
  private:
   void append_head(const char *device_class) {
-    document_.text += layout::kDocumentHead;
+    document_.text += frame::kDocumentHead;
     append_json_string(document_.text, device_class);
-    document_.text += layout::kClassArrayOpen;
+    document_.text += frame::kClassArrayOpen;
   }
 
   DeviceDocument &document_;

@@ -11,7 +11,7 @@
 
 #include "commands.hh"
 #include "database.hh"
-#include "internal/database_layout.hh"
+#include "internal/device_database.hh"
 #include "internal/file_lock.hh"
 #include "internal/i18n.hh"
 #include "options.hh"
@@ -37,7 +37,7 @@ DatabaseChoice choose_database(const Options &options) {
   char **paths = nullptr;
   const int count =
       basedir_search(nullptr, &paths, xdg_kind_config, xdg_mode_write,
-                     options.system ? xdg_scope_system : xdg_scope_user, layout::kDatabaseName);
+                     options.system ? xdg_scope_system : xdg_scope_user, kDatabaseName);
   if (count < 1 || !paths) return {std::nullopt, kExitNoDatabasePath};
   DatabaseChoice choice;
   try {

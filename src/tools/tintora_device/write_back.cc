@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "internal/database_layout.hh"
+#include "internal/device_database.hh"
 #include "internal/i18n.hh"
 #include "report_text.hh"
 
@@ -66,7 +66,7 @@ Inspection inspect(const LoadedFile &database, const ClassList &classes) {
   bool only_devices = true;
   std::string path;
   tintoraJValue *node = tree.get();
-  for (const char *const *key = layout::kDeviceChain; *key; ++key) {
+  for (const char *const *key = kDeviceChain; *key; ++key) {
     const size_t members = node->u.object.count;
     tintoraJValue *next = first_member(node, *key);
     path += path.empty() ? "" : "/";
@@ -102,12 +102,10 @@ bool merge_document(tintoraJValue *root, const DeviceDocument &document, const C
     if (!written) return false;
   }
   tintoraJValue *written_devices =
-      written ? tintoraJTreeGet(written.get(), const_cast<const char **>(layout::kDeviceChain),
-                                tintoraJTypeObject)
-              : nullptr;
+      written ? tintoraJTreeGet(written.get(), kDeviceChain, tintoraJTypeObject) : nullptr;
   for (int c = 0; c < classes.count(); ++c) {
     const char *name = classes.name(c);
-    const std::string path = std::string(layout::kDeviceNodePath) + "/" + name;
+    const std::string path = std::string(kDeviceNodePath) + "/" + name;
     tintoraJValue *array = written_devices ? first_member(written_devices, name) : nullptr;
     if (array) {
       tintoraJValue *target = tintoraJTreeGetValue(root, tintoraJFlagCreate, path.c_str());
