@@ -6,6 +6,7 @@ TINTORA_DEBIAN_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libjansson-dev
   python3 jq groff-base
   dpkg-dev file bash-completion binutils doxygen
+  librsvg2-bin libxml2-dev libpng-dev
 )
 
 install_deps() {
