@@ -2,7 +2,7 @@
 # Sourced, not run.
 
 TINTORA_DEBIAN_PACKAGES=(
-  cmake make g++ pkg-config libyajl-dev gettext locales
+  cmake make g++ pkg-config libyajl-dev liblcms2-dev gettext locales
   libgtest-dev libgmock-dev libbenchmark-dev libjansson-dev
   python3 jq groff-base
   dpkg-dev file bash-completion binutils doxygen
