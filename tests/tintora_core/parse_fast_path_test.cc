@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/json_corpus.hh"
 #include "common/tree_equal.hh"
 #include "internal/handles.hh"
 #include "tintora.h"
@@ -121,7 +122,8 @@ TEST(JTreeParseFastPath, TooDeepNestingIsReportedAsThroughYajl) {
 }
 
 TEST(JTreeParseFastPath, EveryCorpusDocumentParsesAsThroughYajl) {
-  const fs::path folder = fs::path(TINTORA_JSONTESTSUITE_DIR) / "test_parsing";
+  TN_NEED_JSON_CORPUS();
+  const fs::path folder = tintora_test::json_corpus_parsing_dir();
   std::vector<fs::path> files;
   for (const fs::directory_entry &entry : fs::directory_iterator(folder))
     files.push_back(entry.path());
