@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/json_corpus.hh"
 #include "tintora.h"
 
 // The fuzz targets' sources are compiled in here, so that the replay checks exactly what the
@@ -60,8 +61,7 @@ std::vector<fs::path> seed_documents() {
     const std::vector<fs::path> data = files_in(entry.path() / "data", is_json);
     documents.insert(documents.end(), data.begin(), data.end());
   }
-  const std::vector<fs::path> corpus =
-      files_in(fs::path(TINTORA_JSONTESTSUITE_DIR) / "test_parsing", is_json);
+  const std::vector<fs::path> corpus = files_in(tintora_test::json_corpus_parsing_dir(), is_json);
   documents.insert(documents.end(), corpus.begin(), corpus.end());
   return documents;
 }

@@ -77,7 +77,10 @@ class WriteFailure : public ::testing::Test {
       SCOPED_TRACE(writer.name);
       const bool existed = fs::exists(db());
       const std::string before = read_file(db());
-      const ToolRun run = run_program(writer.program, writer.args, scratch(), limits, setup);
+      ChildSetup child = setup;
+      const std::string program =
+          setup.user ? reachable_copy(writer.program, child) : writer.program;
+      const ToolRun run = run_program(program, writer.args, scratch(), limits, child);
       EXPECT_EQ(run.exit_code, 1) << run.err;
       EXPECT_THAT(run.err, HasSubstr(writer.failure_text));
       if (!writer.failure_output.empty()) {
@@ -88,6 +91,21 @@ class WriteFailure : public ::testing::Test {
       EXPECT_THAT(names_in(db().parent_path()),
                   IsSubsetOf(std::vector<std::string>{"tintora.json", "tintora.json.lock"}));
     }
+  }
+
+  // Another user cannot reach a build tree inside a private folder (a checkout in a plain
+  // mktemp -d directory, say), so such a writer runs from a copy in the scratch folder, with
+  // a copy of the library beside it that the loader finds first.
+  std::string reachable_copy(const std::string &program, ChildSetup &setup) const {
+    const fs::path folder = scratch() / "bin";
+    fs::create_directories(folder);
+    fs::permissions(folder, static_cast<fs::perms>(0755));
+    const auto copy = fs::copy_options::overwrite_existing;
+    fs::copy_file(TINTORA_LIBRARY_PATH, folder / TINTORA_LIBRARY_SONAME, copy);
+    const fs::path program_copy = folder / fs::path(program).filename();
+    fs::copy_file(program, program_copy, copy);
+    setup.environment.push_back("LD_LIBRARY_PATH=" + folder.string());
+    return program_copy.string();
   }
 
   // Runs every writer so: each must succeed and change the database.

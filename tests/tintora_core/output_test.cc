@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "internal/json_text.hh"
+#include "common/json_corpus.hh"
+#include "internal/json_numbers.hh"
 #include "jtree_test_support.hh"
 #include "tintora.h"
 
@@ -207,7 +208,7 @@ TEST_F(JTreeOutput, NumbersAreSpelledAsTheSharedNumberSpellerSpellsThem) {
     const unique_jtree node = parse_json(number.c_str());
     ASSERT_NE(node, nullptr);
     std::string reference;
-    tintora::append_json_number(reference, *node);
+    tintora::append_number_reading_back(reference, *node);
     EXPECT_EQ(to_json(node.get()), reference);
   }
 }
@@ -326,7 +327,7 @@ TEST_F(JTreeOutput, RoundTripsKeepTheTree) {
 }
 
 std::vector<std::string> accepted_corpus_files() {
-  const std::string directory = std::string(TINTORA_JSONTESTSUITE_DIR) + "/test_parsing";
+  const std::string directory = tintora_test::json_corpus_parsing_dir().string();
   std::vector<std::string> files;
   if (DIR *dir = opendir(directory.c_str())) {
     while (const dirent *entry = readdir(dir)) {
@@ -340,8 +341,9 @@ std::vector<std::string> accepted_corpus_files() {
 }
 
 TEST_F(JTreeOutput, RoundTripsTheAcceptedCorpus) {
+  TN_NEED_JSON_CORPUS();
   const auto files = accepted_corpus_files();
-  ASSERT_FALSE(files.empty()) << "no y_ files under " << TINTORA_JSONTESTSUITE_DIR;
+  ASSERT_FALSE(files.empty()) << "no y_ files under " << tintora_test::json_corpus_parsing_dir();
   size_t parsed = 0;
   for (const std::string &file : files) {
     SCOPED_TRACE(file);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/json_corpus.hh"
 #include "common/tree_equal.hh"
 #include "internal/handles.hh"
 #include "tintora.h"
@@ -31,9 +32,10 @@ const std::map<std::string, const char *> kAcceptedOnPurpose = {
 };
 
 std::vector<fs::path> corpus_files(char kind) {
-  const fs::path folder = fs::path(TINTORA_JSONTESTSUITE_DIR) / "test_parsing";
+  const fs::path folder = tintora_test::json_corpus_parsing_dir();
   std::vector<fs::path> files;
-  for (const fs::directory_entry &entry : fs::directory_iterator(folder)) {
+  std::error_code missing_is_empty;
+  for (const fs::directory_entry &entry : fs::directory_iterator(folder, missing_is_empty)) {
     const std::string name = entry.path().filename().string();
     if (name.size() > 2 && name[0] == kind && name[1] == '_') files.push_back(entry.path());
   }
@@ -54,18 +56,21 @@ unique_jtree parse_file(const fs::path &path) {
 }
 
 TEST(JTreeParseCorpus, CorpusIsThere) {
+  TN_NEED_JSON_CORPUS();
   EXPECT_FALSE(corpus_files('y').empty());
   EXPECT_FALSE(corpus_files('n').empty());
   EXPECT_FALSE(corpus_files('i').empty());
 }
 
 TEST(JTreeParseCorpus, EveryValidDocumentParses) {
+  TN_NEED_JSON_CORPUS();
   for (const fs::path &file : corpus_files('y')) {
     EXPECT_NE(parse_file(file), nullptr) << file.filename();
   }
 }
 
 TEST(JTreeParseCorpus, EveryInvalidDocumentIsRefused) {
+  TN_NEED_JSON_CORPUS();
   for (const fs::path &file : corpus_files('n')) {
     const std::string name = file.filename().string();
     const unique_jtree root = parse_file(file);
@@ -78,6 +83,7 @@ TEST(JTreeParseCorpus, EveryInvalidDocumentIsRefused) {
 }
 
 TEST(JTreeParseCorpus, UndecidedDocumentsDoNotCrash) {
+  TN_NEED_JSON_CORPUS();
   for (const fs::path &file : corpus_files('i')) {
     SCOPED_TRACE(file.filename().string());
     const unique_jtree root = parse_file(file);

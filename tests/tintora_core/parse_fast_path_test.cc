@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/json_corpus.hh"
 #include "common/tree_equal.hh"
 #include "internal/handles.hh"
 #include "tintora.h"
@@ -29,7 +30,7 @@ std::string read_file(const fs::path &path) {
 // The public parse and yajl alone agree on the text: both refuse it or both build one tree.
 ::testing::AssertionResult parses_as_yajl_does(const std::string &text) {
   const unique_jtree parsed(tintoraJTreeParse(text.c_str(), nullptr, 0));
-  const unique_jtree by_yajl(tintora::parse_through_yajl(text.c_str()));
+  const unique_jtree by_yajl(tintora::jtree::parse_through_yajl(text.c_str()));
   if (!parsed && !by_yajl) return ::testing::AssertionSuccess();
   if (!parsed || !by_yajl)
     return ::testing::AssertionFailure() << (parsed ? "only the parse" : "only yajl") << " took it";
@@ -48,9 +49,9 @@ TEST(JTreeParseFastPath, TakesPlainJsonAndBuildsYajlsTree) {
   };
   for (const char *text : texts) {
     SCOPED_TRACE(text);
-    const unique_jtree fast(tintora::parse_plain_json(text));
+    const unique_jtree fast(tintora::jtree::parse_plain_json(text));
     ASSERT_NE(fast, nullptr);
-    const unique_jtree by_yajl(tintora::parse_through_yajl(text));
+    const unique_jtree by_yajl(tintora::jtree::parse_through_yajl(text));
     EXPECT_TRUE(tintora::test::JTreeEqual(by_yajl.get(), fast.get(), kExact));
   }
 }
@@ -58,9 +59,9 @@ TEST(JTreeParseFastPath, TakesPlainJsonAndBuildsYajlsTree) {
 TEST(JTreeParseFastPath, TakesTheExampleDatabase) {
   const std::string text = read_file(fs::path(TINTORA_SOURCE_DIR) / "examples/devices.json");
   ASSERT_FALSE(text.empty());
-  const unique_jtree fast(tintora::parse_plain_json(text.c_str()));
+  const unique_jtree fast(tintora::jtree::parse_plain_json(text.c_str()));
   ASSERT_NE(fast, nullptr);
-  const unique_jtree by_yajl(tintora::parse_through_yajl(text.c_str()));
+  const unique_jtree by_yajl(tintora::jtree::parse_through_yajl(text.c_str()));
   EXPECT_TRUE(tintora::test::JTreeEqual(by_yajl.get(), fast.get(), kExact));
 }
 
@@ -107,7 +108,7 @@ TEST(JTreeParseFastPath, LeavesEverythingElseToYajl) {
   };
   for (const char *text : texts) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(unique_jtree(tintora::parse_plain_json(text)), nullptr);
+    EXPECT_EQ(unique_jtree(tintora::jtree::parse_plain_json(text)), nullptr);
     EXPECT_TRUE(parses_as_yajl_does(text));
   }
 }
@@ -121,7 +122,8 @@ TEST(JTreeParseFastPath, TooDeepNestingIsReportedAsThroughYajl) {
 }
 
 TEST(JTreeParseFastPath, EveryCorpusDocumentParsesAsThroughYajl) {
-  const fs::path folder = fs::path(TINTORA_JSONTESTSUITE_DIR) / "test_parsing";
+  TN_NEED_JSON_CORPUS();
+  const fs::path folder = tintora_test::json_corpus_parsing_dir();
   std::vector<fs::path> files;
   for (const fs::directory_entry &entry : fs::directory_iterator(folder))
     files.push_back(entry.path());
@@ -130,9 +132,9 @@ TEST(JTreeParseFastPath, EveryCorpusDocumentParsesAsThroughYajl) {
   for (const fs::path &file : files) {
     SCOPED_TRACE(file.filename().string());
     const std::string text = read_file(file);
-    const unique_jtree fast(tintora::parse_plain_json(text.c_str()));
+    const unique_jtree fast(tintora::jtree::parse_plain_json(text.c_str()));
     if (fast) {
-      const unique_jtree by_yajl(tintora::parse_through_yajl(text.c_str()));
+      const unique_jtree by_yajl(tintora::jtree::parse_through_yajl(text.c_str()));
       EXPECT_TRUE(tintora::test::JTreeEqual(by_yajl.get(), fast.get(), kExact));
     }
     EXPECT_TRUE(parses_as_yajl_does(text));
