@@ -24,7 +24,8 @@ arch=$(dpkg --print-architecture)
 runtime=$scratch/cpack/libtintora0_${version}-1_$arch.deb
 dev=$scratch/cpack/libtintora-dev_${version}-1_$arch.deb
 tool=$scratch/cpack/tintora-device_${version}-1_$arch.deb
-for deb in "$runtime" "$dev" "$tool"; do
+cli=$scratch/cpack/tintora_${version}-1_$arch.deb
+for deb in "$runtime" "$dev" "$tool" "$cli"; do
   need_file "$deb" "package $(basename "$deb") (made: $(cd "$scratch/cpack" && echo *.deb))"
 done
 
@@ -76,13 +77,21 @@ has "$tool" "$prefix/bin/tintora_device" \
 if [ -f "$source/man/CMakeLists.txt" ]; then
   has "$tool" "$prefix/share/man/man1/tintora_device.1"
 fi
+# The catalogues serve the library and both tools: they come with the library.
 if compgen -G "$source/po/*.po" >/dev/null; then
   for po in "$source"/po/*.po; do
-    has "$tool" "$prefix/share/locale/$(basename "$po" .po)/LC_MESSAGES/Tintora.mo"
+    has "$runtime" "$prefix/share/locale/$(basename "$po" .po)/LC_MESSAGES/Tintora.mo"
   done
 fi
-lacks "$tool" "$libdir/libTintora.so.$version"
+lacks "$tool" "$libdir/libTintora.so.$version" "$prefix/bin/tintora"
 field_has "$tool" Depends libtintora0
+
+has "$cli" "$prefix/bin/tintora" "$prefix/share/bash-completion/completions/tintora" \
+  "$prefix/share/man/man1/tintora.1"
+lacks "$cli" "$libdir/libTintora.so.$version" "$prefix/bin/tintora_device"
+field_has "$cli" Package tintora
+field_has "$cli" Depends libtintora0
+field_has "$cli" Depends liblcms2
 [ $failures -eq 0 ] || fail "$failures problems with the packages' contents"
 
 # Install into a scratch root with its own, empty dpkg database. Dependencies are those of
@@ -91,11 +100,11 @@ root=$scratch/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
 touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
 dpkg --root="$root" --log=/dev/null --force-depends --force-not-root --force-script-chrootless \
-  -i "$runtime" "$dev" "$tool" >"$scratch/dpkg.log" 2>&1 ||
+  -i "$runtime" "$dev" "$tool" "$cli" >"$scratch/dpkg.log" 2>&1 ||
   { cat "$scratch/dpkg.log"; fail "dpkg could not install the packages"; }
 installed=$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Package} ${Status}\n' |
   grep -c ' install ok installed$')
-[ "$installed" -eq 3 ] || fail "$installed of 3 packages installed"
+[ "$installed" -eq 4 ] || fail "$installed of 4 packages installed"
 
 # The packaged tool finds the packaged library through its RUNPATH.
 packaged_tool=$root$prefix/bin/tintora_device
@@ -106,6 +115,9 @@ need_file "$devices" "the example database"
 "$packaged_tool" -l --db-file "$devices" </dev/null >"$scratch/tool.txt" 2>"$scratch/tool.err" ||
   { cat "$scratch/tool.err"; fail "the packaged tool failed"; }
 grep -q '^0 : ' "$scratch/tool.txt" || fail "the packaged tool listed no device 0: $(cat "$scratch/tool.txt")"
+"$root$prefix/bin/tintora" --db-file "$devices" list </dev/null >"$scratch/cli.txt" 2>"$scratch/cli.err" ||
+  { cat "$scratch/cli.err"; fail "the packaged tintora failed"; }
+grep -q '^0  monitor  ' "$scratch/cli.txt" || fail "the packaged tintora listed no monitor 0: $(cat "$scratch/cli.txt")"
 
 # A consumer built against the packaged development files through pkg-config.
 export PKG_CONFIG_PATH=$root$libdir/pkgconfig
