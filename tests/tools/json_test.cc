@@ -29,6 +29,24 @@ TEST_F(JsonTest, ExampleDatabaseIsWrittenBackExactly) {
             "monitor:AD27 Pro scanner:FlatScan 9600 printer:PhotoJet 870 camera:LX-5");
 }
 
+// The document goes out in pieces as it is made; written back with -w it is built whole. Both
+// give the same text, also across many pieces and a change of class.
+TEST_F(JsonTest, StreamedDocumentIsTheDocumentWrittenBack) {
+  std::string db = R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[)";
+  for (int i = 0; i < 6000; ++i)
+    db += (i ? "," : "") + std::string(R"({"manufacturer":"M)") + std::to_string(i) +
+          R"(","model":"Model \")" + std::to_string(i) + R"(\" Pro","year":2020})";
+  db += R"(],"camera":[{"manufacturer":"Larkspur","model":"LX-5"}]}}}}})";
+  put_user_db(db);
+  const RunResult streamed = run({"-j"});
+  EXPECT_EQ(streamed.exit_code, 0);
+  ASSERT_GT(streamed.out.size(), size_t{4} << 16);
+  const RunResult written = run({"-j", "-w"});
+  EXPECT_EQ(written.exit_code, 0);
+  EXPECT_TRUE(streamed.out == written.out) << "the streamed document differs";
+  EXPECT_TRUE(streamed.out == read_file(user_db())) << "the file written back differs";
+}
+
 struct Selection {
   std::vector<std::string> args;
   std::string models;  // "" when nothing is printed

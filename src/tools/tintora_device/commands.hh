@@ -2,6 +2,7 @@
 // with the class list and settings of the run, and writes its output.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "database.hh"
@@ -27,5 +28,7 @@ struct Document {
   int database_devices_taken = 0;
 };
 Document build_document(const RunData &run);
+// Writes the same document to out as it is made, in large pieces.
+void stream_document(const RunData &run, std::FILE *out);
 
 }  // namespace tintora::device
