@@ -26,35 +26,36 @@ struct EdidSource {
 // The monitor array of the database, made when missing. NULL, after a message, when the file
 // holds something else where the device node or the array belongs.
 tintoraJValue *monitor_array(Database &database) {
-  tintoraJValue *node = database.editable_root();
+  tintoraJValue *root = database.editable_root();
+  const auto refuse = [&](const std::string &what) -> tintoraJValue * {
+    fail(format_text(_("cannot add a device to %s: %s"), database.path().c_str(), what.c_str()));
+    return nullptr;
+  };
+  // Only objects may stand along the chain; a new root is still empty.
   std::string path;
-  for (const char **key = kDeviceChain; *key; ++key) {
-    if (node->type != tintoraJTypeObject && node->type != 0) {
-      fail(format_text(_("cannot add a device to %s: %s is no JSON object"),
-                       database.path().c_str(), path.empty() ? "/" : path.c_str()));
-      return nullptr;
-    }
+  tintoraJValue *node = root;
+  for (const char **key = kDeviceChain; node; ++key) {
+    if (node->type != tintoraJTypeObject && !(node == root && node->type == 0))
+      return refuse(format_text(_("%s is no JSON object"), path.empty() ? "/" : path.c_str()));
+    if (!*key) break;
     path += (path.empty() ? "" : "/") + std::string(*key);
-    tintoraJValue *next = tintoraJTreeGetValue(node, tintoraJFlagCreate, *key);
-    if (!next) throw std::bad_alloc();
-    node = next;
+    const char *keys[] = {*key, nullptr};
+    node =
+        node->type == tintoraJTypeObject ? tintoraJTreeGet(node, keys, tintoraJTypeAny) : nullptr;
   }
-  if (node->type == 0) node->type = tintoraJTypeObject;
-  if (node->type != tintoraJTypeObject) {
-    fail(format_text(_("cannot add a device to %s: %s is no JSON object"), database.path().c_str(),
-                     path.c_str()));
-    return nullptr;
+  tintoraJValue *device_node = tintoraJTreeGetValue(root, tintoraJFlagCreate, kDeviceNodePath);
+  if (!device_node) throw std::bad_alloc();
+  if (device_node->type == tintoraJTypeNull) {  // just made
+    device_node->type = tintoraJTypeObject;
+    device_node->u.object = {};
   }
-  tintoraJValue *array = find_member(*node, "monitor");
+  tintoraJValue *array = find_member(*device_node, "monitor");
   if (!array) {
-    if (!set_member(*node, "monitor", array_node())) throw std::bad_alloc();
-    array = find_member(*node, "monitor");
+    if (!set_member(*device_node, "monitor", array_node())) throw std::bad_alloc();
+    array = find_member(*device_node, "monitor");
   }
-  if (array->type != tintoraJTypeArray) {
-    fail(format_text(_("cannot add a device to %s: %s/monitor is no JSON array"),
-                     database.path().c_str(), path.c_str()));
-    return nullptr;
-  }
+  if (array->type != tintoraJTypeArray)
+    return refuse(format_text(_("%s/monitor is no JSON array"), kDeviceNodePath));
   return array;
 }
 
