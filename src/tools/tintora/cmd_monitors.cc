@@ -4,7 +4,7 @@
 
 #include "commands.hh"
 #include "displays.hh"
-#include "internal/device_document.hh"
+#include "internal/device_database.hh"
 #include "internal/format_text.hh"
 #include "internal/i18n.hh"
 #include "json_writer.hh"
