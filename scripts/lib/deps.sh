@@ -2,10 +2,10 @@
 # Sourced, not run.
 
 TINTORA_DEBIAN_PACKAGES=(
-  cmake make g++ pkg-config libyajl-dev gettext locales
+  cmake make g++ pkg-config libyajl-dev liblcms2-dev libmd-dev hwdata gettext locales
   libgtest-dev libgmock-dev libbenchmark-dev libjansson-dev
   python3 jq groff-base
-  dpkg-dev file bash-completion binutils doxygen
+  dpkg-dev file bash-completion binutils doxygen edid-decode
 )
 
 install_deps() {

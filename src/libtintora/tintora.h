@@ -297,7 +297,8 @@ TINTORA_API int tintoraMessageFunc(int level, const void *object, const char *fo
     TINTORA_PRINTF(3, 4);
 /** Installs @p message_func as ::tintoraMessage_p; NULL keeps the current hook. Returns 0. */
 TINTORA_API int tintoraMessageFuncSet(tintoraMessage_f message_func);
-/** Returns the library's version number: 100 for version 0.1.0. */
+/** Returns the library's version number, major * 10000 + minor * 100 + patch: 200 for
+ *  version 0.2.0 (100 for 0.1.0). */
 TINTORA_API int tintoraVersion(void);
 /** Initialises the library: the debug level from TN_DEBUG (every call) and, once, the
  *  catalogue binding of the text domain "Tintora". Call after setlocale(). Returns 1. */
@@ -534,6 +535,52 @@ TINTORA_API int tintoraDBSetString(const char *key_path, int scope, const char *
  *  @p parent_key_path in the first database file that has it (N is 0 without one), from
  *  malloc and owned by the caller; NULL when that node is no array. */
 TINTORA_API char *tintoraDBSearchEmptyKeyname(const char *parent_key_path, int scope);
+
+/* ---- monitors from their EDID and finding devices (since 0.2) ----------------------- */
+
+/** Decodes the EDID of a monitor, @p size bytes at @p edid (the base block and any
+ *  extension blocks, as the edid files below /sys/class/drm hold them), into one device record:
+ *  a compact JSON object text in @p *json (required), UTF-8, made with @p alloc (NULL:
+ *  malloc) and owned by the caller. Returns 0; or 1 with @p *json NULL and a short reason in
+ *  @p error_buffer (truncated to @p error_buffer_size bytes) when one is given: for NULL,
+ *  fewer than 128 bytes, a size that is no multiple of 128, a wrong header or a base block
+ *  whose checksum does not add up. Since 0.2.
+ *
+ *  The record holds these members, in this order (optional ones are left out):
+ *  "prefix": "EDID_"; "EDID_mnft": the three-letter manufacturer ID; "EDID_manufacturer":
+ *  its name in the PNP ID registry (hwdata's pnp.ids, as it was when the library was
+ *  built), else the ID; "EDID_model_id": the product code (number); "EDID_model": the
+ *  product name descriptor, else the product code as decimal text; "EDID_serial": the
+ *  serial number descriptor, else the 32-bit serial number as decimal text, left out when
+ *  that is 0; "EDID_week" (left out when unknown) and "EDID_year" (numbers; with week 0xFF
+ *  the year is the model year and "EDID_model_year": true follows); "EDID_gamma" (left out
+ *  when undefined); "EDID_red_x", "EDID_red_y", "EDID_green_x", "EDID_green_y",
+ *  "EDID_blue_x", "EDID_blue_y", "EDID_white_x", "EDID_white_y": the chromaticity
+ *  coordinates, numbers that read back as the exact ten-bit fractions; "EDID_version":
+ *  "1.3", "1.4" ...; "EDID_md5": the lower-case hex MD5 of all @p size bytes.
+ *
+ *  A descriptor text ends at its line feed (or at a NUL byte), loses its trailing spaces,
+ *  and has every byte outside printable ASCII (0x20 to 0x7E) replaced by U+FFFD; an empty
+ *  text counts as no descriptor. Extension blocks are not decoded but count in the MD5. */
+TINTORA_API int tintoraEdidToJSON(const void *edid, size_t size, tintoraAlloc_f alloc, char **json,
+                                  char *error_buffer, size_t error_buffer_size);
+/** Returns the position (as tintoraConfig_DeviceGet() numbers the devices of
+ *  @p device_classes; NULL: the built-in list) of the first object device at or after
+ *  @p start whose members include every member of the JSON object text @p match_json: a
+ *  member with the same key whose value has the same text as tintoraConfig_DeviceGet()
+ *  gives it (so 2 matches "2"; true, false, null and objects match only the same JSON
+ *  value). -1 when no device matches; -1 and a warning for NULL arguments, a @p match_json
+ *  that is no JSON object, or a document without devices. Since 0.2. */
+TINTORA_API int tintoraConfig_DeviceFind(tintoraConfig_s *config, const char **device_classes,
+                                         int start, const char *match_json);
+/** Returns the position of the first device registered for the EDID of @p size bytes at
+ *  @p edid (see tintoraEdidToJSON()), or -1; -1 and a warning for NULL arguments or an EDID
+ *  that cannot be decoded. A monitor is identified by "EDID_mnft", "EDID_model_id" and
+ *  "EDID_serial" when its EDID has a serial, otherwise by "EDID_md5"; two identical panels
+ *  without a serial therefore have the same identity and cannot be told apart by their
+ *  EDID. Since 0.2. */
+TINTORA_API int tintoraConfig_DeviceFindEdid(tintoraConfig_s *config, const char **device_classes,
+                                             const void *edid, size_t size);
 
 #ifdef __cplusplus
 }

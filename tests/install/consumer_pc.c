@@ -1,10 +1,15 @@
-/* A minimal consumer built against an installed tree. */
+/* A minimal consumer built against an installed tree: a name of each version node. */
 #include <stdio.h>
 #include <tintora.h>
 
 int main(void) {
-  if (tintoraVersion() != 100) {
+  char *json = NULL;
+  if (tintoraVersion() != 200) {
     fprintf(stderr, "unexpected version %d\n", tintoraVersion());
+    return 1;
+  }
+  if (tintoraEdidToJSON(NULL, 0, NULL, &json, NULL, 0) != 1 || json) {
+    fputs("tintoraEdidToJSON took no EDID\n", stderr);
     return 1;
   }
   puts("ok");

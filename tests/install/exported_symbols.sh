@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Usage: exported_symbols.sh LIBRARY HEADER VERSION_NODE
+# Usage: exported_symbols.sh LIBRARY HEADER VERSION_SCRIPT
 # The shared library exports exactly the functions and globals the public header declares,
-# each under the symbol version VERSION_NODE, and its SONAME is libTintora.so.<major>.
+# each under the symbol version node that the version script gives it (the release that
+# added it: callers linked against an older release find its names where they were), and
+# its SONAME is libTintora.so.<major>.
 . "$(dirname "$0")/lib.sh"
-library=$1 header=$2 node=$3
+library=$1 header=$2 version_script=$3
 need_file "$library" "the shared library (build the Tintora target)"
 scratch_dir
 
@@ -31,16 +33,24 @@ if [ -s "$scratch/extra" ]; then
   status=1
 fi
 
-# Every exported name carries the version node.
-objdump -T "$library" | awk -v node="$node" '
-  / D[FO] / && !/\*UND\*/ && $(NF-1) != node {
-    print "  " $NF " has version " $(NF-1); bad = 1 }
-  END { exit bad }' >&2 || { echo "symbols outside $node" >&2; status=1; }
+# "name node" for every name of the version script, and for every exported symbol.
+awk '/^[A-Za-z_0-9.]+ *\{/ { node = $1 }
+     node && /^ +[A-Za-z_][A-Za-z0-9_]*;/ { sub(/;.*/, "", $1); print $1, node }' \
+  "$version_script" | sort >"$scratch/script_nodes"
+grep -q ' TINTORA_0.1$' "$scratch/script_nodes" || fail "no TINTORA_0.1 names in $version_script"
+objdump -T "$library" | awk '/ D[FO] / && !/\*UND\*/ && !/\*ABS\*/ { print $NF, $(NF-1) }' |
+  sort >"$scratch/library_nodes"
+if ! diff -u "$scratch/script_nodes" "$scratch/library_nodes" >"$scratch/node_diff"; then
+  echo "symbol versions differ from $version_script (- script, + library):" >&2
+  cat "$scratch/node_diff" >&2
+  status=1
+fi
 
 soname=$(objdump -p "$library" | awk '$1 == "SONAME" { print $2 }')
 case $soname in
   libTintora.so.[0-9]*) ;;
   *) echo "unexpected SONAME '$soname'" >&2; status=1 ;;
 esac
-[ $status -eq 0 ] && echo "$(wc -l <"$scratch/declared") names exported as $node, SONAME $soname"
+[ $status -eq 0 ] && echo "$(wc -l <"$scratch/declared") names exported in" \
+  "$(awk '{ print $2 }' "$scratch/script_nodes" | sort -u | tr '\n' ' ')nodes, SONAME $soname"
 exit $status

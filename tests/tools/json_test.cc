@@ -29,6 +29,27 @@ TEST_F(JsonTest, ExampleDatabaseIsWrittenBackExactly) {
             "monitor:AD27 Pro scanner:FlatScan 9600 printer:PhotoJet 870 camera:LX-5");
 }
 
+// The document goes out in pieces as it is made; written back with -w it is built whole. Both
+// give the same text, also across many pieces and a change of class.
+TEST_F(JsonTest, StreamedDocumentIsTheDocumentWrittenBack) {
+  std::string db = R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[)";
+  for (int i = 0; i < 6000; ++i)
+    db += (i ? "," : "") + std::string(R"({"manufacturer":"M)") + std::to_string(i) +
+          R"(","model":"Model \")" + std::to_string(i) + R"(\" Pro","year":2020})";
+  db += R"(],"camera":[{"manufacturer":"Larkspur","model":"LX-5"}]}}}}})";
+  put_user_db(db);
+  const RunResult streamed = run({"-j"});
+  EXPECT_EQ(streamed.exit_code, 0);
+  ASSERT_GT(streamed.out.size(), size_t{4} << 16);
+  const RunResult written = run({"-j", "-w"});
+  EXPECT_EQ(written.exit_code, 0);
+  EXPECT_TRUE(streamed.out == written.out) << "the streamed document differs";
+  // The file holds the same devices, each value with its own JSON type.
+  EXPECT_EQ(json_eval(user_db(), std::string("[len(") + kDevices + "['monitor']), " + kDevices +
+                                     "['monitor'][5999]]"),
+            "[6000, {'manufacturer': 'M5999', 'model': 'Model \"5999\" Pro', 'year': 2020}]");
+}
+
 struct Selection {
   std::vector<std::string> args;
   std::string models;  // "" when nothing is printed

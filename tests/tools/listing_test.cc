@@ -97,6 +97,35 @@ TEST_F(ListingTest, VerboseHeaderCountsPairsAndShowsNonObjectDevices) {
   EXPECT_EQ(result.out, "0 : \"\" - \"\"\n1 : \"Korvik\" - \"\"\n");
 }
 
+// Plain devices (every member a named string or number) and devices whose records show other
+// values, stop at an empty key or hold no members, side by side: each is listed as its record
+// holds it, and a repeated class member after the first is not read.
+TEST_F(ListingTest, ListsEveryKindOfMemberAsTheDeviceRecordShowsIt) {
+  put_user_db(R"({"org":{"zephyrane":{"tintora":{"device":{
+      "monitor":[{"prefix":"EDID_","EDID_manufacturer":"Aldena","EDID_model":"AD24",
+                  "EDID_year":2019},
+                 {"manufacturer":"Veltro","sizes":["27",32,true],"hdr":true,"extra":null,
+                  "":"hidden","model":"V32"},
+                 {"manufacturer":"Korvik","geometry":{"w":1},"model":"K1"}],
+      "scanner":[null, {"manufacturer":"Brennholt","model":7}],
+      "monitor":[{"manufacturer":"second array","model":"never listed"}]}}}}})");
+  RunResult result = run({"-l", "--long"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out,
+            "prefix:\"EDID_\"\nEDID_manufacturer:\"Aldena\"\nEDID_model:\"AD24\"\n"
+            "EDID_year:\"2019\"\n"
+            "manufacturer:\"Veltro\"\nsizes:\"[\"27\",\"32\"]\"\nhdr:\"no string or number\"\n"
+            "extra:\"no string or number\"\n"
+            "manufacturer:\"Korvik\"\ngeometry:\"no string or number\"\nmodel:\"K1\"\n"
+            "manufacturer:\"Brennholt\"\nmodel:\"7\"\n");
+  result = run({"-l", "-v"});
+  EXPECT_EQ(result.out,
+            "0 : \"Aldena\" - \"AD24\"\n1 : \"Veltro\" - \"\"\n2 : \"Korvik\" - \"K1\"\n"
+            "3 : \"\" - \"\"\n4 : \"Brennholt\" - \"7\"\n");
+  EXPECT_THAT(result.err, HasSubstr("[1] device class:\"monitor\" with 4 keys/values pairs\n"));
+  EXPECT_THAT(result.err, HasSubstr("[3] device class:\"scanner\" with 0 keys/values pairs\n"));
+}
+
 TEST_F(ListingTest, ListsTheClassesInTableOrderAndReadsFilesEndingInNul) {
   // An older writer ended the file with a zero byte; reading still accepts it.
   std::string text = R"({"org":{"zephyrane":{"tintora":{"device":{

@@ -13,12 +13,11 @@ namespace tintora {
 // concerns that block alone.
 inline constexpr size_t kHugePagesFrom = size_t{32} << 20;
 
-// Asks for huge pages in the whole 2 MiB units inside a block of at least kHugePagesFrom
-// bytes. Only advice: where the system does not take it, nothing changes.
-inline void advise_huge_pages(void *block, size_t size) {
+// Asks for huge pages in the whole 2 MiB units inside a block, whatever its size. Only
+// advice: where the system does not take it (transparent huge pages off), nothing changes.
+inline void advise_huge_pages_in(void *block, size_t size) {
 #ifdef MADV_HUGEPAGE
   constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  if (size < kHugePagesFrom) return;
   const uintptr_t start = reinterpret_cast<uintptr_t>(block);
   const uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
   const uintptr_t end = (start + size) & ~(kHugePage - 1);
@@ -27,6 +26,11 @@ inline void advise_huge_pages(void *block, size_t size) {
   (void)block;
   (void)size;
 #endif
+}
+
+// As advise_huge_pages_in, for a block of at least kHugePagesFrom bytes.
+inline void advise_huge_pages(void *block, size_t size) {
+  if (size >= kHugePagesFrom) advise_huge_pages_in(block, size);
 }
 
 }  // namespace tintora

@@ -8,9 +8,11 @@
 
 #include "internal/alloc.hh"
 #include "internal/c_edge.hh"
+#include "internal/i18n.hh"
 #include "internal/report.hh"
 #include "tintora_config/config_object.hh"
 #include "tintora_config/device_db.hh"
+#include "tintora_config/device_find.hh"
 #include "tintora_config/key_queries.hh"
 
 namespace {
@@ -151,6 +153,30 @@ char *tintoraGetInstallPath(int kind, int scope, tintoraAlloc_f alloc) {
   return guarded<char *>(nullptr, [&]() -> char * {
     const char *path = config::install_path(kind, scope);
     return path ? tintoraStringCopy(path, alloc) : nullptr;
+  });
+}
+
+int tintoraConfig_DeviceFind(tintoraConfig_s *config, const char **device_classes, int start,
+                             const char *match_json) {
+  return guarded(-1, [&] {
+    if (!config || !match_json) {
+      TN_REPORT_AS(tintoraLevelWarning, config, "tintoraConfig_DeviceFind", "%s",
+                   _("a configuration object and the members to match are needed"));
+      return -1;
+    }
+    return config::find_device_matching(*config, device_classes, start, match_json);
+  });
+}
+
+int tintoraConfig_DeviceFindEdid(tintoraConfig_s *config, const char **device_classes,
+                                 const void *edid, size_t size) {
+  return guarded(-1, [&] {
+    if (!config || !edid) {
+      TN_REPORT_AS(tintoraLevelWarning, config, "tintoraConfig_DeviceFindEdid", "%s",
+                   _("a configuration object and an EDID are needed"));
+      return -1;
+    }
+    return config::find_device_of_edid(*config, device_classes, edid, size);
   });
 }
 

@@ -16,7 +16,7 @@ const char *tintora_domain_path = TINTORA_LOCALEDIR;
 
 namespace {
 
-constexpr int kVersion = 100;
+constexpr int kVersion = TINTORA_VERSION_NUMBER;
 
 // atoi without its undefined behaviour on overflow: not a number gives 0.
 int debug_level_of(const char *text) {

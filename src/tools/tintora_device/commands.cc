@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "internal/json_text.hh"
@@ -53,7 +54,6 @@ const char *or_empty(const char *text) {
 // The key/value pairs of one device, as the library hands them out.
 struct DeviceRecord {
   RecordBlocks blocks;
-  const char *device_class = nullptr;
   char **keys = nullptr;
   char **values = nullptr;
 
@@ -62,6 +62,88 @@ struct DeviceRecord {
     while (keys && keys[count]) ++count;
     return count;
   }
+};
+
+// The key and value texts one device is listed with.
+using Pairs = std::vector<std::pair<const char *, const char *>>;
+
+// The text a member value is listed with when it is a string or a number, else NULL.
+const char *scalar_text(const tintoraJValue *value) {
+  if (!value) return nullptr;
+  if (value->type == tintoraJTypeString) return value->u.text;
+  if (value->type == tintoraJTypeNumber) return value->u.number.source;
+  return nullptr;
+}
+
+// Reads the pairs of a device straight from the tree when its record would hold them as they
+// stand there: every member named, every value a string or number text. False for any other
+// device, whose record the library makes (it knows how to show the rest).
+bool pairs_from_tree(const tintoraJValue *device, Pairs &pairs) {
+  pairs.clear();
+  if (!device || device->type != tintoraJTypeObject) return true;  // a record without pairs
+  const auto &members = device->u.object;
+  if (members.count && (!members.keys || !members.values)) return false;
+  for (size_t j = 0; j < members.count; ++j) {
+    const char *key = members.keys[j];
+    const char *value = scalar_text(members.values[j]);
+    if (!key || !*key || !value) return false;
+    pairs.emplace_back(key, value);
+  }
+  return true;
+}
+
+// The pairs of the record of the device at position, in record's blocks.
+void pairs_from_record(const RunData &run, int position, DeviceRecord &record, Pairs &pairs) {
+  tintoraConfig_DeviceGet(run.database.config.get(), run.classes.names(), position, &record.keys,
+                          &record.values, RecordBlocks::allocate);
+  pairs.clear();
+  const int count = record.pair_count();
+  for (int j = 0; j < count; ++j) pairs.emplace_back(record.keys[j], record.values[j]);
+}
+
+// The devices of the run's classes in position order, read from the database's tree as the
+// library numbers them: class by class in the order of the class list, each class array in
+// order.
+class DeviceWalk {
+ public:
+  explicit DeviceWalk(const RunData &run) : classes_(run.classes.names()) {
+    const tintoraConfig_s *config = run.database.config.get();
+    device_node_ =
+        config ? tintoraJTreeGet(config->quor, kDeviceChain, tintoraJTypeObject) : nullptr;
+    enter_class();
+  }
+
+  // The next device and its class; false when none is left.
+  bool next(const char *&device_class, const tintoraJValue *&device) {
+    while (array_ && index_ >= array_->u.array.count) {
+      ++classes_;
+      enter_class();
+    }
+    if (!array_) return false;
+    device_class = *classes_;
+    device = array_->u.array.values ? array_->u.array.values[index_] : nullptr;
+    ++index_;
+    return true;
+  }
+
+ private:
+  // Moves to the first class from the current one that has an array; none at the list's end.
+  void enter_class() {
+    array_ = nullptr;
+    index_ = 0;
+    for (; device_node_ && *classes_; ++classes_) {
+      const char *name[] = {*classes_, nullptr};
+      array_ = tintoraJTreeGet(device_node_, name, tintoraJTypeArray);
+      if (array_) return;
+    }
+  }
+
+  static inline const char *kDeviceChain[] = {"org", "zephyrane", "tintora", "device", nullptr};
+
+  const char **classes_;
+  tintoraJValue *device_node_ = nullptr;
+  const tintoraJValue *array_ = nullptr;
+  size_t index_ = 0;
 };
 
 // The name a key stands for once the device's prefix is taken off its front.
@@ -117,33 +199,29 @@ void append_quoted(std::string &out, const char *text) {
   out.push_back('"');
 }
 
-void print_device(const RunData &run, int position, ListingOutput &output) {
+void print_device(const RunData &run, int position, const char *device_class,
+                  const tintoraJValue *device, ListingOutput &output, Pairs &pairs) {
   DeviceRecord record;
-  record.device_class =
-      tintoraConfig_DeviceGet(run.database.config.get(), run.classes.names(), position,
-                              &record.keys, &record.values, RecordBlocks::allocate);
+  if (!pairs_from_tree(device, pairs)) pairs_from_record(run, position, record, pairs);
   const bool long_listing = run.options.long_listing;
   if (long_listing && position != 0) output.err().push_back('\n');
-  const int pairs = record.pair_count();
   if (run.options.verbose) {
     char note[64];
     std::snprintf(note, sizeof note, "[%d] device class:", position);
     std::string &err = output.err();
     err.append(note);
-    append_quoted(err, record.device_class);
-    err.append(" with " + std::to_string(pairs) + " keys/values pairs\n");
+    append_quoted(err, device_class);
+    err.append(" with " + std::to_string(pairs.size()) + " keys/values pairs\n");
   }
 
   const char *prefix = nullptr;
-  for (int j = 0; j < pairs; ++j)
-    if (std::strcmp(record.keys[j], "prefix") == 0) prefix = record.values[j];
+  for (const auto &[key, value] : pairs)
+    if (std::strcmp(key, "prefix") == 0) prefix = value;
 
   std::string &out = output.out();
   const char *manufacturer = nullptr;
   const char *model = nullptr;
-  for (int j = 0; j < pairs; ++j) {
-    const char *key = record.keys[j];
-    const char *value = record.values[j];
+  for (const auto &[key, value] : pairs) {
     if (long_listing) {
       out.append(key);
       out.push_back(':');
@@ -177,9 +255,11 @@ bool is_taken(const Options &options, int number) {
 }
 
 // Builds the document device by device, opening it with the head of the first class taken.
+// With a stream the text goes out there in pieces as it grows, which keeps it in the cache and
+// spares holding the whole document; document.text then holds only what is not out yet.
 class DocumentBuilder {
  public:
-  explicit DocumentBuilder(Document &document) : document_(document) {}
+  DocumentBuilder(Document &document, std::FILE *stream) : document_(document), stream_(stream) {}
 
   // Appends the device at position of the one-class list; false when there is none.
   bool append(tintoraConfig_s *config, const char **one_class, int position) {
@@ -191,13 +271,17 @@ class DocumentBuilder {
     if (!previous_class_) append_head(device_class);
     if (device_text) document_.text += device_text.get();
     previous_class_ = device_class;
+    if (stream_ && document_.text.size() >= kPieceSize) write_out();
     return true;
   }
 
   void finish() {
-    if (!document_.text.empty())
-      document_.text += "\n          ]\n        }\n      }\n    }\n  }\n}\n";
+    if (previous_class_) document_.text += "\n          ]\n        }\n      }\n    }\n  }\n}\n";
+    if (stream_) write_out();
   }
+
+  // Room for the text between two pieces.
+  static constexpr size_t kPieceSize = 64 * 1024;
 
  private:
   void append_head(const char *device_class) {
@@ -207,7 +291,14 @@ class DocumentBuilder {
     document_.text += ": [{\n";
   }
 
+  void write_out() {
+    if (!document_.text.empty())
+      std::fwrite(document_.text.data(), 1, document_.text.size(), stream_);
+    document_.text.clear();
+  }
+
   Document &document_;
+  std::FILE *const stream_;
   const char *previous_class_ = nullptr;
 };
 
@@ -217,22 +308,32 @@ void list_devices(const RunData &run) {
   const int count = run.database.devices;
   const Options &options = run.options;
   ListingOutput output(options.verbose);
-  for (int position = 0; position < count; ++position)
+  Pairs pairs;
+  DeviceWalk walk(run);
+  const char *device_class = nullptr;
+  const tintoraJValue *device = nullptr;
+  for (int position = 0; position < count && walk.next(device_class, device); ++position)
     if (!options.position_given() || position == options.position)
-      print_device(run, position, output);
+      print_device(run, position, device_class, device, output, pairs);
 }
+
+namespace {
 
 // Room for the document: when the devices are taken all but at most one, it is about as long
-// as the database text, which spares growing (and copying) a large text step by step.
-void reserve_document(const RunData &run, Document &document) {
+// as the database text, which spares growing (and copying) a large text step by step. A
+// streamed document needs room for one piece.
+void reserve_document(const RunData &run, Document &document, bool streamed) {
   const bool nearly_all = !run.options.position_given() || run.options.erase;
-  if (nearly_all && run.database.text) document.text.reserve(std::strlen(run.database.text.get()));
+  if (streamed)
+    document.text.reserve(2 * DocumentBuilder::kPieceSize);
+  else if (nearly_all && run.database.text)
+    document.text.reserve(std::strlen(run.database.text.get()));
 }
 
-Document build_document(const RunData &run) {
-  Document document;
-  reserve_document(run, document);
-  DocumentBuilder builder(document);
+// Builds the document, into document.text or (with a stream) out to the stream.
+void make_document(const RunData &run, Document &document, std::FILE *stream) {
+  reserve_document(run, document, stream != nullptr);
+  DocumentBuilder builder(document, stream);
   tintoraConfig_s *database = run.database.config.get();
   tintoraConfig_s *additions = run.additions ? run.additions->config.get() : nullptr;
   const bool has_additions = run.additions && run.additions->devices > 0;
@@ -255,6 +356,19 @@ Document build_document(const RunData &run) {
     base += to_add;
   }
   builder.finish();
+}
+
+}  // namespace
+
+Document build_document(const RunData &run) {
+  Document document;
+  make_document(run, document, nullptr);
+  return document;
+}
+
+Document stream_document(const RunData &run, std::FILE *out) {
+  Document document;
+  make_document(run, document, out);
   return document;
 }
 

@@ -2,6 +2,7 @@
 // with the class list and settings of the run, and writes its output.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "database.hh"
@@ -33,5 +34,8 @@ struct Document {
   bool erased() const { return erased_class >= 0; }
 };
 Document build_document(const RunData &run);
+// Writes the same document to out as it is made, in large pieces.
+// Its text is then empty.
+Document stream_document(const RunData &run, std::FILE *out);
 
 }  // namespace tintora::device

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "database.hh"
 #include "internal/file_lock.hh"
 #include "internal/i18n.hh"
+#include "internal/tool_heap.hh"
 #include "options.hh"
 #include "report_text.hh"
 #include "write_back.hh"
@@ -88,6 +90,14 @@ int finish_output(int exit_code) {
   return kExitFailure;
 }
 
+// A run that only reads ends here once its output is out: the process ends without releasing
+// the loaded documents, which the system takes back at once (builds that check for leaks
+// release them as usual, by returning).
+int end_reading_run(const Options &options, int exit_code) {
+  if (tool::kReleaseBeforeExit || options.write) return exit_code;
+  std::exit(finish_output(exit_code));
+}
+
 int run(int argc, char **argv) {
   const char *program = argc > 0 ? argv[0] : nullptr;
   if (argc < 2) {
@@ -122,27 +132,30 @@ int run(int argc, char **argv) {
     lock.emplace(path);
   }
   ClassList classes(options.device_class);
+  tool::prepare_heap_for(path.c_str());
   const LoadedFile database = load_database(path, classes, options.db_file.has_value());
   const bool additions_failed = additions && !load_add_source(*additions, classes);
   const LoadedFile *usable_additions = additions && !additions_failed ? &*additions : nullptr;
 
   int exit_code = additions_failed || read_fails(options, database) ? kExitFailure : kExitOk;
-  if (!has_command(options, database, usable_additions)) return exit_code;
+  if (!has_command(options, database, usable_additions)) return end_reading_run(options, exit_code);
 
   const RunData data{options, classes, database, usable_additions};
   if (!options.json) {
     list_devices(data);
-    return exit_code;
+    return end_reading_run(options, exit_code);
+  }
+  if (!options.write) {
+    const Document document = stream_document(data, stdout);
+    if (options.erase && !document.erased()) exit_code = report_nothing_erased(options, path);
+    return end_reading_run(options, exit_code);
   }
   const Document document = build_document(data);
   if (!document.text.empty()) std::fwrite(document.text.data(), 1, document.text.size(), stdout);
   if (options.erase && !document.erased()) return report_nothing_erased(options, path);
-  if (options.write) {
-    std::fflush(stdout);
-    const int written = write_back(data, document, additions_failed ? &*additions : nullptr);
-    if (written != kExitOk) exit_code = written;
-  }
-  return exit_code;
+  std::fflush(stdout);
+  const int written = write_back(data, document, additions_failed ? &*additions : nullptr);
+  return written != kExitOk ? written : exit_code;
 }
 
 }  // namespace

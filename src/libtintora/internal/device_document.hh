@@ -1,0 +1,47 @@
+// Facts about the device database document that the library and its tools share
+// (header-only, so the tools, which link only the exported library, can use them too).
+#pragma once
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "tintora.h"
+
+namespace tintora {
+
+// The member chain that leads from the top of a device database to its device node.
+inline const char *kDeviceChain[] = {"org", "zephyrane", "tintora", "device", nullptr};
+inline constexpr const char *kDeviceNodePath = "org/zephyrane/tintora/device";
+// The relative name of the device database below a configuration directory.
+inline constexpr const char *kDatabaseName = "color/settings/tintora.json";
+// Room for the parser's error text.
+inline constexpr size_t kParseErrorSize = 1024;
+
+// The name a device key stands for once the device's "prefix" value is taken off its front
+// ("EDID_model" with the prefix "EDID_" stands for "model").
+inline std::string_view short_name(std::string_view key, const char *prefix) {
+  if (!prefix) return key;
+  const std::string_view head(prefix);
+  if (head.size() < key.size() && key.starts_with(head)) return key.substr(head.size());
+  return key;
+}
+
+// Parses text into a new tree (the caller releases it with tintoraJTreeFree()). On failure
+// NULL, and problem holds what the parser says is wrong, on one line: its full text spans
+// lines (the message, the text around the fault and a caret).
+inline tintoraJValue *parse_document(const char *text, std::string &problem) {
+  problem.clear();
+  char buffer[kParseErrorSize] = {};
+  tintoraJValue *tree = text ? tintoraJTreeParse(text, buffer, sizeof buffer) : nullptr;
+  if (tree) return tree;
+  const std::string_view message(buffer);
+  problem = std::string(message.substr(0, message.find('\n')));
+  while (!problem.empty() && std::isspace(static_cast<unsigned char>(problem.back())))
+    problem.pop_back();
+  if (problem.empty()) problem = "no JSON text";
+  return nullptr;
+}
+
+}  // namespace tintora

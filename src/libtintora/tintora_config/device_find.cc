@@ -1,0 +1,126 @@
+// Finding a device by its members, and the device registered for an EDID.
+#include "tintora_config/device_find.hh"
+
+#include <algorithm>
+#include <climits>
+#include <span>
+#include <string_view>
+
+#include "internal/handles.hh"
+#include "internal/i18n.hh"
+#include "internal/report.hh"
+#include "tintora_config/device_db.hh"
+#include "tintora_edid/edid.hh"
+
+namespace tintora::config {
+namespace {
+
+bool has_record_text(const tintoraJValue &value) {
+  return value.type == tintoraJTypeString || value.type == tintoraJTypeNumber ||
+         value.type == tintoraJTypeArray;
+}
+
+MemberMatch match_of(const char *key, const tintoraJValue *value) {
+  MemberMatch match{key ? key : "", true, {}};
+  if (value && has_record_text(*value)) {
+    match.form = record_value_text(*value);
+  } else {
+    match.has_record_text = false;
+    append_json_value(match.form, value);
+  }
+  return match;
+}
+
+// Whether value compares equal to the match's value; strings and numbers without building a
+// text, as they are what a search meets most.
+bool value_matches(const tintoraJValue *value, const MemberMatch &match) {
+  if (!value) return !match.has_record_text && match.form == "null";
+  if (has_record_text(*value) != match.has_record_text) return false;
+  if (value->type == tintoraJTypeString || value->type == tintoraJTypeNumber) {
+    const char *text = value->type == tintoraJTypeString ? value->u.text : value->u.number.source;
+    if (text) return std::string_view(text) == match.form;
+  }
+  if (match.has_record_text) return record_value_text(*value) == match.form;
+  std::string form;
+  append_json_value(form, value);
+  return form == match.form;
+}
+
+bool holds_member(const tintoraJValue &device, const MemberMatch &match) {
+  char *const *keys = device.u.object.keys;
+  tintoraJValue *const *values = device.u.object.values;
+  if (!keys || !values) return false;
+  for (size_t j = 0; j < device.u.object.count; ++j)
+    if (keys[j] && match.key == keys[j] && value_matches(values[j], match)) return true;
+  return false;
+}
+
+bool holds_all(const tintoraJValue *device, const std::vector<MemberMatch> &match) {
+  if (!device || device->type != tintoraJTypeObject) return false;
+  for (const MemberMatch &member : match)
+    if (!holds_member(*device, member)) return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<MemberMatch>> matches_of_json(const char *json_text) {
+  const unique_jtree tree(tintoraJTreeParse(json_text, nullptr, 0));
+  if (!tree || tree->type != tintoraJTypeObject) return std::nullopt;
+  std::vector<MemberMatch> match;
+  const auto &object = tree->u.object;
+  match.reserve(object.count);
+  for (size_t j = 0; j < object.count; ++j)
+    match.push_back(match_of(object.keys ? object.keys[j] : nullptr,
+                             object.values ? object.values[j] : nullptr));
+  return match;
+}
+
+int find_device(tintoraJValue &device_node, const char **classes, int start,
+                const std::vector<MemberMatch> &match) {
+  size_t position = 0;
+  const size_t first = start > 0 ? static_cast<size_t>(start) : 0;
+  for (const char **name = classes_or_builtin(classes); *name; ++name) {
+    const tintoraJValue *array = class_array(device_node, *name);
+    if (!array) continue;
+    const size_t count = array->u.array.count;
+    // Classes wholly before the start are passed over by their size alone.
+    for (size_t i = first > position ? std::min(first - position, count) : 0; i < count; ++i) {
+      if (position + i > static_cast<size_t>(INT_MAX)) return -1;
+      if (array->u.array.values && holds_all(array->u.array.values[i], match))
+        return static_cast<int>(position + i);
+    }
+    position += count;
+  }
+  return -1;
+}
+
+int find_device_matching(tintoraConfig_s &config, const char **classes, int start,
+                         const char *match_json) {
+  const auto match = matches_of_json(match_json);
+  if (!match) {
+    TN_REPORT_AS(tintoraLevelWarning, &config, "tintoraConfig_DeviceFind", "%s",
+                 _("the devices' members to match are no JSON object"));
+    return -1;
+  }
+  tintoraJValue *device_node = device_node_or_warn(config, "tintoraConfig_DeviceFind");
+  return device_node ? find_device(*device_node, classes, start, *match) : -1;
+}
+
+int find_device_of_edid(tintoraConfig_s &config, const char **classes, const void *edid,
+                        size_t size) {
+  const char *reason = nullptr;
+  const auto record =
+      edid::decode(std::span(static_cast<const unsigned char *>(edid), edid ? size : 0), &reason);
+  if (!record) {
+    TN_REPORT_AS(tintoraLevelWarning, &config, "tintoraConfig_DeviceFindEdid", "%s", _(reason));
+    return -1;
+  }
+  std::vector<MemberMatch> match;
+  for (auto &[key, text] : edid::identity(*record))
+    match.push_back({std::string(key), true, std::move(text)});
+  tintoraJValue *device_node = device_node_or_warn(config, "tintoraConfig_DeviceFindEdid");
+  return device_node ? find_device(*device_node, classes, 0, match) : -1;
+}
+
+}  // namespace tintora::config

@@ -1,0 +1,38 @@
+// Finding a device by its members: the first device, from a position on, that holds every
+// member of a given set.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tintora.h"
+
+namespace tintora::config {
+
+// A member a device must hold: the key, and the value in the form it is compared in.
+struct MemberMatch {
+  std::string key;
+  // Strings, numbers and arrays compare by the text a device record gives them; other
+  // values (true, false, null, objects) by their JSON text, so that true never matches false.
+  bool has_record_text = true;
+  std::string form;
+};
+
+// The match of every member of a JSON object text; nullopt when the text is no JSON object.
+std::optional<std::vector<MemberMatch>> matches_of_json(const char *json_text);
+
+// The position, in the numbering of the listed classes, of the first object device at or
+// after start that holds every member of match; -1 when none does.
+int find_device(tintoraJValue &device_node, const char **classes, int start,
+                const std::vector<MemberMatch> &match);
+
+// The bodies of the exported search functions: -1 with a warning about the object, on behalf
+// of the exported function, for a match text that is no JSON object, an EDID that cannot be
+// decoded or a document without the device node.
+int find_device_matching(tintoraConfig_s &config, const char **classes, int start,
+                         const char *match_json);
+int find_device_of_edid(tintoraConfig_s &config, const char **classes, const void *edid,
+                        size_t size);
+
+}  // namespace tintora::config

@@ -1,0 +1,168 @@
+// The commands that read devices: list, show, find.
+#include <cstdio>
+#include <cstring>
+
+#include "commands.hh"
+#include "devices.hh"
+#include "internal/format_text.hh"
+#include "internal/i18n.hh"
+#include "internal/json_text.hh"
+#include "json_writer.hh"
+#include "profiles.hh"
+#include "table.hh"
+
+namespace tintora::cli {
+namespace {
+
+// The members a device line shows, after its position and class.
+constexpr const char *kLineMembers[] = {"manufacturer", "model", "serial", "profile_name"};
+
+// The class --class names; throws UsageError for a class outside the built-in list.
+const char *chosen_class(const Arguments &arguments) {
+  const std::optional<std::string_view> wanted = arguments.value("--class");
+  if (!wanted) return nullptr;
+  int count = 0;
+  const char **classes = tintoraConfigGetDeviceClasses(nullptr, &count);
+  std::string known;
+  for (int c = 0; c < count; ++c) {
+    if (*wanted == classes[c]) return classes[c];
+    known += (c ? ", " : "") + std::string(classes[c]);
+  }
+  const std::string text(*wanted);
+  throw UsageError{
+      format_text(_("unknown device class '%s' (known: %s)"), text.c_str(), known.c_str())};
+}
+
+// Prints the devices at positions, one line each, or with --json as an array of objects.
+void print_devices(const Database &database, const std::vector<int> &positions, bool json) {
+  if (json) {
+    std::vector<std::string> records;
+    for (const int position : positions) {
+      const DeviceSlot &slot = *database.device(position);
+      const DeviceView view(slot.node);
+      JsonRecord record;
+      record.add_number("position", position);
+      record.add_text("class", slot.device_class);
+      for (const char *name : kLineMembers) {
+        if (view.member(name))
+          record.add_text(name, view.text(name));
+        else
+          record.add_null(name);
+      }
+      records.push_back(record.text(1));
+    }
+    print_json_array(records);
+    return;
+  }
+  if (positions.empty()) return;
+  Table table;
+  table.add_row({_("N"), _("CLASS"), _("MANUFACTURER"), _("MODEL"), _("SERIAL"), _("PROFILE")});
+  for (const int position : positions) {
+    const DeviceSlot &slot = *database.device(position);
+    const DeviceView view(slot.node);
+    std::vector<std::string> row = {std::to_string(position), slot.device_class};
+    for (const char *name : kLineMembers) {
+      const std::string text = view.text(name);
+      row.push_back(text.empty() ? "-" : text);
+    }
+    table.add_row(std::move(row));
+  }
+  std::fputs(table.text().c_str(), stdout);
+}
+
+std::vector<int> positions_of_class(const Database &database, const char *device_class) {
+  std::vector<int> positions;
+  const auto &devices = database.devices();
+  for (size_t i = 0; i < devices.size(); ++i)
+    if (!device_class || std::strcmp(devices[i].device_class, device_class) == 0)
+      positions.push_back(static_cast<int>(i));
+  return positions;
+}
+
+// The JSON object of the KEY=VALUE pairs of find; throws UsageError for a word without '='.
+std::string match_object(const std::vector<std::string_view> &pairs) {
+  std::string json = "{";
+  for (const std::string_view pair : pairs) {
+    const size_t equals = pair.find('=');
+    if (equals == std::string_view::npos || equals == 0) {
+      const std::string text(pair);
+      throw UsageError{format_text(_("'%s' is no KEY=VALUE pair"), text.c_str())};
+    }
+    if (json.size() > 1) json += ", ";
+    append_json_string(json, pair.substr(0, equals));
+    json += ": ";
+    append_json_string(json, pair.substr(equals + 1));
+  }
+  return json + "}";
+}
+
+void print_members(const tintoraJValue &device) {
+  if (device.type != tintoraJTypeObject) {
+    std::printf("%s\n", printable(value_text(device)).c_str());
+    return;
+  }
+  Table table;
+  const auto &members = device.u.object;
+  for (size_t i = 0; i < members.count; ++i)
+    table.add_row({members.keys[i] ? members.keys[i] : "", value_text(*members.values[i])});
+  std::fputs(table.text().c_str(), stdout);
+}
+
+}  // namespace
+
+int list_command(Run &run, const Arguments &arguments) {
+  arguments.expect_operands(0, 0);
+  const char *device_class = chosen_class(arguments);
+  Database *database = run.database();
+  if (!database) return kExitFailure;
+  print_devices(*database, positions_of_class(*database, device_class), arguments.has("--json"));
+  return kExitOk;
+}
+
+int show_command(Run &run, const Arguments &arguments) {
+  Database *database = run.database();
+  if (!database) return kExitFailure;
+  const std::optional<DeviceChoice> choice = choose_device(run, *database, arguments);
+  if (!choice) return kExitFailure;
+  arguments.expect_operands(choice->operands_used, choice->operands_used);
+  const DeviceSlot &slot = *database->device(choice->position);
+  if (arguments.has("--json")) {
+    std::string text;
+    append_indented_json(text, *slot.node, 0);
+    std::printf("%s\n", text.c_str());
+    return kExitOk;
+  }
+  std::printf("%s\n",
+              format_text(_("device %d (%s)"), choice->position, slot.device_class).c_str());
+  print_members(*slot.node);
+  const DeviceView view(slot.node);
+  const std::string profile_name = view.text("profile_name");
+  if (!profile_name.empty()) {
+    const std::optional<ProfileFile> profile = find_profile(profile_name);
+    std::printf("%s\n",
+                printable(profile ? format_text(_("profile file: %s (%s)"), profile->path.c_str(),
+                                                profile->description.c_str())
+                                  : format_text(_("profile file: %s is in no ICC "
+                                                  "directory"),
+                                                profile_name.c_str()))
+                    .c_str());
+  }
+  return kExitOk;
+}
+
+int find_command(Run &run, const Arguments &arguments) {
+  arguments.expect_operands(1, std::nullopt);
+  const std::string match = match_object(arguments.operands());
+  const char *device_class = chosen_class(arguments);
+  Database *database = run.database();
+  if (!database) return kExitFailure;
+  std::vector<int> found;
+  for (const int position : matching_devices(*database, match))
+    if (!device_class || std::strcmp(database->device(position)->device_class, device_class) == 0)
+      found.push_back(position);
+  print_devices(*database, found, arguments.has("--json"));
+  if (found.empty()) return fail(_("no device matches"));
+  return kExitOk;
+}
+
+}  // namespace tintora::cli

@@ -1,0 +1,58 @@
+// The table of tintora's commands: what the dispatcher runs, and what the help text lists.
+#include "commands.hh"
+#include "internal/i18n.hh"
+
+namespace tintora::cli {
+namespace {
+
+constexpr OptionSpec kListOptions[] = {{"--class", true}, {"--json", false}};
+constexpr OptionSpec kShowOptions[] = {kEdidOption, kConnectorOption, {"--json", false}};
+constexpr OptionSpec kFindOptions[] = {{"--class", true}, {"--json", false}};
+constexpr OptionSpec kDeviceOptions[] = {kEdidOption, kConnectorOption};
+constexpr OptionSpec kMonitorsOptions[] = {{"--json", false}};
+constexpr OptionSpec kAssignOptions[] = {
+    kEdidOption, kConnectorOption, {"--install", true}, {"--force", false}};
+constexpr OptionSpec kKeyOptions[] = {{"--scope", true}};
+constexpr OptionSpec kKeyListOptions[] = {{"--scope", true}, {"--depth", true}};
+
+constexpr Command kCommands[] = {
+    {"list", "list [--class CLASS] [--json]", N_("list the devices, one line each"), kListOptions,
+     list_command},
+    {"show", "show N|--edid FILE|--connector NAME [--json]", N_("show every member of a device"),
+     kShowOptions, show_command},
+    {"find", "find KEY=VALUE... [--class CLASS] [--json]",
+     N_("list the devices whose members match all pairs"), kFindOptions, find_command},
+    {"set", "set N|--edid FILE|--connector NAME KEY=TEXT|KEY:=JSON...",
+     N_("set members of a device (= a string, := a JSON value)"), kDeviceOptions, set_command},
+    {"unset", "unset N|--edid FILE|--connector NAME KEY...", N_("remove members of a device"),
+     kDeviceOptions, unset_command},
+    {"remove", "remove N|--edid FILE|--connector NAME", N_("remove a device"), kDeviceOptions,
+     remove_command},
+    {"monitors", "monitors [--json]", N_("list the connected displays and their devices"),
+     kMonitorsOptions, monitors_command},
+    {"add-monitor",
+     "add-monitor [EDID_FILE...]",
+     N_("register displays from their EDID as monitor devices"),
+     {},
+     add_monitor_command},
+    {"profile", "profile N|--edid FILE|--connector NAME",
+     N_("print the path of the profile file a device names"), kDeviceOptions, profile_command},
+    {"assign", "assign N|--edid FILE|--connector NAME [PROFILE] [--install FILE [--force]]",
+     N_("give a device its profile, installing the file if asked"), kAssignOptions, assign_command},
+    {"key get", "key get KEY [--scope user|system|all]", N_("print the value of a key"),
+     kKeyOptions, key_get_command},
+    {"key set", "key set KEY VALUE [--scope user|system]", N_("set a key to a string"), kKeyOptions,
+     key_set_command},
+    {"key delete", "key delete KEY [--scope user|system]", N_("remove a key"), kKeyOptions,
+     key_delete_command},
+    {"key list", "key list [KEY] [--depth N] [--scope user|system|all]",
+     N_("list the key paths below a key"), kKeyListOptions, key_list_command},
+};
+
+}  // namespace
+
+std::span<const Command> command_table() {
+  return kCommands;
+}
+
+}  // namespace tintora::cli

@@ -1,0 +1,41 @@
+// The commands of tintora. To add one: write its function (int NAME(Run &, const Arguments &),
+// returning the exit code; throw UsageError for a wrong command line), declare it below and
+// give it a row in the table of command_table.cc (name, synopsis, one-line summary, options).
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "command_line.hh"
+#include "devices.hh"
+#include "run.hh"
+
+namespace tintora::cli {
+
+struct Command {
+  std::string_view name;  // one word, or two for a group ("key get")
+  const char *synopsis;   // what follows "tintora " in the usage line
+  const char *summary;    // one line for the command list (translated when printed)
+  std::span<const OptionSpec> options;
+  int (*run)(Run &run, const Arguments &arguments);
+};
+
+// Every command, in the order the help text lists them.
+std::span<const Command> command_table();
+
+int list_command(Run &run, const Arguments &arguments);
+int show_command(Run &run, const Arguments &arguments);
+int find_command(Run &run, const Arguments &arguments);
+int set_command(Run &run, const Arguments &arguments);
+int unset_command(Run &run, const Arguments &arguments);
+int remove_command(Run &run, const Arguments &arguments);
+int monitors_command(Run &run, const Arguments &arguments);
+int add_monitor_command(Run &run, const Arguments &arguments);
+int profile_command(Run &run, const Arguments &arguments);
+int assign_command(Run &run, const Arguments &arguments);
+int key_get_command(Run &run, const Arguments &arguments);
+int key_set_command(Run &run, const Arguments &arguments);
+int key_delete_command(Run &run, const Arguments &arguments);
+int key_list_command(Run &run, const Arguments &arguments);
+
+}  // namespace tintora::cli

@@ -1,0 +1,105 @@
+#include "devices.hh"
+
+#include <cstring>
+
+#include "displays.hh"
+#include "internal/device_document.hh"
+#include "internal/format_text.hh"
+#include "internal/i18n.hh"
+#include "json_writer.hh"
+
+namespace tintora::cli {
+namespace {
+
+// The EDID the command line names with --edid or --connector; none after a message.
+std::optional<std::string> named_edid(const Arguments &arguments) {
+  if (const auto file = arguments.value(kEdidOption.name))
+    return read_edid_file(std::string(*file));
+  return connected_edid(std::string(*arguments.value(kConnectorOption.name)));
+}
+
+}  // namespace
+
+std::optional<DeviceChoice> choose_device(Run &run, Database &database,
+                                          const Arguments &arguments) {
+  (void)run;
+  const bool by_edid = arguments.has(kEdidOption.name);
+  const bool by_connector = arguments.has(kConnectorOption.name);
+  if (by_edid && by_connector) throw UsageError{_("--edid and --connector exclude each other")};
+  if (by_edid || by_connector) {
+    const std::optional<std::string> edid = named_edid(arguments);
+    if (!edid) return std::nullopt;
+    const int position = registered_position(database, *edid);
+    if (position < 0) {
+      const std::string shown(by_edid ? *arguments.value(kEdidOption.name)
+                                      : *arguments.value(kConnectorOption.name));
+      fail(format_text(_("the display of %s is not registered (tintora add-monitor registers it)"),
+                       shown.c_str()));
+      return std::nullopt;
+    }
+    return DeviceChoice{position, 0};
+  }
+  if (arguments.operands().empty())
+    throw UsageError{_("no device given: name it by N, --edid FILE or --connector NAME")};
+  const std::string word(arguments.operands().front());
+  const std::optional<int> position = read_count(word);
+  if (!position)
+    throw UsageError{format_text(_("'%s' is no device position (0, 1, ...)"), word.c_str())};
+  if (!database.device(*position)) {
+    fail(format_text(_("there is no device %d in %s (it holds %zu)"), *position,
+                     database.path().c_str(), database.devices().size()));
+    return std::nullopt;
+  }
+  return DeviceChoice{*position, 1};
+}
+
+DeviceView::DeviceView(const tintoraJValue *device)
+    : device_(device && device->type == tintoraJTypeObject ? device : nullptr) {
+  if (!device_) return;
+  const auto &members = device_->u.object;
+  for (size_t i = 0; i < members.count; ++i) {
+    const tintoraJValue *value = members.values[i];
+    if (members.keys[i] && std::strcmp(members.keys[i], "prefix") == 0 &&
+        value->type == tintoraJTypeString)
+      prefix_ = value->u.text;
+  }
+}
+
+const tintoraJValue *DeviceView::member(std::string_view name) const {
+  if (!device_) return nullptr;
+  const auto &members = device_->u.object;
+  const tintoraJValue *found = nullptr;
+  for (size_t i = 0; i < members.count; ++i)
+    if (members.keys[i] && short_name(members.keys[i], prefix_) == name) found = members.values[i];
+  return found;
+}
+
+std::string DeviceView::text(std::string_view name) const {
+  const tintoraJValue *value = member(name);
+  return value ? value_text(*value) : std::string();
+}
+
+std::string DeviceView::key(std::string_view name) const {
+  if (device_) {
+    const auto &members = device_->u.object;
+    for (size_t i = members.count; i-- > 0;)
+      if (members.keys[i] && short_name(members.keys[i], prefix_) == name) return members.keys[i];
+  }
+  return std::string(name);
+}
+
+std::vector<int> matching_devices(Database &database, const std::string &match_json) {
+  (void)database;
+  (void)match_json;
+  return {};
+}
+
+std::string value_text(const tintoraJValue &value) {
+  if (value.type == tintoraJTypeString) return value.u.text ? value.u.text : "";
+  if (value.type == tintoraJTypeNumber && value.u.number.source) return value.u.number.source;
+  std::string text;
+  append_compact_json(text, value);
+  return text;
+}
+
+}  // namespace tintora::cli

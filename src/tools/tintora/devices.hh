@@ -1,0 +1,58 @@
+// Naming a device on the command line, and reading its members the way every tool reads
+// them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command_line.hh"
+#include "database.hh"
+#include "run.hh"
+
+namespace tintora::cli {
+
+// The options of every command that names one device by N or by its display.
+inline constexpr OptionSpec kEdidOption{"--edid", true};
+inline constexpr OptionSpec kConnectorOption{"--connector", true};
+
+// The device a command names: its position N, the first operand; or with --edid FILE or
+// --connector NAME the device registered for that display (and then no operand is taken).
+struct DeviceChoice {
+  int position = -1;
+  size_t operands_used = 0;  // 1 for N, 0 for --edid or --connector
+};
+
+// Throws UsageError when the command line names no device, or names it twice. Returns none,
+// after a message, when there is no such device.
+std::optional<DeviceChoice> choose_device(Run &run, Database &database, const Arguments &arguments);
+
+// The members of one device, read through its "prefix": with the prefix "EDID_" the member
+// "EDID_model" is what "model" names.
+class DeviceView {
+ public:
+  explicit DeviceView(const tintoraJValue *device);
+
+  // The last member whose name, with the prefix taken off, is name; NULL when there is none
+  // (or the device is no object).
+  const tintoraJValue *member(std::string_view name) const;
+  // That member's value as text (value_text()); empty when there is none.
+  std::string text(std::string_view name) const;
+  // The key of that member as the file spells it, or name itself when there is none.
+  std::string key(std::string_view name) const;
+
+ private:
+  const tintoraJValue *device_;
+  const char *prefix_ = nullptr;
+};
+
+// The positions of the devices whose members include every member of the JSON object
+// match_json (a value matches when its text is equal), in order.
+std::vector<int> matching_devices(Database &database, const std::string &match_json);
+
+// A value as a person reads it: a string's text, a number as the file spells it, every other
+// value as compact JSON.
+std::string value_text(const tintoraJValue &value);
+
+}  // namespace tintora::cli

@@ -1,0 +1,62 @@
+// One run of tintora: its global options, its exit codes, its messages, and the database the
+// command works on.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "database.hh"
+
+namespace tintora::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;  // failed, or nothing found
+inline constexpr int kExitUsage = 2;    // wrong command line
+
+// The options given before the command.
+struct GlobalOptions {
+  std::optional<std::string> db_file;  // none: the located database
+  bool system = false;                 // locate the system's database instead of the user's
+  int verbose = 0;
+};
+
+// A wrong command line. The dispatcher prints the reason and the command's synopsis and ends
+// the run with kExitUsage.
+struct UsageError {
+  std::string reason;
+};
+
+// Prints "tintora: TEXT" on standard error and returns kExitFailure, so a command can end
+// with `return fail(...)`.
+int fail(const std::string &text);
+// Prints "tintora: TEXT" on standard error.
+void note(const std::string &text);
+
+class Run {
+ public:
+  explicit Run(GlobalOptions options) : options_(std::move(options)) {}
+
+  const GlobalOptions &options() const { return options_; }
+
+  // The database file the run works on: --db-file, else the user's (with --system the
+  // system's) located database path, whose missing directories the search creates. NULL,
+  // after a message, when no path can be located.
+  const std::string *database_path();
+
+  // The database, loaded on first use for reading. NULL, after a message naming the file and
+  // the reason, when it exists but cannot be read or parsed (or, named with --db-file, does
+  // not exist); a located database that does not exist yet is empty.
+  Database *database();
+
+  // Whether a missing database file is simply empty: it is for the located database (the
+  // first run), not for a file the user named.
+  bool missing_is_empty() const { return !options_.db_file; }
+
+ private:
+  GlobalOptions options_;
+  std::optional<std::string> path_;
+  std::unique_ptr<Database> database_;
+};
+
+}  // namespace tintora::cli

@@ -1,0 +1,165 @@
+// Finding a device by its members, and the device registered for an EDID.
+#include "tintora_config/config_test_support.hh"
+#include "tintora_edid/edid_test_support.hh"
+
+namespace tintora_test {
+namespace {
+
+// Two monitors of one model (serials S1 and S2), one without a serial, a printer.
+const char *const kFindFixture = R"({"org":{"zephyrane":{"tintora":{"device":{
+  "monitor": [
+    {"prefix": "EDID_", "EDID_mnft": "TNT", "EDID_model_id": 100, "EDID_serial": "S1",
+     "EDID_gamma": 2.20, "on": true, "profile": "a.icc"},
+    {"prefix": "EDID_", "EDID_mnft": "TNT", "EDID_model_id": 100, "EDID_serial": "S2",
+     "on": false, "profile": "b.icc", "tags": ["x", 1]},
+    "a monitor that is only a text",
+    {"prefix": "EDID_", "EDID_mnft": "TNT", "EDID_model_id": "100", "profile": "c.icc"}
+  ],
+  "scanner": {"not": "an array"},
+  "printer": [
+    {"manufacturer": "Inkwell", "profile": "a.icc", "nested": {"k": [1]}}
+  ]}}}}})";
+
+struct FindCase {
+  const char *what;
+  const char *match;
+  int start;
+  int expected;
+};
+
+const FindCase kFindCases[] = {
+    {"one member", R"({"EDID_serial": "S2"})", 0, 1},
+    {"one member shared by several: the first", R"({"EDID_model_id": 100})", 0, 0},
+    {"from a start past the first match", R"({"EDID_model_id": 100})", 1, 1},
+    {"a number matches the text that spells it", R"({"EDID_model_id": 100})", 2, 3},
+    {"a text matches the number it spells", R"({"EDID_model_id": "100"})", 0, 0},
+    {"several members", R"({"EDID_mnft": "TNT", "EDID_model_id": 100, "EDID_serial": "S1"})", 0, 0},
+    {"several members, one of them differs", R"({"EDID_mnft": "TNT", "EDID_serial": "S3"})", 0, -1},
+    {"none matches", R"({"profile": "z.icc"})", 0, -1},
+    {"an unknown key", R"({"no such key": "S1"})", 0, -1},
+    {"numbers compare by their text", R"({"EDID_gamma": 2.2})", 0, -1},
+    {"numbers with the same text", R"({"EDID_gamma": 2.20})", 0, 0},
+    {"a member of a later class", R"({"profile": "a.icc"})", 1, 4},
+    {"past every device", R"({"profile": "a.icc"})", 5, -1},
+    {"far past every device", R"({"profile": "a.icc"})", 2147483647, -1},
+    {"a negative start starts at the first", R"({"profile": "a.icc"})", -7, 0},
+    {"true matches true", R"({"on": true})", 0, 0},
+    {"false matches false, not true", R"({"on": false})", 0, 1},
+    {"null matches no other value", R"({"on": null})", 0, -1},
+    {"an array by its record text", R"({"tags": ["x", "1"]})", 0, 1},
+    {"an object by its JSON", R"({"nested": {"k": [1]}})", 0, 4},
+    {"an object differs from another", R"({"nested": {"k": [2]}})", 0, -1},
+    {"no members: the first object device", "{}", 0, 0},
+    {"no members, from the text device on", "{}", 2, 3},
+};
+
+TEST(DeviceFind, FindsTheFirstDeviceHoldingEveryMember) {
+  const tintora::unique_config config(tintoraConfig_FromMem(kFindFixture));
+  ASSERT_TRUE(config);
+  MessageRecorder messages;
+  for (const FindCase &c : kFindCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(tintoraConfig_DeviceFind(config.get(), nullptr, c.start, c.match), c.expected);
+  }
+  EXPECT_TRUE(messages.messages().empty());
+}
+
+TEST(DeviceFind, NumbersOverTheGivenClasses) {
+  const tintora::unique_config config(tintoraConfig_FromMem(kFindFixture));
+  const char *printers_first[] = {"printer", "monitor", nullptr};
+  EXPECT_EQ(tintoraConfig_DeviceFind(config.get(), printers_first, 0, R"({"profile": "a.icc"})"),
+            0);
+  EXPECT_EQ(tintoraConfig_DeviceFind(config.get(), printers_first, 1, R"({"profile": "a.icc"})"),
+            1);
+  const char *scanners[] = {"scanner", nullptr};
+  EXPECT_EQ(tintoraConfig_DeviceFind(config.get(), scanners, 0, "{}"), -1);
+}
+
+TEST(DeviceFind, WarnsAboutMissingArgumentsAndNoObject) {
+  const tintora::unique_config config(tintoraConfig_FromMem(kFindFixture));
+  const tintora::unique_config without_devices(tintoraConfig_FromMem("{}"));
+  const struct {
+    tintoraConfig_s *config;
+    const char *match;
+  } cases[] = {{nullptr, "{}"},
+               {config.get(), nullptr},
+               {config.get(), "[1]"},
+               {config.get(), "\"S1\""},
+               {config.get(), "{"},
+               {config.get(), ""},
+               {without_devices.get(), "{}"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.match ? c.match : "NULL");
+    MessageRecorder messages;
+    EXPECT_EQ(tintoraConfig_DeviceFind(c.config, nullptr, 0, c.match), -1);
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(messages.messages()[0].level, tintoraLevelWarning);
+    EXPECT_NE(messages.messages()[0].text.find("tintoraConfig_DeviceFind()"), std::string::npos)
+        << messages.messages()[0].text;
+  }
+}
+
+// The record of an EDID, registered as a monitor.
+std::string record_of(const std::vector<unsigned char> &edid) {
+  const Decoded decoded = decode_edid(edid);
+  EXPECT_EQ(decoded.status, 0) << decoded.reason;
+  return decoded.json.value_or("{}");
+}
+
+TEST(DeviceFindEdid, FindsTheMonitorRegisteredForAnEdid) {
+  auto with_serial = [](const char *serial) {
+    return EdidBuilder().set_text_descriptor(0, 0xff, serial).set_text_descriptor(1, 0xfc, "View");
+  };
+  const auto first = with_serial("S1").bytes();
+  const auto second = with_serial("S2").bytes();
+  const auto no_serial = EdidBuilder().add_extension(0x01).bytes();
+  const auto numbered = EdidBuilder().set_serial_number(9).bytes();
+  const std::string database = device_document(
+      R"("printer": [{"EDID_md5": "not a monitor"}], "monitor": [)" + record_of(first) + "," +
+      record_of(second) + "," + record_of(no_serial) + "," + record_of(numbered) + "]");
+  const tintora::unique_config config(tintoraConfig_FromMem(database.c_str()));
+  ASSERT_TRUE(config);
+
+  auto find = [&](const std::vector<unsigned char> &edid) {
+    return tintoraConfig_DeviceFindEdid(config.get(), nullptr, edid.data(), edid.size());
+  };
+  EXPECT_EQ(find(first), 0);
+  EXPECT_EQ(find(second), 1);
+  EXPECT_EQ(find(no_serial), 2);
+  EXPECT_EQ(find(numbered), 3);
+  // With a serial the identity is manufacturer, product code and serial: other bytes (a
+  // new gamma, an extension block) do not matter.
+  EXPECT_EQ(find(with_serial("S2").set(23, 140).add_extension(0x05).bytes()), 1);
+  EXPECT_EQ(find(with_serial("S3").bytes()), -1);
+  EXPECT_EQ(find(with_serial("S1").set_manufacturer("TNU").bytes()), -1);
+  EXPECT_EQ(find(with_serial("S1").set(10, 0x01).bytes()), -1);
+  // Without one it is the MD5 of every byte: another extension block is another monitor.
+  EXPECT_EQ(find(EdidBuilder().add_extension(0x02).bytes()), -1);
+  EXPECT_EQ(find(EdidBuilder().bytes()), -1);
+}
+
+TEST(DeviceFindEdid, WarnsAboutMissingArgumentsAndBrokenEdids) {
+  const tintora::unique_config config(tintoraConfig_FromMem(kFindFixture));
+  const auto edid = EdidBuilder().bytes();
+  const std::vector<unsigned char> broken(128, 0);
+  const struct {
+    const char *what;
+    tintoraConfig_s *config;
+    const void *edid;
+    size_t size;
+  } cases[] = {{"no object", nullptr, edid.data(), edid.size()},
+               {"no EDID", config.get(), nullptr, 128},
+               {"too short", config.get(), edid.data(), 127},
+               {"no header", config.get(), broken.data(), broken.size()}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    MessageRecorder messages;
+    EXPECT_EQ(tintoraConfig_DeviceFindEdid(c.config, nullptr, c.edid, c.size), -1);
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_NE(messages.messages()[0].text.find("tintoraConfig_DeviceFindEdid()"),
+              std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace tintora_test
