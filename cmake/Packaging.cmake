@@ -4,6 +4,7 @@
 #   libtintora0     the shared library (named after its SONAME libTintora.so.0)
 #   libtintora-dev  header, libTintora.so link, tintora.pc and the CMake package
 #   tintora-device  the tool, its manual page, catalogues and bash completion
+#   python3-tintora the Python package tintora (when it is built)
 #
 # Packages install below CMAKE_INSTALL_PREFIX, the prefix the build was configured for, so
 # that the paths compiled into the library (the catalogue directory) hold in the package
@@ -36,6 +37,11 @@ set(CPACK_COMPONENT_DEVELOPMENT_DISPLAY_NAME "Development files")
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
 set(CPACK_COMPONENT_TOOL_DISPLAY_NAME "Device tool")
 set(CPACK_COMPONENT_TOOL_DEPENDS runtime)
+if(TARGET tintora_python)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_COMPONENT_PYTHON_DISPLAY_NAME "Python package")
+  set(CPACK_COMPONENT_PYTHON_DEPENDS runtime)
+endif()
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -79,5 +85,17 @@ set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_TOOL_DESCRIPTION "The command line tool tintora_device.
 tintora_device lists, exports, adds and erases the devices of a colour device
 database file. With its manual page, translations and bash completion.")
+
+# The compiled module is made for one minor version of the interpreter (its file name says
+# which), so the package names that version.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-tintora)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+math(EXPR tintora_python_next_minor "${Python3_VERSION_MINOR} + 1")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${tintora_python_next_minor})")
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION "Python package tintora over libTintora.
+The device database of a scope (keys across the user's and the system's
+files), device files with their devices and members, and monitors from their
+EDID, with the library's messages as exceptions and log records.")
 
 include(CPack)

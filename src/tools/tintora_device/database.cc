@@ -7,13 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "internal/device_database.hh"
 #include "internal/i18n.hh"
 #include "report_text.hh"
 
 namespace tintora::device {
 namespace {
-
-constexpr size_t kParseErrorSize = 1024;
 
 bool path_exists(const std::string &path) {
   struct stat status;
@@ -43,7 +42,6 @@ void make_config(LoadedFile &file) {
   tintoraConfig_SetInfo(file.config.get(), file.shown_name().c_str());
 }
 
-constexpr const char *kDeviceChain[] = {"org", "zephyrane", "tintora", "device", nullptr};
 constexpr const char *kDocumentExample =
     R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[{"manufacturer":"...","model":"..."}]}}}}})";
 
@@ -85,8 +83,7 @@ AdditionsShape shape_of(const tintoraJValue *root, const ClassList &classes) {
   shape.missing_node = describe_missing_node(root);
   if (!shape.missing_node.empty()) return shape;
   tintoraJValue *node =
-      tintoraJTreeGet(const_cast<tintoraJValue *>(root), const_cast<const char **>(kDeviceChain),
-                      tintoraJTypeObject);
+      tintoraJTreeGet(const_cast<tintoraJValue *>(root), kDeviceChain, tintoraJTypeObject);
   const auto &members = node->u.object;
   for (size_t i = 0; i < members.count; ++i) {
     const char *name = members.keys[i] ? members.keys[i] : "";
@@ -157,17 +154,7 @@ bool LoadedFile::blank() const {
 }
 
 unique_jtree LoadedFile::parse(std::string &error) const {
-  error.clear();
-  if (!text) return nullptr;
-  char buffer[kParseErrorSize] = {};
-  unique_jtree tree(tintoraJTreeParse(text.get(), buffer, sizeof buffer));
-  if (tree) return tree;
-  // The parser's text spans lines (message, the text around the fault, a caret); the first
-  // line says what is wrong.
-  const std::string_view message(buffer);
-  error = std::string(message.substr(0, message.find('\n')));
-  while (!error.empty() && std::isspace(static_cast<unsigned char>(error.back()))) error.pop_back();
-  return nullptr;
+  return unique_jtree(parse_document(text.get(), error));
 }
 
 std::string LoadedFile::parse_error() const {

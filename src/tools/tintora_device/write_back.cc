@@ -1,22 +1,19 @@
 #include "write_back.hh"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
 
+#include "internal/device_database.hh"
 #include "internal/i18n.hh"
 #include "report_text.hh"
 
 namespace tintora::device {
 namespace {
-
-// The member chain that leads from the top of a device database to its device node.
-const char *kDeviceChain[] = {"org", "zephyrane", "tintora", "device", nullptr};
-constexpr const char *kDeviceNodePath = "org/zephyrane/tintora/device";
 
 tintoraJValue *first_member(tintoraJValue *object, const char *key) {
   const char *keys[] = {key, nullptr};
@@ -71,7 +68,7 @@ Inspection inspect(const LoadedFile &database, const ClassList &classes) {
   bool only_devices = true;
   std::string path;
   tintoraJValue *node = tree.get();
-  for (const char **key = kDeviceChain; *key; ++key) {
+  for (const char *const *key = kDeviceChain; *key; ++key) {
     const size_t members = node->u.object.count;
     tintoraJValue *next = first_member(node, *key);
     path += path.empty() ? "" : "/";
@@ -104,8 +101,7 @@ tintoraJValue *class_array(tintoraJValue *device_node, const char *name) {
 }
 
 tintoraJValue *device_node_of(tintoraJValue *root) {
-  return root ? tintoraJTreeGet(root, const_cast<const char **>(kDeviceChain), tintoraJTypeObject)
-              : nullptr;
+  return root ? tintoraJTreeGet(root, kDeviceChain, tintoraJTypeObject) : nullptr;
 }
 
 std::string class_path(const char *name) {
@@ -128,7 +124,7 @@ bool move_elements(tintoraJValue &to, tintoraJValue &from) {
 }
 
 // Takes the erased device out of the database tree: classes emptied by it go with it.
-void erase_device(tintoraJValue *root, const Document &document, const ClassList &classes) {
+void erase_device(tintoraJValue *root, const DeviceDocument &document, const ClassList &classes) {
   if (!document.erased()) return;
   const std::string path = class_path(classes.name(document.erased_class)) + "/[" +
                            std::to_string(document.erased_index) + "]";
@@ -205,7 +201,8 @@ std::string cut_short_source(const RunData &run) {
 
 }  // namespace
 
-int write_back(const RunData &run, const Document &document, const LoadedFile *failed_additions) {
+int write_back(const RunData &run, const DeviceDocument &document,
+               const LoadedFile *failed_additions) {
   const std::string &path = run.database.name;
   const Options &options = run.options;
   if (run.classes.single_class()) {

@@ -11,6 +11,7 @@ namespace tintora::device {
 // without touching the file, whenever writing would lose data the run did not show.
 // failed_additions: the source of -a when its devices could not be read or it added none.
 // Returns the exit code.
-int write_back(const RunData &run, const Document &document, const LoadedFile *failed_additions);
+int write_back(const RunData &run, const DeviceDocument &document,
+               const LoadedFile *failed_additions);
 
 }  // namespace tintora::device
