@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "displays.hh"
-#include "internal/device_document.hh"
+#include "internal/device_database.hh"
 #include "internal/format_text.hh"
 #include "internal/i18n.hh"
 #include "json_writer.hh"

@@ -23,11 +23,11 @@ void list_devices(const RunData &run);
 
 // A device database document of the selected devices, the database's first within each
 // class, then the added ones.
-struct Document {
+struct DeviceDocument {
   std::string text;  // empty when no device was taken
   int database_devices_taken = 0;
 };
-Document build_document(const RunData &run);
+DeviceDocument build_document(const RunData &run);
 // Writes the same document to out as it is made, in large pieces.
 void stream_document(const RunData &run, std::FILE *out);
 

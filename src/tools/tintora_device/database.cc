@@ -5,13 +5,12 @@
 #include <cctype>
 #include <cstdio>
 
+#include "internal/device_database.hh"
 #include "internal/i18n.hh"
 #include "report_text.hh"
 
 namespace tintora::device {
 namespace {
-
-constexpr size_t kParseErrorSize = 1024;
 
 bool path_exists(const std::string &path) {
   struct stat status;
@@ -44,17 +43,7 @@ bool LoadedFile::blank() const {
 }
 
 unique_jtree LoadedFile::parse(std::string &error) const {
-  error.clear();
-  if (!text) return nullptr;
-  char buffer[kParseErrorSize] = {};
-  unique_jtree tree(tintoraJTreeParse(text.get(), buffer, sizeof buffer));
-  if (tree) return tree;
-  // The parser's text spans lines (message, the text around the fault, a caret); the first
-  // line says what is wrong.
-  const std::string_view message(buffer);
-  error = std::string(message.substr(0, message.find('\n')));
-  while (!error.empty() && std::isspace(static_cast<unsigned char>(error.back()))) error.pop_back();
-  return nullptr;
+  return unique_jtree(parse_document(text.get(), error));
 }
 
 std::string LoadedFile::parse_error() const {

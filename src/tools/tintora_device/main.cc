@@ -12,6 +12,7 @@
 
 #include "commands.hh"
 #include "database.hh"
+#include "internal/device_database.hh"
 #include "internal/file_lock.hh"
 #include "internal/i18n.hh"
 #include "internal/tool_heap.hh"
@@ -25,9 +26,6 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitNoDatabasePath = 7;
-
-// The relative name of the device database below a configuration directory.
-constexpr const char *kDatabaseName = "color/settings/tintora.json";
 
 struct DatabaseChoice {
   std::optional<std::string> path;
@@ -131,7 +129,7 @@ int run(int argc, char **argv) {
     stream_document(data, stdout);
     return end_reading_run(options, exit_code);
   }
-  const Document document = build_document(data);
+  const DeviceDocument document = build_document(data);
   if (!document.text.empty()) std::fwrite(document.text.data(), 1, document.text.size(), stdout);
   std::fflush(stdout);
   const int written = write_back(data, document, additions_failed);

@@ -6,15 +6,12 @@
 #include <string>
 #include <utility>
 
+#include "internal/device_database.hh"
 #include "internal/i18n.hh"
 #include "report_text.hh"
 
 namespace tintora::device {
 namespace {
-
-// The member chain that leads from the top of a device database to its device node.
-const char *kDeviceChain[] = {"org", "zephyrane", "tintora", "device", nullptr};
-constexpr const char *kDeviceNodePath = "org/zephyrane/tintora/device";
 
 tintoraJValue *first_member(tintoraJValue *object, const char *key) {
   const char *keys[] = {key, nullptr};
@@ -69,7 +66,7 @@ Inspection inspect(const LoadedFile &database, const ClassList &classes) {
   bool only_devices = true;
   std::string path;
   tintoraJValue *node = tree.get();
-  for (const char **key = kDeviceChain; *key; ++key) {
+  for (const char *const *key = kDeviceChain; *key; ++key) {
     const size_t members = node->u.object.count;
     tintoraJValue *next = first_member(node, *key);
     path += path.empty() ? "" : "/";
@@ -98,7 +95,7 @@ Inspection inspect(const LoadedFile &database, const ClassList &classes) {
 
 // Replaces the class arrays of the run in the database tree by those of the document; a
 // class the document lacks is taken out of the tree. Everything else in the tree stays.
-bool merge_document(tintoraJValue *root, const Document &document, const ClassList &classes) {
+bool merge_document(tintoraJValue *root, const DeviceDocument &document, const ClassList &classes) {
   unique_jtree written;
   if (!document.text.empty()) {
     written.reset(tintoraJTreeParse(document.text.c_str(), nullptr, 0));
@@ -131,7 +128,7 @@ int write_text(const std::string &path, std::string_view text) {
   return 1;
 }
 
-int write_merged(const std::string &path, tintoraJValue *root, const Document &document,
+int write_merged(const std::string &path, tintoraJValue *root, const DeviceDocument &document,
                  const ClassList &classes) {
   if (!merge_document(root, document, classes)) {
     TN_TOOL_WARN(_("Can not write file %s: the devices could not be merged into it"), path.c_str());
@@ -155,7 +152,7 @@ int remove_file(const std::string &path) {
 }
 
 // -d without -e picked none of the database's devices: writing would empty the file.
-bool selected_nothing(const RunData &run, const Document &document) {
+bool selected_nothing(const RunData &run, const DeviceDocument &document) {
   const Options &options = run.options;
   return options.position_given() && !options.erase && run.database.devices > 0 &&
          document.database_devices_taken == 0;
@@ -163,7 +160,7 @@ bool selected_nothing(const RunData &run, const Document &document) {
 
 }  // namespace
 
-int write_back(const RunData &run, const Document &document, bool additions_failed) {
+int write_back(const RunData &run, const DeviceDocument &document, bool additions_failed) {
   const std::string &path = run.database.name;
   if (run.classes.single_class()) {
     TN_REPORT_AS(tintoraLevelWarning, nullptr, "main",

@@ -10,6 +10,6 @@ namespace tintora::device {
 // of the run, or removes the file when nothing is left in it. Refuses, with a warning and
 // without touching the file, whenever writing would lose data the run did not show.
 // additions_failed: -a was given but its devices could not be read. Returns the exit code.
-int write_back(const RunData &run, const Document &document, bool additions_failed);
+int write_back(const RunData &run, const DeviceDocument &document, bool additions_failed);
 
 }  // namespace tintora::device
