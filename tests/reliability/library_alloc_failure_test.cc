@@ -63,8 +63,13 @@ std::string taken_text(char *text) {
   return summary;
 }
 
+// A list whose array has no room for its entries and the NULL after them shows as "short",
+// so that the plain build sees what only a sanitizer would see as an overflow.
 std::string list_text(char **list, int count) {
   if (!list) return "NULL";
+  const size_t room = allocations::size_of(list);
+  if (room && room < (static_cast<size_t>(count) + 1) * sizeof(char *))
+    return std::to_string(count) + ": (array short)";
   std::string summary = std::to_string(count) + ":";
   for (int i = 0; i < count; ++i) summary += " " + (list[i] ? std::string(list[i]) : "(null)");
   if (list[count]) summary += " (unterminated)";
@@ -689,7 +694,12 @@ class LibraryAllocationFailure : public ::testing::TestWithParam<Case> {
 };
 
 TEST_P(LibraryAllocationFailure, EveryFailingRequestGivesTheDocumentedResult) {
-  const std::string success = run(0, false);  // also makes what is made once per process
+  // The first call also makes what is made once per process; its blocks are not counted.
+  allocations::start_tracking();
+  const std::string success = run(0, false);
+  allocations::stop_tracking();
+  EXPECT_EQ(success.find("(array short)"), std::string::npos) << success;
+  EXPECT_EQ(success.find("(unterminated)"), std::string::npos) << success;
   if (!allocations::wrapped())
     GTEST_SKIP() << "the library's allocations do not reach this program's wrappers";
   if (allocations::requests() == 0 && !allocations::new_is_replaced())

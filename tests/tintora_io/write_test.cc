@@ -159,6 +159,25 @@ TEST_F(WriteFileTest, ExistingFileKeepsItsPermissions) {
   }
 }
 
+// Root rewriting a user's database must leave it the user's: the replacement is a new file,
+// which would otherwise belong to root and lock its owner out of it.
+TEST_F(WriteFileTest, RootKeepsTheOwnerOfAFileItReplaces) {
+  if (!tintora::test::running_as_root()) GTEST_SKIP() << "only root can give a file away";
+  constexpr uid_t kOwner = 65534;
+  constexpr gid_t kGroup = 65534;
+  const std::string path = dir_ / "users.json";
+  write_text(path, "old");
+  ASSERT_EQ(::chown(path.c_str(), kOwner, kGroup), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  EXPECT_EQ(write_string(path, "new"), 3u);
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, kOwner);
+  EXPECT_EQ(status.st_gid, kGroup);
+  EXPECT_EQ(permission_bits(path), 0640u);
+  EXPECT_EQ(read_text(path), "new");
+}
+
 TEST_F(WriteFileTest, NewFileGetsWhatFopenWouldGive) {
   for (const mode_t mask : {000, 022, 027}) {
     ScopedUmask umask(mask);
