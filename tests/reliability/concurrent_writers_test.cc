@@ -13,7 +13,7 @@
 
 #include "reliability_support.hh"
 
-namespace tintora::reliability {
+namespace tintora::test {
 namespace {
 
 constexpr int kKeyWriters = 8;
@@ -112,4 +112,4 @@ TEST(ConcurrentWritersHeavy, KeyWritersAndToolWritersTogetherLoseNoUpdate) {
 }
 
 }  // namespace
-}  // namespace tintora::reliability
+}  // namespace tintora::test

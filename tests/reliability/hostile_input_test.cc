@@ -26,7 +26,7 @@
 #include "reliability_support.hh"
 #include "tintora.h"
 
-namespace tintora::reliability {
+namespace tintora::test {
 namespace {
 
 using tintora::test::DumpJTree;
@@ -63,7 +63,7 @@ std::vector<std::string> &messages() {
 int capture(int, const void *, const char *format, ...) {
   va_list args;
   va_start(args, format);
-  messages().push_back(tintora_test::formatted_text(format, args));
+  messages().push_back(tintora::test::formatted_text(format, args));
   va_end(args);
   return 0;
 }
@@ -288,7 +288,7 @@ TEST_F(HostileTruncated, ToolListsNoDevicesFromABrokenDatabase) {
     tried();
     const fs::path db = home_.dir() / "truncated.json";
     write_file(db, document_.substr(0, length));
-    const ToolRun run = run_tool({"--db-file", db.string(), "-l"}, home_.dir().path());
+    const ToolRun run = run_tool({"--db-file", db.string(), "-l"}, home_.dir());
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, "") << run.err;
     EXPECT_NE(run.err.find("no JSON document"), std::string::npos) << run.err;
@@ -495,7 +495,7 @@ TEST_F(HostileSizes, MillionDeepNestingIsRefusedEverywhere) {
     EXPECT_EQ(configs_in(db.get()), 0u);
     const fs::path file = home_.dir() / "deep.json";
     write_file(file, text);
-    const ToolRun run = run_tool({"--db-file", file.string(), "-l"}, home_.dir().path());
+    const ToolRun run = run_tool({"--db-file", file.string(), "-l"}, home_.dir());
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_NE(run.err.find("Nesting"), std::string::npos) << run.err.substr(0, 400);
   }
@@ -772,7 +772,7 @@ class HostileEnvironment : public HostileInput {
   void SetUp() override {
     HostileInput::SetUp();
     previous_dir_ = fs::current_path();
-    fs::current_path(home_.dir().path());  // relative results land in the scratch directory
+    fs::current_path(home_.dir());  // relative results land in the scratch directory
   }
   void TearDown() override {
     fs::current_path(previous_dir_);
@@ -886,7 +886,7 @@ TEST_F(HostileEnvironment, ToolWithOddVariables) {
     SCOPED_TRACE(c.name);
     tried();
     const ScopedEnv variable("XDG_CONFIG_HOME", c.value);
-    const ToolRun run = run_tool({"-l"}, home_.dir().path());
+    const ToolRun run = run_tool({"-l"}, home_.dir());
     EXPECT_EQ(run.exit_code, c.exit_code) << run.err.substr(0, 400);
     EXPECT_EQ(run.out, "");
   }
@@ -1051,7 +1051,7 @@ TEST_F(HostileFileKinds, ToolRefusesThePathAndEnds) {
     make(kind, path);
     ToolLimits limits;
     limits.timeout_seconds = kLimitSeconds;
-    const ToolRun run = run_tool({"--db-file", path.string(), "-l"}, home_.dir().path(), limits);
+    const ToolRun run = run_tool({"--db-file", path.string(), "-l"}, home_.dir(), limits);
     ASSERT_NE(run.exit_code, kKilledByAlarm) << "blocked";
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, "");
@@ -1061,7 +1061,7 @@ TEST_F(HostileFileKinds, ToolRefusesThePathAndEnds) {
     const ToolRun add =
         run_tool({"--db-file", path.string(), "-a", "-f",
                   (fs::path(TINTORA_SOURCE_DIR) / "examples" / "devices.json"), "-w"},
-                 home_.dir().path(), limits);
+                 home_.dir(), limits);
     ASSERT_NE(add.exit_code, kKilledByAlarm) << "blocked";
     EXPECT_EQ(add.exit_code, kind == Kind::dangling_link ? 0 : 1) << add.err;
     EXPECT_TRUE(left_in_place(kind, path));
@@ -1072,4 +1072,4 @@ TEST_F(HostileFileKinds, ToolRefusesThePathAndEnds) {
 }
 
 }  // namespace
-}  // namespace tintora::reliability
+}  // namespace tintora::test

@@ -19,7 +19,7 @@
 
 #include "reliability_support.hh"
 
-namespace tintora::reliability {
+namespace tintora::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -99,7 +99,7 @@ TEST_F(InterruptedWriteHeavy, KilledToolLeavesTheOldOrTheNewDatabase) {
   const fs::path added = home_.dir() / "added.json";
   write_file(added, kAddedDevices);
   const std::vector<std::string> args{"-a", "-f", added.string(), "-w"};
-  const fs::path &scratch = home_.dir().path();
+  const fs::path scratch = home_.dir();
 
   // Uncut runs give the new state and how long a run takes (the quickest of a few, as the
   // first one also loads the programs).
@@ -205,4 +205,4 @@ TEST_F(InterruptedWriteHeavy, KilledKeyWriterLeavesAWrittenGeneration) {
 }
 
 }  // namespace
-}  // namespace tintora::reliability
+}  // namespace tintora::test

@@ -13,7 +13,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using tintora::unique_config;
-using tintora_test::TestAllocator;
+using tintora::test::TestAllocator;
 
 constexpr const char *kDevicePath = "org/zephyrane/tintora/device";
 
@@ -27,9 +27,9 @@ class KeyQueries : public ::testing::Test {
  protected:
   void SetUp() override {
     config_.reset(tintoraConfig_FromMem(
-        tintora_test::device_document("\"monitor\":[{\"model\":\"M1\",\"gamma\":2.20},"
-                                      "{\"model\":\"M2\"}],"
-                                      "\"printer\":[{\"model\":\"P1\"}]")
+        tintora::test::device_document("\"monitor\":[{\"model\":\"M1\",\"gamma\":2.20},"
+                                       "{\"model\":\"M2\"}],"
+                                       "\"printer\":[{\"model\":\"P1\"}]")
             .c_str()));
     ASSERT_NE(config_, nullptr);
   }

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "common/scratch_dir.hh"
+#include "common/test_support.hh"
 #include "tintora.h"
 #include "tintora_core/messages.hh"
 
@@ -214,13 +214,6 @@ TEST(ObjectTypes, IdsAndNames) {
 
 using tintora::test::ScratchDir;
 
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The backtrace runs in a forked child: it attaches a debugger to the process, changes PATH
 // or the descriptor limit, and a hang must end the child rather than the test run.
 class BacktraceTest : public MessageTest {
@@ -272,10 +265,10 @@ TEST_F(BacktraceTest, ScriptAttachesToThisProcessAndIsRemoved) {
         _exit(line && std::string(line) == "the message" ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "GDB output:");
-  EXPECT_EQ(read_file(dir.path() + "/script"),
-            "attach " + read_file(pid_file) + "\nthread 1\nbacktrace\ndetach");
-  EXPECT_EQ(read_file(dir.path() + "/mode"), "600\n");
-  const std::string script_name = read_file(dir.path() + "/name");
+  EXPECT_EQ(tintora::test::read_file(dir.path() + "/script"),
+            "attach " + tintora::test::read_file(pid_file) + "\nthread 1\nbacktrace\ndetach");
+  EXPECT_EQ(tintora::test::read_file(dir.path() + "/mode"), "600\n");
+  const std::string script_name = tintora::test::read_file(dir.path() + "/name");
   EXPECT_THAT(script_name, ::testing::StartsWith("/tmp/tintora_gdb_temp."));
   EXPECT_FALSE(std::filesystem::exists(script_name));
 }

@@ -10,9 +10,9 @@
 
 namespace {
 
-using tintora_test::CommaNumericLocale;
-using tintora_test::parse_json;
-using tintora_test::to_json;
+using tintora::test::CommaNumericLocale;
+using tintora::test::parse_json;
+using tintora::test::to_json;
 
 // Numbers of every spelling path: short form, kept source, integer, exponent, negative.
 constexpr const char *kDocument =

@@ -10,13 +10,13 @@
 
 namespace {
 
-using tintora_test::DbHandle;
-using tintora_test::monitor_document;
-using tintora_test::write_file;
+using tintora::test::DbHandle;
+using tintora::test::monitor_document;
+using tintora::test::write_file;
 
-const std::string kMonitor = tintora_test::kMonitorKey;
+const std::string kMonitor = tintora::test::kMonitorKey;
 
-class Queries : public tintora_test::ScratchDatabase {
+class Queries : public tintora::test::ScratchDatabase {
  protected:
   void write_both(const std::string &user_members, const std::string &system_members) {
     write_file(user_file(), monitor_document(user_members));

@@ -16,14 +16,14 @@
 
 namespace {
 
-using tintora_test::lookup;
-using tintora_test::monitor_document;
-using tintora_test::read_file;
-using tintora_test::write_file;
+using tintora::test::lookup;
+using tintora::test::monitor_document;
+using tintora::test::read_file;
+using tintora::test::write_file;
 
-const std::string kMonitor = tintora_test::kMonitorKey;
+const std::string kMonitor = tintora::test::kMonitorKey;
 
-class SetString : public tintora_test::ScratchDatabase {
+class SetString : public tintora::test::ScratchDatabase {
  protected:
   static std::string key(const std::string &name) { return kMonitor + "/" + name; }
 };
@@ -51,7 +51,7 @@ TEST_F(SetString, NullValueWithoutDeleteLeavesAStringNode) {
   write_file(user_file(), monitor_document("\"a\": \"1\""));
   for (const char *action : {static_cast<const char *>(nullptr), "Delete", "keep"}) {
     ASSERT_EQ(tintoraDBSetString(key("a").c_str(), tintoraSCOPE_USER, nullptr, action), 0);
-    tintora_test::DbHandle handle(tintoraDB_NewFrom(nullptr, tintoraSCOPE_USER));
+    tintora::test::DbHandle handle(tintoraDB_NewFrom(nullptr, tintoraSCOPE_USER));
     ASSERT_EQ(handle.configs(), 1);
     tintoraJValue *node = tintoraJTreeGetValue(handle.config(0)->quor, 0, key("a").c_str());
     ASSERT_NE(node, nullptr) << (action ? action : "NULL");
@@ -97,7 +97,7 @@ TEST_F(SetString, NullKeyPathWritesNothing) {
 }
 
 TEST_F(SetString, NoDatabasePathIsAWriteFailure) {
-  tintora_test::ScopedEnv no_config_home("XDG_CONFIG_HOME", "");
+  tintora::test::ScopedEnv no_config_home("XDG_CONFIG_HOME", "");
   EXPECT_EQ(tintoraDBSetString("org/k", tintoraSCOPE_USER, "v", nullptr), 1);
   EXPECT_TRUE(reported(tintoraLevelError, "Writing failed for [")) << messages().size();
 }
@@ -112,7 +112,7 @@ TEST_F(SetString, AFileThatIsNotJsonIsNeverReplaced) {
   EXPECT_EQ(read_file(user_file()), damaged);
 
   for (int scope : {tintoraSCOPE_USER, tintoraSCOPE_ALL}) {
-    tintora_test::captured_messages().clear();
+    tintora::test::captured_messages().clear();
     EXPECT_EQ(tintoraDBSetString(key("b").c_str(), scope, "v", nullptr), 1) << scope;
     EXPECT_TRUE(reported(tintoraLevelError, user_file().string())) << scope;
     EXPECT_EQ(read_file(user_file()), damaged) << scope;
@@ -189,7 +189,7 @@ TEST_F(SetString, ConcurrentWritersOfDistinctKeysLoseNoKey) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
 
-  tintora_test::DbHandle handle(tintoraDB_NewFrom(nullptr, tintoraSCOPE_USER));
+  tintora::test::DbHandle handle(tintoraDB_NewFrom(nullptr, tintoraSCOPE_USER));
   ASSERT_EQ(handle.configs(), 1);
   int missing = 0;
   for (int writer = 0; writer < kWriters; ++writer)

@@ -20,7 +20,7 @@ namespace {
 using tintora::test::RecordedMessages;
 using tintora::test::run_in_child;
 using tintora::test::ScratchDir;
-using tintora::test::write_text;
+using tintora::test::write_file;
 
 // The block as a string of its reported length; checks the terminating NUL on the way.
 std::string block_text(char *block, size_t length) {
@@ -49,7 +49,7 @@ TEST_F(ReadFileTest, GivesTheWholeFileAndItsLength) {
   const std::string contents[] = {"", "0123456789", std::string("ab\0cd", 5), pattern_text(100000)};
   for (const std::string &content : contents) {
     SCOPED_TRACE(content.size());
-    write_text(dir_ / "file", content);
+    write_file(dir_ / "file", content);
     size_t length = 12345;
     char *block = tintoraOpenFile((dir_ / "file").c_str(), &length);
     EXPECT_EQ(length, content.size());
@@ -59,7 +59,7 @@ TEST_F(ReadFileTest, GivesTheWholeFileAndItsLength) {
 }
 
 TEST_F(ReadFileTest, SizeAddressIsOptional) {
-  write_text(dir_ / "file", "text");
+  write_file(dir_ / "file", "text");
   char *block = tintoraOpenFile((dir_ / "file").c_str(), nullptr);
   ASSERT_NE(block, nullptr);
   EXPECT_STREQ(block, "text");

@@ -17,22 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "common/scratch_dir.hh"
+#include "common/test_support.hh"
 #include "tintora.h"
 
 namespace tintora::test {
-
-inline void write_text(const std::string &path, const std::string &content) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-inline std::string read_text(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 inline mode_t permission_bits(const std::string &path) {
   struct stat info {};
@@ -148,9 +136,5 @@ class ScopedUmask {
  private:
   mode_t saved_;
 };
-
-inline bool running_as_root() {
-  return ::geteuid() == 0;
-}
 
 }  // namespace tintora::test

@@ -8,9 +8,9 @@
 
 namespace {
 
-using tintora_test::CountingAllocator;
-using tintora_test::entries;
-using tintora_test::StringTest;
+using tintora::test::CountingAllocator;
+using tintora::test::entries;
+using tintora::test::StringTest;
 
 // ---- tintoraStringSplit -------------------------------------------------------------------
 
@@ -159,7 +159,7 @@ TEST_F(StringTest, AddPrintfLeavesTheStringWhenAnAllocationFails) {
   for (int fail_at = 1; fail_at <= 2; ++fail_at) {
     SCOPED_TRACE(fail_at);
     CountingAllocator::reset();
-    tintora_test::QuorRecorder::reports().clear();
+    tintora::test::QuorRecorder::reports().clear();
     char *text = tintoraStringCopy("old", counting_alloc());
     CountingAllocator::fail_at(fail_at);
     EXPECT_EQ(tintoraStringAddPrintf(&text, counting_alloc(), counting_dealloc(), "%s", "new"), 1);

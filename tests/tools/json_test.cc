@@ -4,7 +4,7 @@
 
 #include "tool_fixture.hh"
 
-namespace tintora::tool_test {
+namespace tintora::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -131,4 +131,4 @@ TEST_F(JsonTest, UnreadableAdditionsAreReportedAndFail) {
 }
 
 }  // namespace
-}  // namespace tintora::tool_test
+}  // namespace tintora::test

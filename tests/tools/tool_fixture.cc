@@ -7,10 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
-namespace tintora::tool_test {
+namespace tintora::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -31,19 +29,6 @@ std::string shell_quote(const std::string &text) {
 
 }  // namespace
 
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void write_file(const std::string &path, std::string_view content) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
 bool file_exists(const std::string &path) {
   return fs::exists(path);
 }
@@ -53,18 +38,10 @@ std::string data_file(const std::string &name) {
 }
 
 void ToolTest::SetUp() {
-  std::string pattern = (fs::temp_directory_path() / "tintora_tool_XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  scratch_ = pattern;
   home_ = scratch_ + "/home";
   config_home_ = scratch_ + "/config";
   config_dirs_ = scratch_ + "/etc-xdg";
   fs::create_directories(home_);
-}
-
-void ToolTest::TearDown() {
-  std::error_code ignored;
-  fs::remove_all(scratch_, ignored);
 }
 
 std::vector<std::string> ToolTest::environment() const {
@@ -131,12 +108,9 @@ void ToolTest::put_user_db(std::string_view text) const {
 }
 
 std::string ToolTest::json_eval(const std::string &file, const std::string &expression) {
-  const std::string script =
-      "import json,sys\nd=json.load(open(sys.argv[1],encoding='utf-8'))\n"
-      "print(" +
-      expression + ")";
-  const std::string command =
-      "python3 -c " + shell_quote(script) + " " + shell_quote(file) + " 2>/dev/null";
+  const std::string script = std::string(TINTORA_SOURCE_DIR) + "/tests/tools/json_eval.py";
+  const std::string command = "python3 " + shell_quote(script) + " " + shell_quote(file) + " " +
+                              shell_quote(expression) + " 2>/dev/null";
   std::FILE *pipe = ::popen(command.c_str(), "r");
   if (!pipe) return "<invalid>";
   std::string output;
@@ -161,4 +135,4 @@ std::string ToolTest::json_eval_text(const std::string &text, const std::string 
   return json_eval(file, expression);
 }
 
-}  // namespace tintora::tool_test
+}  // namespace tintora::test

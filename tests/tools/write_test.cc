@@ -4,7 +4,7 @@
 
 #include "tool_fixture.hh"
 
-namespace tintora::tool_test {
+namespace tintora::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -181,4 +181,4 @@ TEST_F(WriteTest, ConcurrentAddsLoseNoDevice) {
 }
 
 }  // namespace
-}  // namespace tintora::tool_test
+}  // namespace tintora::test
