@@ -16,15 +16,10 @@
 #include "tintora.h"
 #include "tintora_io/test_support.hh"
 
+namespace tintora::test {
 namespace {
 
 namespace fs = std::filesystem;
-using tintora::test::permission_bits;
-using tintora::test::run_in_child;
-using tintora::test::ScopedEnvironment;
-using tintora::test::ScopedUmask;
-using tintora::test::ScratchDir;
-using tintora::test::write_file;
 
 const std::vector<std::string> kVariables = {"HOME",           "XDG_DATA_HOME", "XDG_CONFIG_HOME",
                                              "XDG_CACHE_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS",
@@ -546,3 +541,4 @@ TEST(BasedirErrors, FreeToleratesNullListAndNullEntries) {
 }
 
 }  // namespace
+}  // namespace tintora::test

@@ -9,10 +9,8 @@
 #include "tintora.h"
 #include "tintora_io/test_support.hh"
 
+namespace tintora::test {
 namespace {
-
-using tintora::test::ScratchDir;
-using tintora::test::write_file;
 
 // Every match of the pattern, in the order the iterator hands them out.
 std::vector<std::string> all_matches(portglob &state) {
@@ -125,3 +123,4 @@ TEST(PortglobArguments, MissingArgumentsAreHarmless) {
 }
 
 }  // namespace
+}  // namespace tintora::test

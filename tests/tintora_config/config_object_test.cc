@@ -9,14 +9,13 @@
 
 #include "config_test_support.hh"
 
+namespace tintora::test {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 using tintora::unique_config;
-using tintora::test::device_document;
-using tintora::test::MessageRecorder;
 
 TEST(ConfigFromMem, NullOrEmptyTextGivesNullWithoutMessage) {
   MessageRecorder recorder;
@@ -214,3 +213,4 @@ TEST(ConfigDeviceClassGet, CopiesWithCallerAllocator) {
 }
 
 }  // namespace
+}  // namespace tintora::test

@@ -10,6 +10,7 @@
 #include "common/tree_equal.hh"
 #include "config_test_support.hh"
 
+namespace tintora::test {
 namespace {
 
 using ::testing::EndsWith;
@@ -18,9 +19,6 @@ using ::testing::StartsWith;
 using tintora::unique_config;
 using tintora::unique_jtree;
 using tintora::unique_text;
-using tintora::test::device_document;
-using tintora::test::MessageRecorder;
-using tintora::test::TestAllocator;
 
 constexpr const char *kHead =
     "{\n  \"org\": {\n    \"zephyrane\": {\n      \"tintora\": {\n        \"device\": {\n"
@@ -396,3 +394,4 @@ TEST(DeviceJson, WithoutJsonAddressStillNamesTheClass) {
 }
 
 }  // namespace
+}  // namespace tintora::test

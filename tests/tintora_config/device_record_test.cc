@@ -9,13 +9,12 @@
 
 #include "config_test_support.hh"
 
+namespace tintora::test {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using tintora::unique_config;
-using tintora::test::MessageRecorder;
-using tintora::test::TestAllocator;
 
 // A device record fetched with the test allocator; released with it.
 class Record {
@@ -219,3 +218,4 @@ TEST_F(DeviceRecord, AllocationFailureAtAnyStepHandsOverOnlyWhatItGot) {
 }
 
 }  // namespace
+}  // namespace tintora::test

@@ -8,12 +8,12 @@
 
 #include "config_test_support.hh"
 
+namespace tintora::test {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using tintora::unique_config;
-using tintora::test::TestAllocator;
 
 constexpr const char *kDevicePath = "org/zephyrane/tintora/device";
 
@@ -281,3 +281,4 @@ TEST(InstallPath, CopyComesFromTheCallersAllocator) {
 }
 
 }  // namespace
+}  // namespace tintora::test

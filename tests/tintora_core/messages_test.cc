@@ -21,6 +21,7 @@
 #include "tintora.h"
 #include "tintora_core/messages.hh"
 
+namespace tintora::test {
 namespace {
 
 // Keeps the message globals of one test from leaking into the next.
@@ -212,8 +213,6 @@ TEST(ObjectTypes, IdsAndNames) {
 
 // ---- debugger backtrace -------------------------------------------------------------------
 
-using tintora::test::ScratchDir;
-
 // The backtrace runs in a forked child: it attaches a debugger to the process, changes PATH
 // or the descriptor limit, and a hang must end the child rather than the test run.
 class BacktraceTest : public MessageTest {
@@ -295,3 +294,4 @@ TEST_F(BacktraceTest, ScriptThatCannotBeCreatedIsReported) {
 }
 
 }  // namespace
+}  // namespace tintora::test

@@ -17,14 +17,9 @@
 #include "jtree_test_support.hh"
 #include "tintora.h"
 
+namespace tintora::test {
 namespace {
 
-using tintora::test::JTreeEqual;
-using tintora::test::make_list;
-using tintora::test::parse_json;
-using tintora::test::take_list;
-using tintora::test::to_json;
-using tintora::test::unique_jtree;
 using Paths = std::vector<std::string>;
 
 class JTreeOutput : public tintora::test::JTreeTest {};
@@ -396,3 +391,4 @@ TEST_F(JTreeOutput, VeryDeepTreesAreWrittenAndListedWithoutRecursion) {
 }
 
 }  // namespace
+}  // namespace tintora::test

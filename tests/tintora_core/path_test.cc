@@ -9,12 +9,8 @@
 #include "tintora.h"
 #include "tintora_core/jtree_path.hh"
 
+namespace tintora::test {
 namespace {
-
-using tintora::test::JTreeEqual;
-using tintora::test::parse_json;
-using tintora::test::to_json;
-using tintora::test::unique_jtree;
 
 class JTreePath : public tintora::test::JTreeTest {};
 
@@ -383,3 +379,4 @@ TEST(JTreePathSegments, KindsOfSegment) {
 }
 
 }  // namespace
+}  // namespace tintora::test

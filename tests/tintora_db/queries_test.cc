@@ -8,11 +8,8 @@
 #include "tintora.h"
 #include "tintora_db/db_fixture.hh"
 
+namespace tintora::test {
 namespace {
-
-using tintora::test::DbHandle;
-using tintora::test::monitor_document;
-using tintora::test::write_file;
 
 const std::string kMonitor = tintora::test::kMonitorKey;
 
@@ -194,3 +191,4 @@ TEST_F(EmptyKeyname, FollowsTheLastElementOfTheFirstFileThatHasTheParent) {
 }
 
 }  // namespace
+}  // namespace tintora::test

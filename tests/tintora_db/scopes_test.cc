@@ -8,11 +8,8 @@
 #include "tintora.h"
 #include "tintora_db/db_fixture.hh"
 
+namespace tintora::test {
 namespace {
-
-using tintora::test::DbHandle;
-using tintora::test::monitor_document;
-using tintora::test::write_file;
 
 // ---- text form of a scope --------------------------------------------------------------
 
@@ -237,3 +234,4 @@ TEST_F(Loading, AddScopeGrowsTheArrayBeyondItsFirstSlots) {
 }
 
 }  // namespace
+}  // namespace tintora::test

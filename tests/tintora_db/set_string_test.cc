@@ -14,12 +14,8 @@
 #include "tintora.h"
 #include "tintora_db/db_fixture.hh"
 
+namespace tintora::test {
 namespace {
-
-using tintora::test::lookup;
-using tintora::test::monitor_document;
-using tintora::test::read_file;
-using tintora::test::write_file;
 
 const std::string kMonitor = tintora::test::kMonitorKey;
 
@@ -203,3 +199,4 @@ TEST_F(SetString, ConcurrentWritersOfDistinctKeysLoseNoKey) {
 }
 
 }  // namespace
+}  // namespace tintora::test

@@ -14,15 +14,10 @@
 #include "tintora.h"
 #include "test_support.hh"
 
+namespace tintora::test {
 namespace {
 
 namespace fs = std::filesystem;
-using tintora::test::permission_bits;
-using tintora::test::RecordedMessages;
-using tintora::test::ScopedDebugLevel;
-using tintora::test::ScopedUmask;
-using tintora::test::ScratchDir;
-using tintora::test::write_file;
 
 std::string taken(char *text) {
   EXPECT_NE(text, nullptr);
@@ -181,3 +176,4 @@ TEST_F(PathTest, MakeDirSurvivesPathsBeyondTheSystemLimit) {
 }
 
 }  // namespace
+}  // namespace tintora::test

@@ -15,12 +15,8 @@
 #include "tintora.h"
 #include "test_support.hh"
 
+namespace tintora::test {
 namespace {
-
-using tintora::test::RecordedMessages;
-using tintora::test::run_in_child;
-using tintora::test::ScratchDir;
-using tintora::test::write_file;
 
 // The block as a string of its reported length; checks the terminating NUL on the way.
 std::string block_text(char *block, size_t length) {
@@ -217,3 +213,4 @@ TEST_F(ReadStreamTest, ReadErrorGivesNullAndAWarning) {
 }
 
 }  // namespace
+}  // namespace tintora::test

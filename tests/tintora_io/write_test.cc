@@ -16,18 +16,10 @@
 #include "tintora.h"
 #include "test_support.hh"
 
+namespace tintora::test {
 namespace {
 
 namespace fs = std::filesystem;
-using tintora::test::directory_entries;
-using tintora::test::permission_bits;
-using tintora::test::read_file;
-using tintora::test::RecordedMessages;
-using tintora::test::run_in_child;
-using tintora::test::ScopedDebugLevel;
-using tintora::test::ScopedUmask;
-using tintora::test::ScratchDir;
-using tintora::test::write_file;
 
 size_t write_string(const std::string &path, const std::string &content) {
   return tintoraWriteFile(path.c_str(), content.data(), content.size());
@@ -244,3 +236,4 @@ TEST_F(WriteFileTest, ReaderNeverSeesAHalfWrittenFile) {
 }
 
 }  // namespace
+}  // namespace tintora::test

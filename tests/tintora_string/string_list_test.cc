@@ -5,11 +5,8 @@
 
 #include "tintora_string/test_support.hh"
 
+namespace tintora::test {
 namespace {
-
-using tintora::test::CountingAllocator;
-using tintora::test::entries;
-using tintora::test::StringTest;
 
 class StringList : public StringTest {
  protected:
@@ -239,3 +236,4 @@ TEST_F(StringList, FreeDoublesLeavesEmptyListsAndNeedsTheCount) {
 }
 
 }  // namespace
+}  // namespace tintora::test

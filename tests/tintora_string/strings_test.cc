@@ -6,11 +6,8 @@
 
 #include "tintora_string/test_support.hh"
 
+namespace tintora::test {
 namespace {
-
-using tintora::test::CountingAllocator;
-using tintora::test::entries;
-using tintora::test::StringTest;
 
 // ---- tintoraStringSplit -------------------------------------------------------------------
 
@@ -220,3 +217,4 @@ TEST(StringToLongArguments, MissingArgumentsAreNotANumber) {
 }
 
 }  // namespace
+}  // namespace tintora::test

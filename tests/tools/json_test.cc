@@ -9,8 +9,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-constexpr const char *kDevices = "d['org']['zephyrane']['tintora']['device']";
-
 class JsonTest : public ToolTest {
  protected:
   std::string models(const std::string &document) const {

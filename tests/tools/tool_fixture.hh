@@ -13,6 +13,9 @@
 
 namespace tintora::test {
 
+// The device node of the document json_eval() binds to d, as a Python expression.
+inline constexpr const char *kDevices = "d['org']['zephyrane']['tintora']['device']";
+
 struct RunResult {
   int exit_code = -1;  // 128 + signal number when the tool was killed
   std::string out;

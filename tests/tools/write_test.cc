@@ -9,8 +9,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-constexpr const char *kDevices = "d['org']['zephyrane']['tintora']['device']";
-
 class WriteTest : public ToolTest {
  protected:
   void SetUp() override {
