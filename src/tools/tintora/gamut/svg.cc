@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "internal/format_text.hh"
 #include "internal/i18n.hh"
 #include "locus.hh"
 
@@ -459,25 +460,28 @@ void legend(std::string &svg, const Frame &frame, const Diagram &diagram) {
     white_marker(svg, {left + 17, y - 4}, kDeviceColour, true);
     text(svg, {left + 44, y}, _("the display's white point"), TextStyle{});
   }
+  y += 34;
+  TextStyle note;
+  note.size = 12;
+  note.fill = "#606060";
+  text(svg, {left, y}, _("Numbers on the locus: wavelengths in nm"), note);
   svg += "</g>\n";
 }
 
 std::string description(const Diagram &diagram) {
   const Figures &f = diagram.figures;
-  char buffer[1024];
-  // TRANSLATORS: the picture's description for screen readers: the display's name, the diagram's
-  // name, its coverage of sRGB, Display P3 and Adobe RGB (1998) and its area relative to sRGB.
-  std::snprintf(
-      buffer, sizeof buffer,
-      _("The colours %s can show, as a triangle in the %s chromaticity diagram, over "
-        "the spectral locus and the triangles of sRGB, Display P3 and Adobe RGB "
-        "(1998). It covers %s %% of sRGB, %s %% of Display P3 and %s %% of Adobe RGB "
-        "(1998); its area is %s %% of sRGB's."),
+  // TRANSLATORS: the picture's description for screen readers: the display's name, the
+  // diagram's name, its coverage of sRGB, Display P3 and Adobe RGB (1998) and its area
+  // relative to sRGB.
+  return format_text(
+      _("The colours %s can show, as a triangle in the %s chromaticity diagram, over the "
+        "spectral locus and the triangles of sRGB, Display P3 and Adobe RGB (1998). It covers "
+        "%s %% of sRGB, %s %% of Display P3 and %s %% of Adobe RGB (1998); its area is %s %% "
+        "of sRGB's."),
       diagram.device_name.c_str(),
       diagram.plane == Plane::kUv1976 ? "CIE 1976 u'v'" : "CIE 1931 xy",
       percent_text(f.coverage_percent[0]).c_str(), percent_text(f.coverage_percent[1]).c_str(),
       percent_text(f.coverage_percent[2]).c_str(), percent_text(f.area_percent_of_srgb).c_str());
-  return buffer;
 }
 
 }  // namespace
@@ -547,9 +551,8 @@ std::string diagram_svg(const Diagram &diagram) {
          "\" viewBox=\"0 0 " + std::to_string(size.width) + " " + std::to_string(size.height) +
          "\" role=\"img\" aria-labelledby=\"title desc\" "
          "font-family=\"DejaVu Sans, Verdana, Helvetica, Arial, sans-serif\">\n";
-  char title[512];
-  std::snprintf(title, sizeof title, _("Gamut of %s"), diagram.device_name.c_str());
-  svg += "<title id=\"title\">" + xml_escaped(title) + "</title>\n";
+  svg += "<title id=\"title\">" +
+         xml_escaped(format_text(_("Gamut of %s"), diagram.device_name.c_str())) + "</title>\n";
   svg += "<desc id=\"desc\">" + xml_escaped(description(diagram)) + "</desc>\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   TextStyle heading;
