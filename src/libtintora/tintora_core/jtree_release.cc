@@ -9,22 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tintora.h"
+#include "internal/jtree_nodes.hh"
+#include "tintora_core/jtree.hh"
 
+namespace tintora::jtree {
 namespace {
-
-bool is_container(const tintoraJValue &node) {
-  return node.type == tintoraJTypeObject || node.type == tintoraJTypeArray;
-}
-
-tintoraJValue **&children_of(tintoraJValue &container) {
-  return container.type == tintoraJTypeObject ? container.u.object.values
-                                              : container.u.array.values;
-}
-
-size_t &count_of(tintoraJValue &container) {
-  return container.type == tintoraJTypeObject ? container.u.object.count : container.u.array.count;
-}
 
 bool has_children(tintoraJValue &node) {
   return is_container(node) && count_of(node) > 0 && children_of(node) != nullptr;
@@ -106,27 +95,24 @@ void release_tree(tintoraJValue *root) {
 
 }  // namespace
 
-extern "C" {
-
-void tintoraJTreeFreeContent(tintoraJValue *node) {
-  if (!node) return;
-  if (has_children(*node)) {
-    tintoraJValue **values = children_of(*node);
-    const size_t count = count_of(*node);
+void free_content(tintoraJValue &node) {
+  if (has_children(node)) {
+    tintoraJValue **values = children_of(node);
+    const size_t count = count_of(node);
     for (size_t i = 0; i < count; ++i) {
       release_tree(values[i]);
       values[i] = nullptr;
     }
   }
-  release_own_blocks(*node);
-  std::memset(&node->u, 0, sizeof node->u);
-  node->type = tintoraJTypeNull;
+  release_own_blocks(node);
+  std::memset(&node.u, 0, sizeof node.u);
+  node.type = tintoraJTypeNull;
 }
 
-void tintoraJTreeFree(tintoraJValue *node) {
-  if (!node) return;
-  tintoraJTreeFreeContent(node);
-  std::free(node);
+void free_tree(tintoraJValue *root) {
+  if (!root) return;
+  free_content(*root);
+  std::free(root);
 }
 
-}  // extern "C"
+}  // namespace tintora::jtree
