@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "edid.hh"
 #include "errors.hh"
 #include "json_values.hh"
 #include "messages.hh"
@@ -127,6 +128,42 @@ std::optional<Device> DeviceFile::device_at(int position) const {
   return found;
 }
 
+std::optional<Device> DeviceFile::find(const py::kwargs &members) const {
+  tintoraConfig_s *config = document();
+  const py::str match = py::module_::import("json").attr("dumps")(members);
+  const char *match_json = utf8_of(match, "the members");
+  if (!config) return std::nullopt;
+  MessageCapture capture;
+  const int position = tintoraConfig_DeviceFind(config, nullptr, 0, match_json);
+  capture.log();
+  return device_at(position);
+}
+
+std::optional<Device> DeviceFile::find_edid(const py::buffer &edid) const {
+  tintoraConfig_s *config = document();
+  const ByteView bytes(edid);
+  // Decoding first raises EdidError for bytes that are no EDID, where finding only says -1.
+  edid_record(bytes);
+  if (!config) return std::nullopt;
+  MessageCapture capture;
+  const int position = tintoraConfig_DeviceFindEdid(config, nullptr, bytes.data(), bytes.size());
+  capture.log();
+  return device_at(position);
+}
+
+Device DeviceFile::edid_device(const py::buffer &edid) const {
+  tintoraConfig_s *config = document();
+  const ByteView bytes(edid);
+  py::dict record = edid_record(bytes);
+  if (config) {
+    MessageCapture capture;
+    const int position = tintoraConfig_DeviceFindEdid(config, nullptr, bytes.data(), bytes.size());
+    capture.log();
+    if (std::optional<Device> registered = device_at(position)) return *registered;
+  }
+  return Device{std::nullopt, "monitor", std::move(record)};
+}
+
 void DeviceFile::close() {
   closed_ = true;
   config_.reset();
@@ -174,6 +211,20 @@ void register_device_file(py::module_ &module) {
       .def_property_readonly("devices", &DeviceFile::devices,
                              "The devices of the built-in classes, in their numbering, as a new "
                              "list of Device.")
+      .def("find", &DeviceFile::find,
+           "The first device whose members include all the given ones, or None: a\n"
+           "member matches when its text is the same (2 matches \"2\"; True, False and\n"
+           "None match only the same JSON value). find(EDID_serial=\"AD27P-004211\").")
+      .def("find_edid", &DeviceFile::find_edid, py::arg("edid"),
+           "The monitor registered for an EDID (bytes), or None. A monitor is known by\n"
+           "EDID_mnft, EDID_model_id and EDID_serial when its EDID has a serial, else\n"
+           "by EDID_md5 (two identical panels without a serial look the same). Raises\n"
+           "EdidError for bytes that are no EDID.")
+      .def("edid_device", &DeviceFile::edid_device, py::arg("edid"),
+           "The monitor of an EDID (bytes): the registered device as find_edid() finds\n"
+           "it, else a new Device with position None and the members\n"
+           "device_from_edid() gives, ready to be registered. Raises EdidError for\n"
+           "bytes that are no EDID.")
       .def("close", &DeviceFile::close,
            "Releases the file's document; later uses raise ValueError.")
       .def(

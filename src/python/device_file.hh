@@ -29,6 +29,9 @@ class DeviceFile {
   const std::string &path() const { return path_; }
   bool closed() const { return closed_; }
   py::list devices() const;
+  std::optional<Device> find(const py::kwargs &members) const;
+  std::optional<Device> find_edid(const py::buffer &edid) const;
+  Device edid_device(const py::buffer &edid) const;
   void close();
 
  private:

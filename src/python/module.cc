@@ -5,6 +5,7 @@
 
 #include "database.hh"
 #include "device_file.hh"
+#include "edid.hh"
 #include "errors.hh"
 #include "messages.hh"
 
@@ -21,6 +22,7 @@ PYBIND11_MODULE(_tintora, module) {
   tintora::python::register_errors(module);
   tintora::python::register_database(module);
   tintora::python::register_device_file(module);
+  tintora::python::register_edid(module);
   module.attr("__version__") = TINTORA_VERSION;
   module.attr("__name__") = inner_name;
 }

@@ -34,7 +34,8 @@ def test_the_stub_declares_exactly_the_public_names_and_their_members():
     names, members = stub_names()
     assert names == set(tintora.__all__)
     for name in tintora.__all__:
-        assert members[name] == public_members(getattr(tintora, name)), name
+        if inspect.isclass(getattr(tintora, name)):
+            assert members[name] == public_members(getattr(tintora, name)), name
 
 
 def test_the_package_is_marked_typed():
@@ -44,15 +45,16 @@ def test_the_package_is_marked_typed():
 def test_every_public_name_and_member_has_a_docstring():
     assert tintora.__doc__ and "DeviceFile" in tintora.__doc__
     for name in tintora.__all__:
-        cls = getattr(tintora, name)
-        assert inspect.getdoc(cls), name
-        for member in public_members(cls):
-            assert inspect.getdoc(getattr(cls, member)), f"{name}.{member}"
+        thing = getattr(tintora, name)
+        assert inspect.getdoc(thing), name
+        for member in public_members(thing) if inspect.isclass(thing) else ():
+            assert inspect.getdoc(getattr(thing, member)), f"{name}.{member}"
 
 
 def test_help_lists_the_package_under_its_own_name():
     text = pydoc.render_doc(tintora, renderer=pydoc.plaintext)
     for name in tintora.__all__:
-        assert f"class {name}" in text
+        kind = "class " if inspect.isclass(getattr(tintora, name)) else ""
+        assert f"\n    {kind}{name}(" in text, name
     assert "tintora._tintora." not in text
     assert "keys(self: tintora.Database, path: str = '', depth: int = 0) -> list" in text

@@ -139,7 +139,7 @@ TEST_F(HostileFileKinds, PipesWithAWriterAreReadToTheirEnd) {
             const bool written =
                 ::write(fd, c.text.data(), c.text.size()) == static_cast<ssize_t>(c.text.size());
             ::close(fd);
-            if (!written) ::_exit(2);
+            if (!written) child_exit(2);
           });
           size_t length = 0;
           char *block = tintoraOpenFile(fifo.c_str(), &length);
@@ -163,7 +163,7 @@ TEST_F(HostileFileKinds, ToolRefusesThePathAndEnds) {
     limits.timeout_seconds = kLimitSeconds;
     const ToolRun run = run_tool({"--db-file", path.string(), "-l"}, home_.dir(), limits);
     ASSERT_NE(run.exit_code, kKilledByAlarm) << "blocked";
-    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.exit_code, 1) << run.err;  // the named database could not be read
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("Could not open file"), std::string::npos) << run.err;
 

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/child_exit.hh"
 #include "common/message_text.hh"
 #include "common/tree_equal.hh"
 #include "internal/handles.hh"
@@ -211,8 +212,8 @@ inline int run_bounded(const std::function<int()> &work, unsigned limit_seconds)
     const int result = work();
     // _exit skips the leak check at exit, so the child runs it itself.
     if (__lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check() != 0)
-      ::_exit(kChildLeaked);
-    ::_exit(result);
+      child_exit(kChildLeaked);
+    child_exit(result);
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

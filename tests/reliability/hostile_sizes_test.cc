@@ -37,7 +37,7 @@ TEST_F(HostileSizes, MillionDeepNestingIsRefusedEverywhere) {
     const fs::path file = home_.dir() / "deep.json";
     write_file(file, text);
     const ToolRun run = run_tool({"--db-file", file.string(), "-l"}, home_.dir());
-    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.exit_code, 1) << run.err;
     EXPECT_NE(run.err.find("Nesting"), std::string::npos) << run.err.substr(0, 400);
   }
 }

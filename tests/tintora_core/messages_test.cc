@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/child_exit.hh"
 #include "common/test_support.hh"
 #include "tintora.h"
 #include "tintora_core/messages.hh"
@@ -233,7 +234,7 @@ TEST_F(BacktraceTest, MissingDebuggerNeitherHangsNorCrashes) {
         setenv("PATH", empty_path.path().c_str(), 1);
         tintora_backtrace = 1;
         const int result = tintoraMessageFunc(tintoraLevelWarning, nullptr, "after %s", "gdb");
-        _exit(result == 0 ? 0 : 1);
+        child_exit(result == 0 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "GDB output:.*WARNING [0-9.]+:  after gdb");
 }
@@ -261,7 +262,7 @@ TEST_F(BacktraceTest, ScriptAttachesToThisProcessAndIsRemoved) {
         tintora_backtrace = 1;
         char *line = nullptr;
         tintoraMessageFormat(&line, quor_MSG_INFO, nullptr, "the message");
-        _exit(line && std::string(line) == "the message" ? 0 : 1);
+        child_exit(line && std::string(line) == "the message" ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "GDB output:");
   EXPECT_EQ(tintora::test::read_file(dir.path() + "/script"),
@@ -287,7 +288,7 @@ TEST_F(BacktraceTest, ScriptThatCannotBeCreatedIsReported) {
         char *line = nullptr;
         tintoraMessageFormat(&line, quor_MSG_INFO, nullptr, "still formatted");
         setrlimit(RLIMIT_NOFILE, &saved);
-        _exit(line && std::string(line) == "still formatted" ? 0 : 1);
+        child_exit(line && std::string(line) == "still formatted" ? 0 : 1);
       },
       ::testing::ExitedWithCode(0),
       "tintora_core:[0-9]+ tintoraMessageFormat\\(\\) Could not open /tmp/tintora_gdb_temp\\.");

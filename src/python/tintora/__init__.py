@@ -34,6 +34,7 @@ from ._tintora import (
     ReadError,
     WriteError,
     __version__,
+    device_from_edid,
 )
 
 __all__ = [
@@ -45,4 +46,5 @@ __all__ = [
     "ParseError",
     "ReadError",
     "WriteError",
+    "device_from_edid",
 ]
