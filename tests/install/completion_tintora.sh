@@ -17,7 +17,7 @@ echo edid >"$scratch/sys/class/drm/card0-DP-1/edid"
 echo edid >"$scratch/sys/class/drm/card0-HDMI-A-1/edid"
 : >"$scratch/sys/class/drm/card1-eDP-1/edid"
 
-expect "tintora " add-monitor assign find key list monitors profile remove set show unset
+expect "tintora " add-monitor assign find gamut key list monitors profile remove set show unset
 expect "tintora --db-file x.json s" set show
 expect "tintora --sys" --system
 expect "tintora key " delete get list set
