@@ -29,6 +29,9 @@ class ToolTest : public ::testing::Test {
  protected:
   void SetUp() override;
 
+  // The program the fixture runs: tintora_device here; suites of other tools override it.
+  virtual std::string program() const;
+
   // Runs the tool with args (argv[0] is the tool's path); stdin_text is its standard input.
   RunResult run(const std::vector<std::string> &args, const std::string &stdin_text = "") const;
   // Starts the tool without waiting for it; wait_for() collects it.
@@ -52,7 +55,7 @@ class ToolTest : public ::testing::Test {
   // The same for a text, such as the tool's standard output.
   std::string json_eval_text(const std::string &text, const std::string &expression) const;
 
-  std::vector<std::string> environment() const;
+  virtual std::vector<std::string> environment() const;
 
   ScratchDir scratch_dir_;
   std::string scratch_ = scratch_dir_.path();
