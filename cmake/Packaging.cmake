@@ -1,9 +1,12 @@
 # Packaging: the bash completion of the tool, the API documentation target and the Debian
 # packages made by `cpack -G DEB` from a build directory:
 #
-#   libtintora0     the shared library (named after its SONAME libTintora.so.0)
+#   libtintora0     the shared library (named after its SONAME libTintora.so.0) and the
+#                   message catalogues, which the library and both tools use
 #   libtintora-dev  header, libTintora.so link, tintora.pc and the CMake package
-#   tintora-device  the tool, its manual page, catalogues and bash completion
+#   tintora-device  the tool tintora_device, its manual page and bash completion
+#   tintora         the command tintora, its manual page and bash completion (a package of
+#                   its own, as it alone needs Little CMS)
 #   python3-tintora the Python package tintora (when it is built)
 #
 # Packages install below CMAKE_INSTALL_PREFIX, the prefix the build was configured for, so
@@ -13,6 +16,8 @@
 if(TINTORA_BUILD_TOOLS)
   install(FILES ${PROJECT_SOURCE_DIR}/completion/tintora_device
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT tool)
+  install(FILES ${PROJECT_SOURCE_DIR}/completion/tintora
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT cli)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Docs.cmake)
@@ -30,13 +35,15 @@ set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/_build[^/]*/")
 
 set(CPACK_COMPONENTS_ALL runtime development)
 if(TINTORA_BUILD_TOOLS)
-  list(APPEND CPACK_COMPONENTS_ALL tool)
+  list(APPEND CPACK_COMPONENTS_ALL tool cli)
 endif()
 set(CPACK_COMPONENT_RUNTIME_DISPLAY_NAME "Runtime library")
 set(CPACK_COMPONENT_DEVELOPMENT_DISPLAY_NAME "Development files")
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
 set(CPACK_COMPONENT_TOOL_DISPLAY_NAME "Device tool")
 set(CPACK_COMPONENT_TOOL_DEPENDS runtime)
+set(CPACK_COMPONENT_CLI_DISPLAY_NAME "The tintora command")
+set(CPACK_COMPONENT_CLI_DEPENDS runtime)
 if(TARGET tintora_python)
   list(APPEND CPACK_COMPONENTS_ALL python)
   set(CPACK_COMPONENT_PYTHON_DISPLAY_NAME "Python package")
@@ -84,7 +91,15 @@ set(CPACK_DEBIAN_TOOL_PACKAGE_NAME tintora-device)
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_TOOL_DESCRIPTION "The command line tool tintora_device.
 tintora_device lists, exports, adds and erases the devices of a colour device
-database file. With its manual page, translations and bash completion.")
+database file. With its manual page and bash completion.")
+
+set(CPACK_DEBIAN_CLI_PACKAGE_NAME tintora)
+set(CPACK_DEBIAN_CLI_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_CLI_DESCRIPTION "The command tintora.
+tintora registers monitors from their EDID, gives devices their colour profiles,
+finds, shows and changes devices, and reads and writes single settings of the
+user's and the system's colour-device database. With its manual page and bash
+completion.")
 
 # The compiled module is made for one minor version of the interpreter (its file name says
 # which), so the package names that version.

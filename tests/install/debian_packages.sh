@@ -27,7 +27,8 @@ arch=$(dpkg --print-architecture)
 runtime=$scratch/cpack/libtintora0_${version}-1_$arch.deb
 dev=$scratch/cpack/libtintora-dev_${version}-1_$arch.deb
 tool=$scratch/cpack/tintora-device_${version}-1_$arch.deb
-debs=("$runtime" "$dev" "$tool")
+cli=$scratch/cpack/tintora_${version}-1_$arch.deb
+debs=("$runtime" "$dev" "$tool" "$cli")
 if [ -n "$python" ]; then
   python_deb=$scratch/cpack/python3-tintora_${version}-1_$arch.deb
   debs+=("$python_deb")
@@ -84,13 +85,21 @@ has "$tool" "$prefix/bin/tintora_device" \
 if [ -f "$source/man/CMakeLists.txt" ]; then
   has "$tool" "$prefix/share/man/man1/tintora_device.1"
 fi
+# The catalogues serve the library and both tools: they come with the library.
 if compgen -G "$source/po/*.po" >/dev/null; then
   for po in "$source"/po/*.po; do
-    has "$tool" "$prefix/share/locale/$(basename "$po" .po)/LC_MESSAGES/Tintora.mo"
+    has "$runtime" "$prefix/share/locale/$(basename "$po" .po)/LC_MESSAGES/Tintora.mo"
   done
 fi
-lacks "$tool" "$libdir/libTintora.so.$version"
+lacks "$tool" "$libdir/libTintora.so.$version" "$prefix/bin/tintora"
 field_has "$tool" Depends libtintora0
+
+has "$cli" "$prefix/bin/tintora" "$prefix/share/bash-completion/completions/tintora" \
+  "$prefix/share/man/man1/tintora.1"
+lacks "$cli" "$libdir/libTintora.so.$version" "$prefix/bin/tintora_device"
+field_has "$cli" Package tintora
+field_has "$cli" Depends libtintora0
+field_has "$cli" Depends liblcms2
 if [ -n "$python" ]; then
   package=$prefix/$python_dir/tintora
   has "$python_deb" "$package/__init__.py" "$package/__init__.pyi" "$package/py.typed"
@@ -125,6 +134,9 @@ need_file "$devices" "the example database"
 "$packaged_tool" -l --db-file "$devices" </dev/null >"$scratch/tool.txt" 2>"$scratch/tool.err" ||
   { cat "$scratch/tool.err"; fail "the packaged tool failed"; }
 grep -q '^0 : ' "$scratch/tool.txt" || fail "the packaged tool listed no device 0: $(cat "$scratch/tool.txt")"
+"$root$prefix/bin/tintora" --db-file "$devices" list </dev/null >"$scratch/cli.txt" 2>"$scratch/cli.err" ||
+  { cat "$scratch/cli.err"; fail "the packaged tintora failed"; }
+grep -q '^0  monitor  ' "$scratch/cli.txt" || fail "the packaged tintora listed no monitor 0: $(cat "$scratch/cli.txt")"
 
 # The packaged Python package imports and loads the packaged library.
 if [ -n "$python" ]; then

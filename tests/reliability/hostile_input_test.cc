@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/child_exit.hh"
 #include "common/message_text.hh"
 #include "common/tree_equal.hh"
 #include "internal/handles.hh"
@@ -215,8 +216,8 @@ int run_bounded(const std::function<int()> &work, unsigned limit_seconds) {
     const int result = work();
     // _exit skips the leak check at exit, so the child runs it itself.
     if (__lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check() != 0)
-      ::_exit(kChildLeaked);
-    ::_exit(result);
+      tintora_test::child_exit(kChildLeaked);
+    tintora_test::child_exit(result);
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -289,7 +290,7 @@ TEST_F(HostileTruncated, ToolListsNoDevicesFromABrokenDatabase) {
     const fs::path db = home_.dir() / "truncated.json";
     write_file(db, document_.substr(0, length));
     const ToolRun run = run_tool({"--db-file", db.string(), "-l"}, home_.dir().path());
-    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.exit_code, 1) << run.err;  // a reading run fails on a broken database
     EXPECT_EQ(run.out, "") << run.err;
     EXPECT_NE(run.err.find("no JSON document"), std::string::npos) << run.err;
     EXPECT_EQ(read_file(db), document_.substr(0, length));  // a listing never writes
@@ -496,7 +497,7 @@ TEST_F(HostileSizes, MillionDeepNestingIsRefusedEverywhere) {
     const fs::path file = home_.dir() / "deep.json";
     write_file(file, text);
     const ToolRun run = run_tool({"--db-file", file.string(), "-l"}, home_.dir().path());
-    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.exit_code, 1) << run.err;
     EXPECT_NE(run.err.find("Nesting"), std::string::npos) << run.err.substr(0, 400);
   }
 }
@@ -1029,7 +1030,7 @@ TEST_F(HostileFileKinds, PipesWithAWriterAreReadToTheirEnd) {
             const bool written =
                 ::write(fd, c.text.data(), c.text.size()) == static_cast<ssize_t>(c.text.size());
             ::close(fd);
-            if (!written) ::_exit(2);
+            if (!written) tintora_test::child_exit(2);
           });
           size_t length = 0;
           char *block = tintoraOpenFile(fifo.c_str(), &length);
@@ -1053,7 +1054,7 @@ TEST_F(HostileFileKinds, ToolRefusesThePathAndEnds) {
     limits.timeout_seconds = kLimitSeconds;
     const ToolRun run = run_tool({"--db-file", path.string(), "-l"}, home_.dir().path(), limits);
     ASSERT_NE(run.exit_code, kKilledByAlarm) << "blocked";
-    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.exit_code, 1) << run.err;  // the named database could not be read
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("Could not open file"), std::string::npos) << run.err;
 

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/child_exit.hh"
+
 namespace tintora::tool_test {
 namespace {
 
@@ -67,6 +69,10 @@ void ToolTest::TearDown() {
   fs::remove_all(scratch_, ignored);
 }
 
+std::string ToolTest::program() const {
+  return TINTORA_DEVICE_PATH;
+}
+
 std::vector<std::string> ToolTest::environment() const {
   std::vector<std::string> env = {"HOME=" + home_, "XDG_CONFIG_HOME=" + config_home_,
                                   "XDG_CONFIG_DIRS=" + config_dirs_, "PATH=/usr/bin:/bin",
@@ -83,7 +89,7 @@ int ToolTest::start(const std::vector<std::string> &args, const std::string &tag
   const std::string err_path = scratch_ + "/" + tag + ".err";
   if (!file_exists(in_path)) write_file(in_path, "");
 
-  std::vector<std::string> argv_text = {TINTORA_DEVICE_PATH};
+  std::vector<std::string> argv_text = {program()};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char *> argv;
   for (std::string &arg : argv_text) argv.push_back(arg.data());
@@ -98,13 +104,13 @@ int ToolTest::start(const std::vector<std::string> &args, const std::string &tag
     const int in = ::open(in_path.c_str(), O_RDONLY);
     const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || ::chdir(scratch_.c_str()) != 0) ::_exit(126);
+    if (in < 0 || out < 0 || err < 0 || ::chdir(scratch_.c_str()) != 0) tintora_test::child_exit(126);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
     ::alarm(kRunLimitSeconds);
     ::execve(argv[0], argv.data(), env.data());
-    ::_exit(127);
+    tintora_test::child_exit(127);
   }
   return pid;
 }

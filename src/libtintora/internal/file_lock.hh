@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <string>
 
+#include "internal/descriptors.hh"
 #include "internal/symlinks.hh"
 #include "internal/temporary_files.hh"
 
@@ -23,7 +25,7 @@ class FileLock {
   explicit FileLock(const std::string &database_path) {
     const std::string file = canonical_file_path(database_path);
     const std::string lock_path = file + ".lock";
-    fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = above_standard_descriptors(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
     if (fd_ < 0) return;
     int rc;
     do rc = ::flock(fd_, LOCK_EX);
@@ -34,7 +36,12 @@ class FileLock {
       return;
     }
     // A writer killed while it held the lock left its temporary behind; it is ours to remove.
-    remove_orphaned_temporaries(file);
+    // Without the memory for that the lock is still held (and released by the destructor);
+    // the temporaries wait for the next writer.
+    try {
+      remove_orphaned_temporaries(file);
+    } catch (const std::bad_alloc &) {
+    }
   }
   ~FileLock() {
     if (fd_ >= 0) ::close(fd_);  // closing releases the flock

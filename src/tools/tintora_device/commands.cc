@@ -336,9 +336,13 @@ void make_document(const RunData &run, DeviceDocument &document, std::FILE *stre
     const char *one_class[] = {run.classes.name(index), nullptr};
     const int in_database =
         run.database.devices > 0 ? tintoraConfig_DevicesCount(database, one_class) : 0;
-    for (int j = 0; j < in_database; ++j)
-      if (is_taken(run.options, base + 1 + j) && builder.append(database, one_class, j))
-        ++document.database_devices_taken;
+    for (int j = 0; j < in_database; ++j) {
+      if (!is_taken(run.options, base + 1 + j)) {
+        if (run.options.erase) document.erased_class = index, document.erased_index = j;
+        continue;
+      }
+      if (builder.append(database, one_class, j)) ++document.database_devices_taken;
+    }
     base += in_database;
 
     const int to_add = has_additions ? tintoraConfig_DevicesCount(additions, one_class) : 0;
@@ -356,9 +360,10 @@ DeviceDocument build_document(const RunData &run) {
   return document;
 }
 
-void stream_document(const RunData &run, std::FILE *out) {
+DeviceDocument stream_document(const RunData &run, std::FILE *out) {
   DeviceDocument document;
   make_document(run, document, out);
+  return document;
 }
 
 }  // namespace tintora::device

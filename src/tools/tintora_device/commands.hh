@@ -26,9 +26,16 @@ void list_devices(const RunData &run);
 struct DeviceDocument {
   std::string text;  // empty when no device was taken
   int database_devices_taken = 0;
+  // With -e: the device left out, by its class (index into the class list) and its index in
+  // that class's array; -1 when the position named none of the database's devices.
+  int erased_class = -1;
+  int erased_index = -1;
+
+  bool erased() const { return erased_class >= 0; }
 };
 DeviceDocument build_document(const RunData &run);
 // Writes the same document to out as it is made, in large pieces.
-void stream_document(const RunData &run, std::FILE *out);
+// Its text is then empty.
+DeviceDocument stream_document(const RunData &run, std::FILE *out);
 
 }  // namespace tintora::device
