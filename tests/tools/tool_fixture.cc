@@ -60,7 +60,8 @@ std::vector<std::string> ToolTest::environment() const {
   return env;
 }
 
-int ToolTest::start(const std::vector<std::string> &args, const std::string &tag) const {
+int ToolTest::start(const std::vector<std::string> &args, const std::string &tag,
+                    bool merged_output) const {
   const std::string in_path = scratch_ + "/" + tag + ".in";
   const std::string out_path = scratch_ + "/" + tag + ".out";
   const std::string err_path = scratch_ + "/" + tag + ".err";
@@ -84,7 +85,7 @@ int ToolTest::start(const std::vector<std::string> &args, const std::string &tag
     if (in < 0 || out < 0 || err < 0 || ::chdir(scratch_.c_str()) != 0) child_exit(126);
     ::dup2(in, 0);
     ::dup2(out, 1);
-    ::dup2(err, 2);
+    ::dup2(merged_output ? out : err, 2);
     ::alarm(kRunLimitSeconds);
     ::execve(argv[0], argv.data(), env.data());
     child_exit(127);
@@ -107,6 +108,11 @@ RunResult ToolTest::wait_for(int pid, const std::string &tag) const {
 RunResult ToolTest::run(const std::vector<std::string> &args, const std::string &stdin_text) const {
   write_file(scratch_ + "/run.in", stdin_text);
   return wait_for(start(args, "run"), "run");
+}
+
+RunResult ToolTest::run_merged(const std::vector<std::string> &args) const {
+  write_file(scratch_ + "/merged.in", "");
+  return wait_for(start(args, "merged", true), "merged");
 }
 
 void ToolTest::put_user_db(std::string_view text) const {

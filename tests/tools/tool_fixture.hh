@@ -34,8 +34,12 @@ class ToolTest : public ::testing::Test {
 
   // Runs the tool with args (argv[0] is the tool's path); stdin_text is its standard input.
   RunResult run(const std::vector<std::string> &args, const std::string &stdin_text = "") const;
+  // As run(), with standard output and standard error into one file (as 2>&1 does): the
+  // result's out holds both, in the order they were written.
+  RunResult run_merged(const std::vector<std::string> &args) const;
   // Starts the tool without waiting for it; wait_for() collects it.
-  int start(const std::vector<std::string> &args, const std::string &tag) const;
+  int start(const std::vector<std::string> &args, const std::string &tag,
+            bool merged_output = false) const;
   RunResult wait_for(int pid, const std::string &tag) const;
 
   // The user's database path as the tool locates it.
