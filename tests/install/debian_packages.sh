@@ -6,7 +6,8 @@
 # against the packaged development files. CFLAGS and LDFLAGS from the environment are added
 # to the consumer's build (sanitizer builds need them). With PYTHON and PACKAGE_DIR (the
 # Python package's directory below the prefix) the package python3-tintora is checked too, and
-# its module imported with PYTHON (TINTORA_PYTHON_PRELOAD preloaded into it, when set).
+# its module imported with PYTHON (TINTORA_PYTHON_PRELOAD preloaded into it, when set, with
+# the leak checker off).
 . "$(dirname "$0")/lib.sh"
 build=$1 source=$2 python=${3:-} python_dir=${4:-}
 scratch_dir
@@ -14,9 +15,10 @@ for program in cpack dpkg dpkg-deb dpkg-shlibdeps; do
   command -v $program >/dev/null || fail "$program is missing (Debian packages dpkg, dpkg-dev)"
 done
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
-prefix=$(cache_value CMAKE_INSTALL_PREFIX)
+# The packages install below /usr whatever prefix the build was configured with.
+prefix=/usr
 libdir=$(cache_value CMAKE_INSTALL_LIBDIR)
-case $libdir in /*) ;; *) libdir=$prefix/$libdir ;; esac
+case $libdir in /*) fail "CMAKE_INSTALL_LIBDIR is absolute: $libdir" ;; *) libdir=$prefix/$libdir ;; esac
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 [ -n "$version" ] || fail "no CPackConfig.cmake in $build"
 
@@ -133,6 +135,8 @@ need_file "$devices" "the example database"
 "$packaged_tool" -l --db-file "$devices" </dev/null >"$scratch/tool.txt" 2>"$scratch/tool.err" ||
   { cat "$scratch/tool.err"; fail "the packaged tool failed"; }
 grep -q '^0 : ' "$scratch/tool.txt" || fail "the packaged tool listed no device 0: $(cat "$scratch/tool.txt")"
+# The packaged library finds the packaged catalogues below /usr.
+check_translated "$packaged_tool"
 "$root$prefix/bin/tintora" --db-file "$devices" list </dev/null >"$scratch/cli.txt" 2>"$scratch/cli.err" ||
   { cat "$scratch/cli.err"; fail "the packaged tintora failed"; }
 grep -q '^0  monitor  ' "$scratch/cli.txt" || fail "the packaged tintora listed no monitor 0: $(cat "$scratch/cli.txt")"
@@ -140,7 +144,8 @@ grep -q '^0  monitor  ' "$scratch/cli.txt" || fail "the packaged tintora listed 
 # The packaged Python package imports and loads the packaged library.
 if [ -n "$python" ]; then
   (cd "$source" && PYTHONPATH=$root$prefix/$python_dir PYTHONDONTWRITEBYTECODE=1 \
-    LD_PRELOAD=${TINTORA_PYTHON_PRELOAD:-} "$python" -c \
+    LD_PRELOAD=${TINTORA_PYTHON_PRELOAD:-} ASAN_OPTIONS=${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0 \
+    "$python" -c \
     "import tintora; print(tintora.DeviceFile('examples/devices.json').devices)") \
     >"$scratch/python.txt" 2>&1 || { cat "$scratch/python.txt"; fail "the packaged module failed"; }
   grep -q "^\[Device(position=0, device_class='monitor'" "$scratch/python.txt" ||
@@ -161,4 +166,13 @@ seed_user_database "$devices"
 "$scratch/tintora_list" </dev/null >"$scratch/listing.txt" ||
   { cat "$scratch/listing.txt"; fail "the consumer failed"; }
 check_listing "$devices" "$scratch/listing.txt"
+
+# Removing the packages takes everything they brought, directories included.
+packages=$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Package}\n')
+# shellcheck disable=SC2086 # one word a package
+dpkg --root="$root" --log=/dev/null --force-depends --force-not-root --force-script-chrootless \
+  --purge $packages >"$scratch/dpkg-remove.log" 2>&1 ||
+  { cat "$scratch/dpkg-remove.log"; fail "dpkg could not remove the packages"; }
+left=$(cd "$root" && find . -mindepth 1 -path ./var -prune -o -print)
+[ -z "$left" ] || fail "removing the packages left behind: $left"
 echo "Debian packages ok"

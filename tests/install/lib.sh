@@ -5,6 +5,11 @@
 #   seed_user_database FILE  makes FILE the user's database below $scratch/config and
 #                            points XDG_CONFIG_HOME there
 #   check_listing JSON OUT   compares the output of examples/consumer with the devices of JSON
+#   check_translated TOOL    checks that TOOL -h speaks German from the catalogues it finds
+#                            itself (TN_LOCALEDIR unset)
+#   expect LINE WORDS...     checks the bash completions of LINE (the completion file
+#                            $completion, its function $completion_function; counts
+#                            mismatches in $failures)
 set -euo pipefail
 
 fail() {
@@ -27,6 +32,21 @@ seed_user_database() {
   cp "$1" "$scratch/config/color/settings/tintora.json"
   export XDG_CONFIG_HOME=$scratch/config
   unset SUDO_UID SUDO_GID
+}
+
+# The German usage text needs the de_DE.UTF-8 locale, which scripts/test makes; without it
+# the check says so and is left out.
+check_translated() {
+  local tool=$1 text
+  if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+    echo "note: no de_DE.UTF-8 locale, so the translation of $tool is not checked"
+    return 0
+  fi
+  text=$(env -u TN_LOCALEDIR -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=de_DE.UTF-8 "$tool" -h 2>&1 </dev/null || true)
+  case $text in
+    *Benutzung*) ;;
+    *) fail "$tool did not find its German catalogue: $text" ;;
+  esac
 }
 
 # The consumer's lines for every device of the built-in classes, in the numbering of the
@@ -59,4 +79,29 @@ for pos, ((device_class, device), line) in enumerate(zip(expected, listed)):
                 sys.exit("line %d: %s=%r missing: %r" % (pos + 1, key, value, line))
 print("listing of %d devices matches" % len(expected))
 PY
+}
+
+# complete_line LINE: the sorted completions of LINE, cursor at its end, one per line.
+complete_line() {
+  bash --norc --noprofile -c '
+    . "$1" && . "$2" || exit 2
+    COMP_LINE=$4 COMP_POINT=${#4} COMP_TYPE=9 COMP_KEY=9
+    read -r -a COMP_WORDS <<<"$4"
+    [[ $4 == *" " ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    "$3" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    printf "%s\n" "${COMPREPLY[@]}" | sort' _ /usr/share/bash-completion/bash_completion \
+    "$completion" "$completion_function" "$1" </dev/null
+}
+
+failures=0
+expect() { # LINE EXPECTED...
+  local line=$1 got wanted
+  shift
+  got=$(complete_line "$line" | paste -sd' ')
+  wanted=$(printf '%s\n' "$@" | sort | paste -sd' ')
+  if [ "$got" != "$wanted" ]; then
+    echo "completing '$line': expected '$wanted', got '$got'" >&2
+    failures=$((failures + 1))
+  fi
 }

@@ -12,21 +12,18 @@
 #include <vector>
 
 #include "common/json_corpus.hh"
+#include "common/test_support.hh"
 #include "internal/json_numbers.hh"
+#include "internal/json_text.hh"
 #include "jtree_test_support.hh"
 #include "tintora.h"
 
+namespace tintora::test {
 namespace {
 
-using tintora::test::JTreeEqual;
-using tintora_test::make_list;
-using tintora_test::parse_json;
-using tintora_test::take_list;
-using tintora_test::to_json;
-using tintora_test::unique_jtree;
 using Paths = std::vector<std::string>;
 
-class JTreeOutput : public tintora_test::JTreeTest {};
+class JTreeOutput : public tintora::test::JTreeTest {};
 
 // ---- path listing ------------------------------------------------------------------------
 
@@ -292,6 +289,41 @@ TEST_F(JTreeOutput, BytesThatBeginNoUtf8SequenceAreWrittenAsReplacementCharacter
   EXPECT_NE(unique_jtree(tintoraJTreeParse(written.c_str(), nullptr, 0)), nullptr);
 }
 
+// The string writer reads a counted text (which may hold a NUL, written as \u0000) or a
+// NUL-terminated one (which ends there) through the same table; a sequence cut short by the end
+// of either is no sequence.
+TEST_F(JTreeOutput, StringWriterEscapesCountedAndTerminatedTextsAlike) {
+  struct Case {
+    std::string text;
+    std::string counted;     // written from the whole text
+    std::string terminated;  // written up to its first NUL
+  };
+  const Case cases[] = {
+      {"plain /text", R"("plain /text")", R"("plain /text")"},
+      {"q\"b\\s", R"("q\"b\\s")", R"("q\"b\\s")"},
+      {"\b\f\n\r\t\x01\x1f\x7f",
+       R"("\b\f\n\r\t\u0001\u001f)"
+       "\x7f\"",
+       R"("\b\f\n\r\t\u0001\u001f)"
+       "\x7f\""},
+      {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xa8", "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xa8\"",
+       "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xa8\""},
+      {"ab\xc3", R"("ab\ufffd")", R"("ab\ufffd")"},
+      {"\xe2\x82", R"("\ufffd\ufffd")", R"("\ufffd\ufffd")"},
+      {"\x80x\xf8", R"("\ufffdx\ufffd")", R"("\ufffdx\ufffd")"},
+      {std::string("a\0b", 3), R"("a\u0000b")", R"("a")"},
+      {std::string("\xc3\0\xa9", 3), R"("\ufffd\u0000\ufffd")", R"("\ufffd")"},
+      {"", R"("")", R"("")"},
+  };
+  for (const Case &c : cases) {
+    std::string counted, terminated;
+    tintora::append_json_string(counted, std::string_view(c.text));
+    tintora::append_json_string(terminated, c.text.c_str());
+    EXPECT_EQ(counted, c.counted) << c.text;
+    EXPECT_EQ(terminated, c.terminated) << c.text;
+  }
+}
+
 // ---- round trips -------------------------------------------------------------------------
 
 // Parses text, writes the tree and parses the written text again: both trees must be equal.
@@ -327,7 +359,7 @@ TEST_F(JTreeOutput, RoundTripsKeepTheTree) {
 }
 
 std::vector<std::string> accepted_corpus_files() {
-  const std::string directory = tintora_test::json_corpus_parsing_dir().string();
+  const std::string directory = tintora::test::json_corpus_parsing_dir().string();
   std::vector<std::string> files;
   if (DIR *dir = opendir(directory.c_str())) {
     while (const dirent *entry = readdir(dir)) {
@@ -343,14 +375,11 @@ std::vector<std::string> accepted_corpus_files() {
 TEST_F(JTreeOutput, RoundTripsTheAcceptedCorpus) {
   TN_NEED_JSON_CORPUS();
   const auto files = accepted_corpus_files();
-  ASSERT_FALSE(files.empty()) << "no y_ files under " << tintora_test::json_corpus_parsing_dir();
+  ASSERT_FALSE(files.empty()) << "no y_ files under " << tintora::test::json_corpus_parsing_dir();
   size_t parsed = 0;
   for (const std::string &file : files) {
     SCOPED_TRACE(file);
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    const std::string text = content.str();
+    const std::string text = tintora::test::read_file(file);
     if (text.find('\0') != std::string::npos) continue;  // a C text ends at its first NUL
     const unique_jtree original(tintoraJTreeParse(text.c_str(), nullptr, 0));
     if (!original) continue;
@@ -398,3 +427,4 @@ TEST_F(JTreeOutput, VeryDeepTreesAreWrittenAndListedWithoutRecursion) {
 }
 
 }  // namespace
+}  // namespace tintora::test

@@ -14,14 +14,11 @@
 
 #include "common/child_exit.hh"
 #include "tintora.h"
+#include "tintora_io/file_io.hh"
 #include "test_support.hh"
 
+namespace tintora::test {
 namespace {
-
-using tintora::test::RecordedMessages;
-using tintora::test::run_in_child;
-using tintora::test::ScratchDir;
-using tintora::test::write_text;
 
 // The block as a string of its reported length; checks the terminating NUL on the way.
 std::string block_text(char *block, size_t length) {
@@ -50,7 +47,7 @@ TEST_F(ReadFileTest, GivesTheWholeFileAndItsLength) {
   const std::string contents[] = {"", "0123456789", std::string("ab\0cd", 5), pattern_text(100000)};
   for (const std::string &content : contents) {
     SCOPED_TRACE(content.size());
-    write_text(dir_ / "file", content);
+    write_file(dir_ / "file", content);
     size_t length = 12345;
     char *block = tintoraOpenFile((dir_ / "file").c_str(), &length);
     EXPECT_EQ(length, content.size());
@@ -60,7 +57,7 @@ TEST_F(ReadFileTest, GivesTheWholeFileAndItsLength) {
 }
 
 TEST_F(ReadFileTest, SizeAddressIsOptional) {
-  write_text(dir_ / "file", "text");
+  write_file(dir_ / "file", "text");
   char *block = tintoraOpenFile((dir_ / "file").c_str(), nullptr);
   ASSERT_NE(block, nullptr);
   EXPECT_STREQ(block, "text");
@@ -135,10 +132,10 @@ TEST_F(ReadFileTest, ReadsDevStdinFromAPipe) {
     ::close(fds[0]);
     for (size_t done = 0; done < content.size();) {
       const ssize_t n = ::write(fds[1], content.data() + done, content.size() - done);
-      if (n <= 0) tintora_test::child_exit(1);
+      if (n <= 0) tintora::test::child_exit(1);
       done += static_cast<size_t>(n);
     }
-    tintora_test::child_exit(0);
+    tintora::test::child_exit(0);
   }
   ::close(fds[1]);
   const int status = run_in_child([&] {
@@ -217,4 +214,32 @@ TEST_F(ReadStreamTest, ReadErrorGivesNullAndAWarning) {
   std::fclose(write_only);
 }
 
+// A stream without end (/dev/zero as the database, say) must not take all memory: it is read
+// up to a limit and refused beyond it. The limit of the exported functions is 1 GiB; here a
+// small one shows the rule at its edge.
+TEST_F(ReadStreamTest, StreamLongerThanTheLimitIsRefused) {
+  constexpr size_t kLimit = 1000;
+  for (const size_t size : {size_t{0}, size_t{999}, kLimit, kLimit + 1, size_t{70000}}) {
+    SCOPED_TRACE(size);
+    const std::string content = pattern_text(size);
+    FILE *stream = stream_with(content);
+    size_t length = 12345;
+    char *block = tintora::io::read_stream(stream, &length, kLimit);
+    if (size <= kLimit) {
+      EXPECT_EQ(block_text(block, length), content);
+    } else {
+      EXPECT_EQ(block, nullptr);
+      EXPECT_EQ(length, 0u);
+      ASSERT_FALSE(messages_.all().empty());
+      EXPECT_NE(messages_.all().back().text.find("longer than a stream may be: the stream (1000"),
+                std::string::npos)
+          << messages_.all().back().text;
+    }
+    std::fclose(stream);
+  }
+  EXPECT_EQ(messages_.all().size(), 2u);
+  EXPECT_EQ(tintora::io::kStreamLimit, size_t{1} << 30);
+}
+
 }  // namespace
+}  // namespace tintora::test

@@ -4,12 +4,10 @@
 
 #include "tool_fixture.hh"
 
-namespace tintora::tool_test {
+namespace tintora::test {
 namespace {
 
 using ::testing::HasSubstr;
-
-constexpr const char *kDevices = "d['org']['zephyrane']['tintora']['device']";
 
 class WriteTest : public ToolTest {
  protected:
@@ -178,6 +176,7 @@ TEST_F(WriteTest, FailedWriteEndsWithOne) {
   const RunResult result = run({"-a", "-f", "new.json", "-w", "--db-file", db});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_THAT(result.err, HasSubstr("Could not write file " + db));
+  EXPECT_THAT(result.err, HasSubstr(": Not a directory\n"));
 }
 
 // Writers that add different devices at the same time lose none of them: each reads,
@@ -201,4 +200,4 @@ TEST_F(WriteTest, ConcurrentAddsLoseNoDevice) {
 }
 
 }  // namespace
-}  // namespace tintora::tool_test
+}  // namespace tintora::test

@@ -39,7 +39,10 @@ char **make_list(const std::vector<std::string> &names, tintoraAlloc_f alloc,
 }  // namespace
 
 int get_string(const tintoraDB_s &db, const char *key_path, const char **value) {
-  int result = 0;
+  // A database without files has no key: the caller learns so and finds its value set, as
+  // for a key that no file holds.
+  int result = -1;
+  if (value) *value = nullptr;
   for (tintoraConfig_s *config : configs_of(db)) {
     result = config::string_at(*config, key_path, value);
     if (result == 0) return 0;
@@ -89,8 +92,8 @@ char *search_empty_keyname(const char *parent_key_path, int scope) {
   if (!parent_key_path) return nullptr;
   int next_index = 0;
   {
-    // The parent path goes in as the database's key name: that is what callers have always
-    // seen it hold, and messages about the database name it.
+    // Kept as it is because callers rely on it: the parent path goes in as the database's
+    // key name.
     unique_db db(new_db_from(parent_key_path, scope));
     // Without the database the next index is not known: "[0]" would name a device that is
     // there already.

@@ -139,7 +139,8 @@ EditedTree load_target(unique_db db, const std::string &file, const SetRequest &
     }
   }
   if (text && !is_blank(text.get())) {
-    unique_config config(config::make_config(text.get()));
+    // The object keeps the text read; only a text that gives none stays here.
+    unique_config config(config::make_config_keeping(text));
     if (!config) {
       report_unreadable(request, file, parse_error(text.get()));
       document.readable = false;
@@ -187,19 +188,22 @@ int edit_and_write(const std::string &file, const SetRequest &request) {
     return 1;
   }
 
-  const std::optional<std::string> json_text = jtree::to_json(*root, 0);
-  if (!json_text) {
+  const jtree::JsonText json_text = jtree::to_json(*root, 0);
+  if (!json_text.text) {
     report(context, _("No JSON obtained for"), request);
     return 1;
   }
-  const size_t length = json_text->size();
+  const size_t length = json_text.size;
   if (length == 0) {
     report(context, _("No JSON content obtained for"), request);
     return 1;
   }
-  if (tintoraWriteFile(file.c_str(), json_text->data(), length) != length) {
-    TN_REPORT_AS(tintoraLevelError, context, kReporter, "%s [%s]/%s", _("Writing failed for"),
-                 file.c_str(), scope_text(request.scope));
+  errno = 0;
+  if (tintoraWriteFile(file.c_str(), json_text.text.get(), length) != length) {
+    const int error = errno;
+    TN_REPORT_AS(tintoraLevelError, context, kReporter, "%s [%s]/%s: %s", _("Writing failed for"),
+                 file.c_str(), scope_text(request.scope),
+                 error != 0 ? std::strerror(error) : _("the reason is not known"));
     return 1;
   }
   return 0;

@@ -14,13 +14,15 @@ constexpr OptionSpec kAssignOptions[] = {
     kEdidOption, kConnectorOption, {"--install", true}, {"--force", false}};
 constexpr OptionSpec kKeyOptions[] = {{"--scope", true}};
 constexpr OptionSpec kKeyListOptions[] = {{"--scope", true}, {"--depth", true}};
+constexpr OptionSpec kGamutOptions[] = {kEdidOption,        kConnectorOption,  {"-o", true},
+                                        {"--output", true}, {"--json", false}, {"--xy", false}};
 
 constexpr Command kCommands[] = {
     {"list", "list [--class CLASS] [--json]", N_("list the devices, one line each"), kListOptions,
      list_command},
     {"show", "show N|--edid FILE|--connector NAME [--json]", N_("show every member of a device"),
      kShowOptions, show_command},
-    {"find", "find KEY=VALUE... [--class CLASS] [--json]",
+    {"find", "find KEY=TEXT|KEY:=JSON... [--class CLASS] [--json]",
      N_("list the devices whose members match all pairs"), kFindOptions, find_command},
     {"set", "set N|--edid FILE|--connector NAME KEY=TEXT|KEY:=JSON...",
      N_("set members of a device (= a string, := a JSON value)"), kDeviceOptions, set_command},
@@ -39,6 +41,9 @@ constexpr Command kCommands[] = {
      N_("print the path of the profile file a device names"), kDeviceOptions, profile_command},
     {"assign", "assign N|--edid FILE|--connector NAME [PROFILE] [--install FILE [--force]]",
      N_("give a device its profile, installing the file if asked"), kAssignOptions, assign_command},
+    {"gamut", "gamut N|--edid FILE|--connector NAME [-o FILE] [--xy] [--json]",
+     N_("draw a display's gamut as a chromaticity diagram and print its coverage"), kGamutOptions,
+     gamut_command},
     {"key get", "key get KEY [--scope user|system|all]", N_("print the value of a key"),
      kKeyOptions, key_get_command},
     {"key set", "key set KEY VALUE [--scope user|system]", N_("set a key to a string"), kKeyOptions,

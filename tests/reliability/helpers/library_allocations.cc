@@ -113,7 +113,7 @@ using Delete = void (*)(void *);
 
 }  // namespace
 
-namespace tintora_test::library_allocations {
+namespace tintora::test::library_allocations {
 
 bool wrapped() {
   return state.any_request_seen;
@@ -174,7 +174,7 @@ long stop_tracking() {
   return live_blocks;
 }
 
-}  // namespace tintora_test::library_allocations
+}  // namespace tintora::test::library_allocations
 
 extern "C" {
 

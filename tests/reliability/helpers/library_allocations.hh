@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-namespace tintora_test::library_allocations {
+namespace tintora::test::library_allocations {
 
 // Whether the wrappers are in this program and see its requests.
 bool wrapped();
@@ -35,4 +35,4 @@ long stop_tracking();
 // must have room for its entries and the NULL after them.
 size_t size_of(const void *block);
 
-}  // namespace tintora_test::library_allocations
+}  // namespace tintora::test::library_allocations
