@@ -158,7 +158,7 @@ TEST_F(WriteFileTest, RootKeepsTheOwnerOfAFileItReplaces) {
   constexpr uid_t kOwner = 65534;
   constexpr gid_t kGroup = 65534;
   const std::string path = dir_ / "users.json";
-  write_text(path, "old");
+  write_file(path, "old");
   ASSERT_EQ(::chown(path.c_str(), kOwner, kGroup), 0);
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   EXPECT_EQ(write_string(path, "new"), 3u);
@@ -167,7 +167,7 @@ TEST_F(WriteFileTest, RootKeepsTheOwnerOfAFileItReplaces) {
   EXPECT_EQ(status.st_uid, kOwner);
   EXPECT_EQ(status.st_gid, kGroup);
   EXPECT_EQ(permission_bits(path), 0640u);
-  EXPECT_EQ(read_text(path), "new");
+  EXPECT_EQ(read_file(path), "new");
 }
 
 TEST_F(WriteFileTest, NewFileGetsWhatFopenWouldGive) {
