@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -561,12 +562,6 @@ const Case kCases[] = {
      },
      // A push that fails keeps every entry so far.
      "1 ([0-9]+) \\1"},
-    {"ScopeGetString",
-     [](Library &library, const ScratchHome &) {
-       return text_of(
-           library([] { return tintoraScopeGetString(tintoraSCOPE_USER | tintoraSCOPE_SYSTEM); }));
-     },
-     R"("----")"},
     {"DBGetJSONFile",
      [](Library &library, const ScratchHome &) {
        char *path = library([] { return tintoraDBGetJSONFile(tintoraSCOPE_USER); });
@@ -641,6 +636,17 @@ const Case kCases[] = {
      },
      // A write that fails leaves the database as it was.
      R"(1 [\s\S]*"illuminant": "D50"[\s\S]*)"},
+    {"DBSetStringMakesTheDatabase",
+     [](Library &library, const ScratchHome &home) {
+       fs::remove(home.user_db());
+       const int rc = library([] {
+         return tintoraDBSetString("org/zephyrane/tintora/device/camera/[0]/illuminant",
+                                   tintoraSCOPE_USER, "D65", nullptr);
+       });
+       return std::to_string(rc) + " " + user_devices(home);
+     },
+     // A write that fails makes no file.
+     "1 <unparsable>"},
     {"DBSetStringDeletes",
      [](Library &library, const ScratchHome &home) {
        write_file(home.user_db(), example_database());
@@ -661,6 +667,10 @@ const Case kCases[] = {
      "NULL"},
 };
 
+int quiet_hook(int, const void *, const char *, ...) {
+  return 0;
+}
+
 class LibraryAllocationFailure : public ::testing::TestWithParam<Case> {
  protected:
   static int quiet(int, const void *, const char *, ...) { return 0; }
@@ -670,8 +680,7 @@ class LibraryAllocationFailure : public ::testing::TestWithParam<Case> {
     tintoraMessageFuncSet(quiet);  // the failures are reported; the results are checked here
     quor_message_func_set(quiet);
     write_file(home_.user_db(), example_database());
-    // The scope text's buffer is made once and kept for good; only its own case sees it made.
-    if (std::string(GetParam().name) != "ScopeGetString") tintoraScopeGetString(tintoraSCOPE_USER);
+    tintoraScopeGetString(tintoraSCOPE_USER);  // its buffer is made once and kept for good
   }
   void TearDown() override {
     tintoraMessageFuncSet(message_hook_);
@@ -705,8 +714,6 @@ TEST_P(LibraryAllocationFailure, EveryFailingRequestGivesTheDocumentedResult) {
   if (allocations::requests() == 0 && !allocations::new_is_replaced())
     GTEST_SKIP() << "operator new is not this program's own here (valgrind puts its own in its "
                     "place), and the function asks for memory through it alone";
-  if (allocations::requests() == 0 && std::string(GetParam().name) == "ScopeGetString")
-    GTEST_SKIP() << "an earlier case in this process made the scope text's buffer";
   ASSERT_GT(allocations::requests(), 0) << "the function asked for no memory: not for this table";
   const std::regex failure(GetParam().failure);
   for (const bool persistent : {false, true}) {
@@ -728,6 +735,30 @@ TEST_P(LibraryAllocationFailure, EveryFailingRequestGivesTheDocumentedResult) {
 #ifdef TINTORA_TEST_LSAN
   EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "LeakSanitizer found blocks left behind";
 #endif
+}
+
+// The scope text lives in a buffer made at the first call and kept for good, so only a first
+// call can meet the failure; it runs in a child, which a process that made the buffer before
+// cannot give.
+TEST(LibraryAllocationFailureOnce, ScopeTextWithoutItsBufferIsDashes) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    tintoraMessageFuncSet(quiet_hook);
+    allocations::arm(1);
+    allocations::resume();
+    const char *first = tintoraScopeGetString(tintoraSCOPE_USER);
+    allocations::disarm();
+    if (allocations::requests() == 0) child_exit(2);  // made before the fork
+    if (std::strcmp(first, "----") != 0) child_exit(3);
+    child_exit(std::strcmp(tintoraScopeGetString(tintoraSCOPE_USER), "user") == 0 ? 0 : 4);
+  }
+  int wait_status = 0;
+  while (::waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
+  }
+  const int status = exit_code_of(wait_status);
+  if (status == 2) GTEST_SKIP() << "this process made the buffer before";
+  EXPECT_EQ(status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Functions, LibraryAllocationFailure, ::testing::ValuesIn(kCases),

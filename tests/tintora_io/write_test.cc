@@ -133,6 +133,21 @@ TEST_F(WriteFileTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
   expect_only(dir_ / "links", {"relative.json"});
 }
 
+// A link whose target is longer than a first guess at its length: a target cut short would
+// send the write to another file.
+TEST_F(WriteFileTest, SymbolicLinkWithALongTargetIsFollowed) {
+  std::string target = dir_.path();
+  for (int i = 0; i < 12; ++i) target += "/directory-with-a-long-name-" + std::to_string(i);
+  fs::create_directories(target);
+  target += "/settings.json";
+  ASSERT_GT(target.size(), 300u);
+  write_file(target, "old");
+  fs::create_symlink(target, dir_ / "link.json");
+  EXPECT_EQ(write_string(dir_ / "link.json", "new"), 3u);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.json"));
+  EXPECT_EQ(read_file(target), "new");
+}
+
 TEST_F(WriteFileTest, SymbolicLinkLoopFails) {
   fs::create_symlink(dir_ / "b.json", dir_ / "a.json");
   fs::create_symlink(dir_ / "a.json", dir_ / "b.json");
