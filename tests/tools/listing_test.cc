@@ -6,7 +6,7 @@
 
 #include "tool_fixture.hh"
 
-namespace tintora::tool_test {
+namespace tintora::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -173,4 +173,4 @@ TEST_F(ListingTest, ListsTheExampleDatabase) {
 }
 
 }  // namespace
-}  // namespace tintora::tool_test
+}  // namespace tintora::test

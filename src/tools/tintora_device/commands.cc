@@ -344,6 +344,9 @@ void make_document(const RunData &run, DeviceDocument &document, std::FILE *stre
   tintoraConfig_s *database = run.database.config.get();
   tintoraConfig_s *additions = run.additions ? run.additions->config.get() : nullptr;
   const bool has_additions = run.additions && run.additions->devices > 0;
+  // The number of the device before the class's first. Kept as it is because callers rely
+  // on it: the numbers that -d and -e select by count the devices added to a class as well,
+  // so with -a the database devices of later classes move up by the devices added before them.
   int base = -1;
   for (int index = 0; index < run.classes.count(); ++index) {
     const char *one_class[] = {run.classes.name(index), nullptr};
