@@ -110,8 +110,7 @@ int find_device_matching(tintoraConfig_s &config, const char **classes, int star
 int find_device_of_edid(tintoraConfig_s &config, const char **classes, const void *edid,
                         size_t size) {
   const char *reason = nullptr;
-  const auto record =
-      edid::decode(std::span(static_cast<const unsigned char *>(edid), edid ? size : 0), &reason);
+  const auto record = edid::decode(edid::edid_bytes(edid, size), &reason);
   if (!record) {
     TN_REPORT_AS(tintoraLevelWarning, &config, "tintoraConfig_DeviceFindEdid", "%s", _(reason));
     return -1;
