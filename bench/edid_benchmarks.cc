@@ -54,29 +54,29 @@ bool have_edids(benchmark::State &state) {
   return false;
 }
 
-// One EDID per iteration, going round the set.
-void BM_TintoraEdidToJSON(benchmark::State &state) {
+// Times on_edid on one EDID per iteration, going round the set.
+template <class Operation>
+void round_the_edids(benchmark::State &state, Operation &&on_edid) {
   if (!have_edids(state)) return;
   const auto &edids = shared_edids();
   size_t next = 0;
-  measure(state, [&] {
-    const std::string &edid = edids[next++ % edids.size()];
+  measure(state, [&] { on_edid(edids[next++ % edids.size()]); });
+  state.counters["edids"] = static_cast<double>(edids.size());
+}
+
+void BM_TintoraEdidToJSON(benchmark::State &state) {
+  round_the_edids(state, [&](const std::string &edid) {
     char *json = nullptr;
     if (tintoraEdidToJSON(edid.data(), edid.size(), nullptr, &json, nullptr, 0))
       state.SkipWithError("a shared EDID did not decode");
     benchmark::DoNotOptimize(json);
     std::free(json);
   });
-  state.counters["edids"] = static_cast<double>(edids.size());
 }
 BENCHMARK(BM_TintoraEdidToJSON);
 
 void BM_Md5Floor(benchmark::State &state) {
-  if (!have_edids(state)) return;
-  const auto &edids = shared_edids();
-  size_t next = 0;
-  measure(state, [&] {
-    const std::string &edid = edids[next++ % edids.size()];
+  round_the_edids(state, [](const std::string &edid) {
     char hex[MD5_DIGEST_STRING_LENGTH];
     MD5Data(reinterpret_cast<const uint8_t *>(edid.data()), edid.size(), hex);
     benchmark::DoNotOptimize(hex);

@@ -100,7 +100,7 @@ int find_device_matching(tintoraConfig_s &config, const char **classes, int star
   const auto match = matches_of_json(match_json);
   if (!match) {
     TN_REPORT_AS(tintoraLevelWarning, &config, "tintoraConfig_DeviceFind", "%s",
-                 _("the devices' members to match are no JSON object"));
+                 _("the members to match are no JSON object"));
     return -1;
   }
   tintoraJValue *device_node = device_node_or_warn(config, "tintoraConfig_DeviceFind");
