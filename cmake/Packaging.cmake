@@ -1,9 +1,13 @@
 # Packaging: the bash completion of the tool, the API documentation target and the Debian
 # packages made by `cpack -G DEB` from a build directory:
 #
-#   libtintora0     the shared library (named after its SONAME libTintora.so.0)
+#   libtintora0     the shared library (named after its SONAME libTintora.so.0) and the
+#                   message catalogues, which the library and both tools use
 #   libtintora-dev  header, libTintora.so link, tintora.pc and the CMake package
-#   tintora-device  the tool, its manual page, catalogues and bash completion
+#   tintora-device  the tool tintora_device, its manual page and bash completion
+#   tintora         the command tintora, its manual page and bash completion (a package of
+#                   its own, as it alone needs Little CMS)
+#   python3-tintora the Python package tintora (when it is built)
 #
 # Packages install below CMAKE_INSTALL_PREFIX, the prefix the build was configured for, so
 # that the paths compiled into the library (the catalogue directory) hold in the package
@@ -12,6 +16,8 @@
 if(TINTORA_BUILD_TOOLS)
   install(FILES ${PROJECT_SOURCE_DIR}/completion/tintora_device
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT tool)
+  install(FILES ${PROJECT_SOURCE_DIR}/completion/tintora
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT cli)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Docs.cmake)
@@ -29,13 +35,20 @@ set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/_build[^/]*/")
 
 set(CPACK_COMPONENTS_ALL runtime development)
 if(TINTORA_BUILD_TOOLS)
-  list(APPEND CPACK_COMPONENTS_ALL tool)
+  list(APPEND CPACK_COMPONENTS_ALL tool cli)
 endif()
 set(CPACK_COMPONENT_RUNTIME_DISPLAY_NAME "Runtime library")
 set(CPACK_COMPONENT_DEVELOPMENT_DISPLAY_NAME "Development files")
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
 set(CPACK_COMPONENT_TOOL_DISPLAY_NAME "Device tool")
 set(CPACK_COMPONENT_TOOL_DEPENDS runtime)
+set(CPACK_COMPONENT_CLI_DISPLAY_NAME "The tintora command")
+set(CPACK_COMPONENT_CLI_DEPENDS runtime)
+if(TARGET tintora_python)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_COMPONENT_PYTHON_DISPLAY_NAME "Python package")
+  set(CPACK_COMPONENT_PYTHON_DEPENDS runtime)
+endif()
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -78,6 +91,26 @@ set(CPACK_DEBIAN_TOOL_PACKAGE_NAME tintora-device)
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_TOOL_DESCRIPTION "The command line tool tintora_device.
 tintora_device lists, exports, adds and erases the devices of a colour device
-database file. With its manual page, translations and bash completion.")
+database file. With its manual page and bash completion.")
+
+set(CPACK_DEBIAN_CLI_PACKAGE_NAME tintora)
+set(CPACK_DEBIAN_CLI_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_CLI_DESCRIPTION "The command tintora.
+tintora registers monitors from their EDID, gives devices their colour profiles,
+finds, shows and changes devices, and reads and writes single settings of the
+user's and the system's colour-device database. With its manual page and bash
+completion.")
+
+# The compiled module is made for one minor version of the interpreter (its file name says
+# which), so the package names that version.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-tintora)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+math(EXPR tintora_python_next_minor "${Python3_VERSION_MINOR} + 1")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${tintora_python_next_minor})")
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION "Python package tintora over libTintora.
+The device database of a scope (keys across the user's and the system's
+files), device files with their devices and members, and monitors from their
+EDID, with the library's messages as exceptions and log records.")
 
 include(CPack)

@@ -13,9 +13,9 @@ namespace tintora::fuzz {
 namespace {
 
 void check_fast_path_agrees_with_yajl(const std::string &text) {
-  const unique_jtree fast(parse_plain_json(text.c_str()));
+  const unique_jtree fast(jtree::parse_plain_json(text.c_str()));
   if (!fast) return;
-  const unique_jtree by_yajl(parse_through_yajl(text.c_str()));
+  const unique_jtree by_yajl(jtree::parse_through_yajl(text.c_str()));
   check(by_yajl != nullptr, "the fast path took a text that yajl refuses", text);
   check(static_cast<bool>(test::JTreeEqual(by_yajl.get(), fast.get(), {.number_source = true})),
         "the fast path built another tree than yajl", text);

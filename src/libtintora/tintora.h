@@ -56,7 +56,7 @@
 extern "C" {
 #endif
 
-/* ---- types ------------------------------------------------------------------------- */
+/* ---- allocation functions (taken wherever a function hands out memory) -------------- */
 
 /** Allocation function: returns a block of at least @p size bytes, or NULL (malloc fits).
  *  Wherever one is taken, NULL stands for malloc. */
@@ -64,15 +64,12 @@ typedef void *(*tintoraAlloc_f)(size_t size);
 /** Deallocation function matching a ::tintoraAlloc_f (free fits); NULL stands for free. */
 typedef void (*tintoraDeAlloc_f)(void *block);
 
+/* ---- strings and string lists -------------------------------------------------------- */
+
 /** Message hook of the JSON layer: a ::quor_MSG_e type, an unused context, a printf
  *  format and its arguments; returns 0 when the message was handled. */
 typedef int (*quor_message_f)(int type, const void *context, const char *format, ...)
     TINTORA_PRINTF(3, 4);
-/** Message hook of the library: a ::tintoraLevel_e level, the object concerned (NULL or a
- *  library object), a printf format and its arguments; returns 0 when handled. */
-typedef int (*tintoraMessage_f)(int level, const void *object, const char *format, ...)
-    TINTORA_PRINTF(3, 4);
-
 /** Message types of the JSON layer's hook ::quor_message_p. */
 typedef enum {
   quor_MSG_INFO = 400,              /**< information, written with the prefix "Info: " */
@@ -80,144 +77,6 @@ typedef enum {
   quor_MSG_INSUFFICIENT_DATA = 402, /**< not enough data, such as a size that cannot be had */
   quor_MSG_ERROR = 403              /**< an error, such as running out of memory */
 } quor_MSG_e;
-/** Levels of the library's messages (::tintoraMessage_p). */
-typedef enum {
-  tintoraLevelError = 300,   /**< always shown, labelled "!!! ERROR" */
-  tintoraLevelWarning = 301, /**< always shown, labelled "WARNING" */
-  tintoraLevelDebug = 302    /**< shown only while ::tintora_debug is non-zero */
-} tintoraLevel_e;
-/** Type ids in the first 32-bit field of every library object. */
-typedef enum {
-  tintoraObjectNone = 0,     /**< no object */
-  tintoraObjectConfig = 312, /**< a ::tintoraConfig_s */
-  tintoraObjectDB = 313      /**< a ::tintoraDB_s */
-} tintoraObject_e;
-
-/** Kind tags of JSON tree nodes. */
-typedef enum {
-  tintoraJTypeString = 1, /**< string: its text in @c u.text */
-  tintoraJTypeNumber = 2, /**< number: @c u.number */
-  tintoraJTypeObject = 3, /**< object: @c u.object */
-  tintoraJTypeArray = 4,  /**< array: @c u.array */
-  tintoraJTypeTrue = 5,   /**< the literal true */
-  tintoraJTypeFalse = 6,  /**< the literal false */
-  tintoraJTypeNull = 7,   /**< the literal null; also a node whose content was released */
-  tintoraJTypeAny = 8     /**< in lookups (tintoraJTreeGet()): a node of any kind */
-} tintoraJType;
-/** Number flag: the number's @c integer field holds its value. */
-#define tintoraJNumberIntValid 0x01
-/** Number flag: the number's @c real field holds its value. */
-#define tintoraJNumberDoubleValid 0x02
-/** Flag of tintoraJTreeGetValue(): create the missing nodes along the path. */
-#define tintoraJFlagCreate 0x02
-
-/** One node of a JSON tree. A parent owns its children; the root belongs to whoever
- *  obtained it. All memory of a tree comes from malloc and is released with
- *  tintoraJTreeFree(). */
-typedef struct tintoraJValue_s tintoraJValue;
-/** The node structure behind ::tintoraJValue. */
-struct tintoraJValue_s {
-  tintoraJType type; /**< the kind of the node, selecting the member of @c u */
-  /** The content, by kind. */
-  union {
-    char *text; /**< string: the NUL-terminated text */
-    /** number */
-    struct {
-      int64_t integer; /**< the value as an integer (::tintoraJNumberIntValid) */
-      double real;     /**< the value as a double (::tintoraJNumberDoubleValid) */
-      char *source;    /**< the number exactly as the document spells it */
-      uint32_t flags;  /**< which of @c integer and @c real hold the value */
-    } number;
-    /** object: @c count members, keys and values in parallel, in document order */
-    struct {
-      char **keys;            /**< the member keys */
-      tintoraJValue **values; /**< the member values */
-      size_t count;           /**< the number of members */
-    } object;
-    /** array: @c count elements in order */
-    struct {
-      tintoraJValue **values; /**< the elements */
-      size_t count;           /**< the number of elements */
-    } array;
-  } u;
-};
-
-/** Configuration object: one device database document in memory. Made by
- *  tintoraConfig_FromMem(), released once with tintoraConfig_Release(); callers use the
- *  functions rather than the fields. */
-typedef struct tintoraConfig_s {
-  int32_t type;        /**< ::tintoraObjectConfig */
-  char *json_text;     /**< copy of the document text the object was made from */
-  tintoraJValue *quor; /**< root of the parsed document */
-  char *info;          /**< where the document came from (its file name), shown in messages */
-} tintoraConfig_s;
-
-/** Scopes of database files and install paths. */
-typedef enum {
-  tintoraSCOPE_ALL = 0,     /**< the user's and then the system's database */
-  tintoraSCOPE_USER = 1,    /**< the user's files */
-  tintoraSCOPE_SYSTEM = 2,  /**< the system's files */
-  tintoraSCOPE_TINTORA = 4, /**< the library's own install tree (install paths only) */
-  tintoraSCOPE_MACHINE = 8  /**< machine-wide state (install paths only) */
-} tintoraSCOPE_e;
-/** Kinds of install paths (tintoraGetInstallPath()). */
-typedef enum {
-  tintoraPATH_ICC = 1,      /**< colour profiles */
-  tintoraPATH_SETTINGS = 2, /**< settings such as device databases */
-  tintoraPATH_MODULE = 4,   /**< loadable modules */
-  tintoraPATH_CACHE = 240   /**< cached device links */
-} tintoraPATH_e;
-
-/** Growable NULL-terminated array of object pointers; it does not own the objects. */
-typedef struct tintoraArray_s {
-  void **items; /**< the entries, followed by NULL (calloc) */
-  int reserved; /**< the number of slots allocated for @c items */
-} tintoraArray_s;
-
-/** Database object: the configuration objects of the database files of one scope, the
- *  user's first. Made by tintoraDB_NewFrom(), released with tintoraDB_Release(). */
-typedef struct tintoraDB_s {
-  int32_t type;           /**< ::tintoraObjectDB */
-  tintoraSCOPE_e scope;   /**< the scope the database was made for */
-  char *key_name;         /**< copy of the key name given at creation, or NULL */
-  tintoraArray_s configs; /**< the loaded ::tintoraConfig_s objects, owned, in priority order */
-} tintoraDB_s;
-
-/** Kinds of files of the base-directory search. */
-typedef enum {
-  xdg_kind_data = 0,   /**< data files (XDG_DATA_HOME, XDG_DATA_DIRS) */
-  xdg_kind_config = 1, /**< configuration files (XDG_CONFIG_HOME, XDG_CONFIG_DIRS) */
-  xdg_kind_cache = 2   /**< cache files (XDG_CACHE_HOME) */
-} xdg_kind;
-/** Modes of the base-directory search. */
-typedef enum {
-  xdg_mode_write = 0, /**< the one path to write to, its missing directories created */
-  xdg_mode_read = 1   /**< every existing match, glob patterns expanded */
-} xdg_mode;
-/** Scopes of the base-directory search in write mode. */
-typedef enum {
-  xdg_scope_user = 0,  /**< the user's base directory */
-  xdg_scope_system = 1 /**< the first of the system's base directories */
-} xdg_scope;
-/** Error codes of basedir_search(); xdg_errstr() gives their texts. */
-typedef enum {
-  xdg_err_ok = 0,         /**< no error */
-  xdg_err_alloc = 1,      /**< memory allocation failed */
-  xdg_err_nohome = 2,     /**< neither the kind's user variable nor HOME is set */
-  xdg_err_noallusers = 3, /**< no all-users directory (not reported on POSIX systems) */
-  xdg_err_nopath = 4,     /**< no resulting path */
-  xdg_err_malformed = 5   /**< a malformed path was found */
-} xdg_err;
-
-/** State of the glob iterator, kept in the caller's storage (portglob_create()). */
-typedef struct portglob {
-  glob_t g;     /**< the result of glob() */
-  int rv;       /**< the value glob() returned */
-  size_t index; /**< the index of the next match to hand out */
-  int merr;     /**< 1 after a match could not be copied, else 0 */
-} portglob;
-
-/* ---- strings and string lists -------------------------------------------------------- */
 
 /** Message hook of the JSON layer and the string functions; starts as quor_message_func().
  *  Replace it with quor_message_func_set(). */
@@ -267,6 +126,24 @@ TINTORA_API int quor_message_func_set(quor_message_f message_func);
 
 /* ---- messages, object types and initialisation ---------------------------------------- */
 
+/** Message hook of the library: a ::tintoraLevel_e level, the object concerned (NULL or a
+ *  library object), a printf format and its arguments; returns 0 when handled. */
+typedef int (*tintoraMessage_f)(int level, const void *object, const char *format, ...)
+    TINTORA_PRINTF(3, 4);
+
+/** Levels of the library's messages (::tintoraMessage_p). */
+typedef enum {
+  tintoraLevelError = 300,   /**< always shown, labelled "!!! ERROR" */
+  tintoraLevelWarning = 301, /**< always shown, labelled "WARNING" */
+  tintoraLevelDebug = 302    /**< shown only while ::tintora_debug is non-zero */
+} tintoraLevel_e;
+/** Type ids in the first 32-bit field of every library object. */
+typedef enum {
+  tintoraObjectNone = 0,     /**< no object */
+  tintoraObjectConfig = 312, /**< a ::tintoraConfig_s */
+  tintoraObjectDB = 313      /**< a ::tintoraDB_s */
+} tintoraObject_e;
+
 /** Message hook of the library, called for every report; starts as tintoraMessageFunc().
  *  Replace it with tintoraMessageFuncSet(). */
 extern TINTORA_API tintoraMessage_f tintoraMessage_p;
@@ -306,6 +183,52 @@ TINTORA_API int tintoraInit(void);
 
 /* ---- JSON tree model and parsing ------------------------------------------------------ */
 
+/** Kind tags of JSON tree nodes. */
+typedef enum {
+  tintoraJTypeString = 1, /**< string: its text in @c u.text */
+  tintoraJTypeNumber = 2, /**< number: @c u.number */
+  tintoraJTypeObject = 3, /**< object: @c u.object */
+  tintoraJTypeArray = 4,  /**< array: @c u.array */
+  tintoraJTypeTrue = 5,   /**< the literal true */
+  tintoraJTypeFalse = 6,  /**< the literal false */
+  tintoraJTypeNull = 7,   /**< the literal null; also a node whose content was released */
+  tintoraJTypeAny = 8     /**< in lookups (tintoraJTreeGet()): a node of any kind */
+} tintoraJType;
+/** Number flag: the number's @c integer field holds its value. */
+#define tintoraJNumberIntValid 0x01
+/** Number flag: the number's @c real field holds its value. */
+#define tintoraJNumberDoubleValid 0x02
+/** One node of a JSON tree. A parent owns its children; the root belongs to whoever
+ *  obtained it. All memory of a tree comes from malloc and is released with
+ *  tintoraJTreeFree(). */
+typedef struct tintoraJValue_s tintoraJValue;
+/** The node structure behind ::tintoraJValue. */
+struct tintoraJValue_s {
+  tintoraJType type; /**< the kind of the node, selecting the member of @c u */
+  /** The content, by kind. */
+  union {
+    char *text; /**< string: the NUL-terminated text */
+    /** number */
+    struct {
+      int64_t integer; /**< the value as an integer (::tintoraJNumberIntValid) */
+      double real;     /**< the value as a double (::tintoraJNumberDoubleValid) */
+      char *source;    /**< the number exactly as the document spells it */
+      uint32_t flags;  /**< which of @c integer and @c real hold the value */
+    } number;
+    /** object: @c count members, keys and values in parallel, in document order */
+    struct {
+      char **keys;            /**< the member keys */
+      tintoraJValue **values; /**< the member values */
+      size_t count;           /**< the number of members */
+    } object;
+    /** array: @c count elements in order */
+    struct {
+      tintoraJValue **values; /**< the elements */
+      size_t count;           /**< the number of elements */
+    } array;
+  } u;
+};
+
 /** Parses the JSON text @p text (required; comments allowed) into a new tree, owned by the
  *  caller and released with tintoraJTreeFree(). Returns NULL on any failure, leaving the
  *  parser's error text in @p error_buffer when one is given. */
@@ -318,6 +241,9 @@ TINTORA_API void tintoraJTreeFree(tintoraJValue *node);
 TINTORA_API void tintoraJTreeFreeContent(tintoraJValue *node);
 
 /* ---- path lookup and editing ---------------------------------------------------------- */
+
+/** Flag of tintoraJTreeGetValue(): create the missing nodes along the path. */
+#define tintoraJFlagCreate 0x02
 
 /** Descends from @p node through the object members named by the NULL-terminated @p keys.
  *  Returns the node reached when its kind is @p type (or @p type is ::tintoraJTypeAny),
@@ -393,6 +319,32 @@ TINTORA_API size_t tintoraWriteFile(const char *path, const void *data, size_t s
 
 /* ---- base-directory search ------------------------------------------------------------ */
 
+/** Kinds of files of the base-directory search. */
+typedef enum {
+  xdg_kind_data = 0,   /**< data files (XDG_DATA_HOME, XDG_DATA_DIRS) */
+  xdg_kind_config = 1, /**< configuration files (XDG_CONFIG_HOME, XDG_CONFIG_DIRS) */
+  xdg_kind_cache = 2   /**< cache files (XDG_CACHE_HOME) */
+} xdg_kind;
+/** Modes of the base-directory search. */
+typedef enum {
+  xdg_mode_write = 0, /**< the one path to write to, its missing directories created */
+  xdg_mode_read = 1   /**< every existing match, glob patterns expanded */
+} xdg_mode;
+/** Scopes of the base-directory search in write mode. */
+typedef enum {
+  xdg_scope_user = 0,  /**< the user's base directory */
+  xdg_scope_system = 1 /**< the first of the system's base directories */
+} xdg_scope;
+/** Error codes of basedir_search(); xdg_errstr() gives their texts. */
+typedef enum {
+  xdg_err_ok = 0,         /**< no error */
+  xdg_err_alloc = 1,      /**< memory allocation failed */
+  xdg_err_nohome = 2,     /**< neither the kind's user variable nor HOME is set */
+  xdg_err_noallusers = 3, /**< no all-users directory (not reported on POSIX systems) */
+  xdg_err_nopath = 4,     /**< no resulting path */
+  xdg_err_malformed = 5   /**< a malformed path was found */
+} xdg_err;
+
 /** Locates files named @p name (relative, alternatives separated by ':') of @p kind along
  *  the XDG base directories. Returns the number of paths stored in @p *paths (required;
  *  release with xdg_free()), or 0 with the code in @p *er (if given) on failure. */
@@ -406,6 +358,14 @@ TINTORA_API const char *xdg_errstr(int code);
 
 /* ---- glob iterator -------------------------------------------------------------------- */
 
+/** State of the glob iterator, kept in the caller's storage (portglob_create()). */
+typedef struct portglob {
+  glob_t g;     /**< the result of glob() */
+  int rv;       /**< the value glob() returned */
+  size_t index; /**< the index of the next match to hand out */
+  int merr;     /**< 1 after a match could not be copied, else 0 */
+} portglob;
+
 /** Starts iterating the matches of the glob @p pattern in the caller's @p state. Returns 0
  *  (also when nothing matched), 1 when glob() ran out of memory. */
 TINTORA_API int portglob_create(portglob *state, const char *pattern);
@@ -416,6 +376,16 @@ TINTORA_API char *portglob_next(portglob *state);
 TINTORA_API void portglob_cleanup(portglob *state);
 
 /* ---- device database document and configuration object -------------------------------- */
+
+/** Configuration object: one device database document in memory. Made by
+ *  tintoraConfig_FromMem(), released once with tintoraConfig_Release(); callers use the
+ *  functions rather than the fields. */
+typedef struct tintoraConfig_s {
+  int32_t type;        /**< ::tintoraObjectConfig */
+  char *json_text;     /**< copy of the document text the object was made from */
+  tintoraJValue *quor; /**< root of the parsed document */
+  char *info;          /**< where the document came from (its file name), shown in messages */
+} tintoraConfig_s;
 
 /** Makes a configuration object of the device database text @p json_text, owned by the
  *  caller and released with tintoraConfig_Release(). NULL for a NULL or empty text, a text
@@ -439,6 +409,13 @@ TINTORA_API char *tintoraConfig_DeviceClassGet(tintoraConfig_s *config, tintoraA
 
 /* ---- device records and device JSON --------------------------------------------------- */
 
+/** Flag of tintoraConfig_DeviceGetJSON(): the text continues a text made before, so it starts
+ *  with the join after the device before instead of the document's head. */
+#define tintoraDeviceJSONContinues 0x01
+/** Flag of tintoraConfig_DeviceGetJSON(): more devices follow, so the text closes the device
+ *  only instead of ending the document. */
+#define tintoraDeviceJSONMoreFollows 0x02
+
 /** Finds the device at position @p pos over @p device_classes (NULL: the built-in list) and
  *  returns its class name, a pointer into the class list (not released); NULL when there is
  *  no such device. For an object device, @p *keys and @p *values receive parallel
@@ -448,15 +425,32 @@ TINTORA_API const char *tintoraConfig_DeviceGet(tintoraConfig_s *config,
                                                 const char **device_classes, int pos, char ***keys,
                                                 char ***values, tintoraAlloc_f alloc);
 /** Writes the device at @p pos as device database JSON text into @p *json, with the joins
- *  that @p flags (bit 1: continues a text, bit 2: more follows) and the @p device_class of
- *  the device before select. The text comes from @p alloc (NULL: malloc) and belongs to the
- *  caller, also when no device was found. Returns the device's class name, or NULL. */
+ *  that @p flags (::tintoraDeviceJSONContinues, ::tintoraDeviceJSONMoreFollows) and the
+ *  @p device_class of the device before select. The text comes from @p alloc (NULL: malloc) and
+ * belongs to the caller, also when no device was found. Returns the device's class name, or NULL.
+ */
 TINTORA_API const char *tintoraConfig_DeviceGetJSON(tintoraConfig_s *config,
                                                     const char **device_classes, int pos, int flags,
                                                     const char *device_class, char **json,
                                                     tintoraAlloc_f alloc);
 
 /* ---- key queries and install paths ---------------------------------------------------- */
+
+/** Scopes of database files and install paths. */
+typedef enum {
+  tintoraSCOPE_ALL = 0,     /**< the user's and then the system's database */
+  tintoraSCOPE_USER = 1,    /**< the user's files */
+  tintoraSCOPE_SYSTEM = 2,  /**< the system's files */
+  tintoraSCOPE_TINTORA = 4, /**< the library's own install tree (install paths only) */
+  tintoraSCOPE_MACHINE = 8  /**< machine-wide state (install paths only) */
+} tintoraSCOPE_e;
+/** Kinds of install paths (tintoraGetInstallPath()). */
+typedef enum {
+  tintoraPATH_ICC = 1,      /**< colour profiles */
+  tintoraPATH_SETTINGS = 2, /**< settings such as device databases */
+  tintoraPATH_MODULE = 4,   /**< loadable modules */
+  tintoraPATH_CACHE = 240   /**< cached device links */
+} tintoraPATH_e;
 
 /** Lists the key paths below @p xpath, at most @p levels deep, into @p *key_names (a new
  *  list made with @p alloc; NULL: malloc) and their number into @p *n. Returns 0 found, -1
@@ -483,6 +477,21 @@ TINTORA_API int tintoraConfig_GetStrings(tintoraConfig_s *config, char *const *x
 TINTORA_API char *tintoraGetInstallPath(int kind, int scope, tintoraAlloc_f alloc);
 
 /* ---- scopes and database loading ------------------------------------------------------ */
+
+/** Growable NULL-terminated array of object pointers; it does not own the objects. */
+typedef struct tintoraArray_s {
+  void **items; /**< the entries, followed by NULL (calloc) */
+  int reserved; /**< the number of slots allocated for @c items */
+} tintoraArray_s;
+
+/** Database object: the configuration objects of the database files of one scope, the
+ *  user's first. Made by tintoraDB_NewFrom(), released with tintoraDB_Release(). */
+typedef struct tintoraDB_s {
+  int32_t type;           /**< ::tintoraObjectDB */
+  tintoraSCOPE_e scope;   /**< the scope the database was made for */
+  char *key_name;         /**< copy of the key name given at creation, or NULL */
+  tintoraArray_s configs; /**< the loaded ::tintoraConfig_s objects, owned, in priority order */
+} tintoraDB_s;
 
 /** Returns the number of entries of @p array (required): the index of its first NULL slot. */
 TINTORA_API int tintoraArray_Count(tintoraArray_s *array);

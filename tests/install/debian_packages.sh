@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Usage: debian_packages.sh BUILD_DIR SOURCE_DIR
+# Usage: debian_packages.sh BUILD_DIR SOURCE_DIR [PYTHON PACKAGE_DIR]
 # Builds the Debian packages with `cpack -G DEB`, checks their names, control fields and
 # contents, installs them with dpkg into a scratch root (its own dpkg database, so the
 # machine's package state is not touched), then runs the packaged tool and a consumer built
 # against the packaged development files. CFLAGS and LDFLAGS from the environment are added
-# to the consumer's build (sanitizer builds need them).
+# to the consumer's build (sanitizer builds need them). With PYTHON and PACKAGE_DIR (the
+# Python package's directory below the prefix) the package python3-tintora is checked too, and
+# its module imported with PYTHON (TINTORA_PYTHON_PRELOAD preloaded into it, when set).
 . "$(dirname "$0")/lib.sh"
-build=$1 source=$2
+build=$1 source=$2 python=${3:-} python_dir=${4:-}
 scratch_dir
 for program in cpack dpkg dpkg-deb dpkg-shlibdeps; do
   command -v $program >/dev/null || fail "$program is missing (Debian packages dpkg, dpkg-dev)"
@@ -24,7 +26,13 @@ arch=$(dpkg --print-architecture)
 runtime=$scratch/cpack/libtintora0_${version}-1_$arch.deb
 dev=$scratch/cpack/libtintora-dev_${version}-1_$arch.deb
 tool=$scratch/cpack/tintora-device_${version}-1_$arch.deb
-for deb in "$runtime" "$dev" "$tool"; do
+cli=$scratch/cpack/tintora_${version}-1_$arch.deb
+debs=("$runtime" "$dev" "$tool" "$cli")
+if [ -n "$python" ]; then
+  python_deb=$scratch/cpack/python3-tintora_${version}-1_$arch.deb
+  debs+=("$python_deb")
+fi
+for deb in "${debs[@]}"; do
   need_file "$deb" "package $(basename "$deb") (made: $(cd "$scratch/cpack" && echo *.deb))"
 done
 
@@ -78,13 +86,32 @@ has "$tool" "$prefix/bin/tintora_device" \
 if [ -f "$source/man/CMakeLists.txt" ]; then
   has "$tool" "$prefix/share/man/man1/tintora_device.1"
 fi
+# The catalogues serve the library and both tools: they come with the library.
 if compgen -G "$source/po/*.po" >/dev/null; then
   for po in "$source"/po/*.po; do
-    has "$tool" "$prefix/share/locale/$(basename "$po" .po)/LC_MESSAGES/Tintora.mo"
+    has "$runtime" "$prefix/share/locale/$(basename "$po" .po)/LC_MESSAGES/Tintora.mo"
   done
 fi
-lacks "$tool" "$libdir/libTintora.so.$version"
+lacks "$tool" "$libdir/libTintora.so.$version" "$prefix/bin/tintora"
 field_has "$tool" Depends libtintora0
+
+has "$cli" "$prefix/bin/tintora" "$prefix/share/bash-completion/completions/tintora" \
+  "$prefix/share/man/man1/tintora.1"
+lacks "$cli" "$libdir/libTintora.so.$version" "$prefix/bin/tintora_device"
+field_has "$cli" Package tintora
+field_has "$cli" Depends libtintora0
+field_has "$cli" Depends liblcms2
+if [ -n "$python" ]; then
+  package=$prefix/$python_dir/tintora
+  has "$python_deb" "$package/__init__.py" "$package/__init__.pyi" "$package/py.typed"
+  dpkg-deb -c "$python_deb" >"$scratch/python-contents"
+  grep -q "${package#/}/_tintora.*\.so$" "$scratch/python-contents" ||
+    problem "python3-tintora lacks the compiled module"
+  lacks "$python_deb" "$libdir/libTintora.so.$version"
+  field_has "$python_deb" Section python
+  field_has "$python_deb" Depends "libtintora0 (= ${version}-1)"
+  field_has "$python_deb" Depends "python3 (>= "
+fi
 [ $failures -eq 0 ] || fail "$failures problems with the packages' contents"
 
 # Install into a scratch root with its own, empty dpkg database. Dependencies are those of
@@ -93,11 +120,11 @@ root=$scratch/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
 touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
 dpkg --root="$root" --log=/dev/null --force-depends --force-not-root --force-script-chrootless \
-  -i "$runtime" "$dev" "$tool" >"$scratch/dpkg.log" 2>&1 ||
+  -i "${debs[@]}" >"$scratch/dpkg.log" 2>&1 ||
   { cat "$scratch/dpkg.log"; fail "dpkg could not install the packages"; }
 installed=$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Package} ${Status}\n' |
   grep -c ' install ok installed$')
-[ "$installed" -eq 3 ] || fail "$installed of 3 packages installed"
+[ "$installed" -eq ${#debs[@]} ] || fail "$installed of ${#debs[@]} packages installed"
 
 # The packaged tool finds the packaged library through its RUNPATH.
 packaged_tool=$root$prefix/bin/tintora_device
@@ -108,6 +135,21 @@ need_file "$devices" "the example database"
 "$packaged_tool" -l --db-file "$devices" </dev/null >"$scratch/tool.txt" 2>"$scratch/tool.err" ||
   { cat "$scratch/tool.err"; fail "the packaged tool failed"; }
 grep -q '^0 : ' "$scratch/tool.txt" || fail "the packaged tool listed no device 0: $(cat "$scratch/tool.txt")"
+"$root$prefix/bin/tintora" --db-file "$devices" list </dev/null >"$scratch/cli.txt" 2>"$scratch/cli.err" ||
+  { cat "$scratch/cli.err"; fail "the packaged tintora failed"; }
+grep -q '^0  monitor  ' "$scratch/cli.txt" || fail "the packaged tintora listed no monitor 0: $(cat "$scratch/cli.txt")"
+
+# The packaged Python package imports and loads the packaged library.
+if [ -n "$python" ]; then
+  (cd "$source" && PYTHONPATH=$root$prefix/$python_dir PYTHONDONTWRITEBYTECODE=1 \
+    LD_PRELOAD=${TINTORA_PYTHON_PRELOAD:-} "$python" -c \
+    "import tintora; print(tintora.DeviceFile('examples/devices.json').devices)") \
+    >"$scratch/python.txt" 2>&1 || { cat "$scratch/python.txt"; fail "the packaged module failed"; }
+  grep -q "^\[Device(position=0, device_class='monitor'" "$scratch/python.txt" ||
+    fail "the packaged module listed: $(cat "$scratch/python.txt")"
+  ldd "$(find "$root$prefix/$python_dir" -name '_tintora*.so')" | grep -q "libTintora.so.0 => $root" ||
+    fail "the packaged module does not load the packaged library"
+fi
 
 # A consumer built against the packaged development files through pkg-config.
 export PKG_CONFIG_PATH=$root$libdir/pkgconfig

@@ -289,7 +289,7 @@ TEST_F(HostileTruncated, ToolListsNoDevicesFromABrokenDatabase) {
     const fs::path db = home_.dir() / "truncated.json";
     write_file(db, document_.substr(0, length));
     const ToolRun run = run_tool({"--db-file", db.string(), "-l"}, home_.dir().path());
-    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.exit_code, 1) << run.err;  // a reading run fails on a broken database
     EXPECT_EQ(run.out, "") << run.err;
     EXPECT_NE(run.err.find("no JSON document"), std::string::npos) << run.err;
     EXPECT_EQ(read_file(db), document_.substr(0, length));  // a listing never writes
@@ -496,7 +496,7 @@ TEST_F(HostileSizes, MillionDeepNestingIsRefusedEverywhere) {
     const fs::path file = home_.dir() / "deep.json";
     write_file(file, text);
     const ToolRun run = run_tool({"--db-file", file.string(), "-l"}, home_.dir().path());
-    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.exit_code, 1) << run.err;
     EXPECT_NE(run.err.find("Nesting"), std::string::npos) << run.err.substr(0, 400);
   }
 }
@@ -1053,7 +1053,7 @@ TEST_F(HostileFileKinds, ToolRefusesThePathAndEnds) {
     limits.timeout_seconds = kLimitSeconds;
     const ToolRun run = run_tool({"--db-file", path.string(), "-l"}, home_.dir().path(), limits);
     ASSERT_NE(run.exit_code, kKilledByAlarm) << "blocked";
-    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.exit_code, 1) << run.err;  // the named database could not be read
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("Could not open file"), std::string::npos) << run.err;
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/json_corpus.hh"
-#include "internal/json_text.hh"
+#include "internal/json_numbers.hh"
 #include "jtree_test_support.hh"
 #include "tintora.h"
 
@@ -208,7 +208,7 @@ TEST_F(JTreeOutput, NumbersAreSpelledAsTheSharedNumberSpellerSpellsThem) {
     const unique_jtree node = parse_json(number.c_str());
     ASSERT_NE(node, nullptr);
     std::string reference;
-    tintora::append_json_number(reference, *node);
+    tintora::append_number_reading_back(reference, *node);
     EXPECT_EQ(to_json(node.get()), reference);
   }
 }

@@ -30,7 +30,7 @@ std::string read_file(const fs::path &path) {
 // The public parse and yajl alone agree on the text: both refuse it or both build one tree.
 ::testing::AssertionResult parses_as_yajl_does(const std::string &text) {
   const unique_jtree parsed(tintoraJTreeParse(text.c_str(), nullptr, 0));
-  const unique_jtree by_yajl(tintora::parse_through_yajl(text.c_str()));
+  const unique_jtree by_yajl(tintora::jtree::parse_through_yajl(text.c_str()));
   if (!parsed && !by_yajl) return ::testing::AssertionSuccess();
   if (!parsed || !by_yajl)
     return ::testing::AssertionFailure() << (parsed ? "only the parse" : "only yajl") << " took it";
@@ -49,9 +49,9 @@ TEST(JTreeParseFastPath, TakesPlainJsonAndBuildsYajlsTree) {
   };
   for (const char *text : texts) {
     SCOPED_TRACE(text);
-    const unique_jtree fast(tintora::parse_plain_json(text));
+    const unique_jtree fast(tintora::jtree::parse_plain_json(text));
     ASSERT_NE(fast, nullptr);
-    const unique_jtree by_yajl(tintora::parse_through_yajl(text));
+    const unique_jtree by_yajl(tintora::jtree::parse_through_yajl(text));
     EXPECT_TRUE(tintora::test::JTreeEqual(by_yajl.get(), fast.get(), kExact));
   }
 }
@@ -59,9 +59,9 @@ TEST(JTreeParseFastPath, TakesPlainJsonAndBuildsYajlsTree) {
 TEST(JTreeParseFastPath, TakesTheExampleDatabase) {
   const std::string text = read_file(fs::path(TINTORA_SOURCE_DIR) / "examples/devices.json");
   ASSERT_FALSE(text.empty());
-  const unique_jtree fast(tintora::parse_plain_json(text.c_str()));
+  const unique_jtree fast(tintora::jtree::parse_plain_json(text.c_str()));
   ASSERT_NE(fast, nullptr);
-  const unique_jtree by_yajl(tintora::parse_through_yajl(text.c_str()));
+  const unique_jtree by_yajl(tintora::jtree::parse_through_yajl(text.c_str()));
   EXPECT_TRUE(tintora::test::JTreeEqual(by_yajl.get(), fast.get(), kExact));
 }
 
@@ -108,7 +108,7 @@ TEST(JTreeParseFastPath, LeavesEverythingElseToYajl) {
   };
   for (const char *text : texts) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(unique_jtree(tintora::parse_plain_json(text)), nullptr);
+    EXPECT_EQ(unique_jtree(tintora::jtree::parse_plain_json(text)), nullptr);
     EXPECT_TRUE(parses_as_yajl_does(text));
   }
 }
@@ -132,9 +132,9 @@ TEST(JTreeParseFastPath, EveryCorpusDocumentParsesAsThroughYajl) {
   for (const fs::path &file : files) {
     SCOPED_TRACE(file.filename().string());
     const std::string text = read_file(file);
-    const unique_jtree fast(tintora::parse_plain_json(text.c_str()));
+    const unique_jtree fast(tintora::jtree::parse_plain_json(text.c_str()));
     if (fast) {
-      const unique_jtree by_yajl(tintora::parse_through_yajl(text.c_str()));
+      const unique_jtree by_yajl(tintora::jtree::parse_through_yajl(text.c_str()));
       EXPECT_TRUE(tintora::test::JTreeEqual(by_yajl.get(), fast.get(), kExact));
     }
     EXPECT_TRUE(parses_as_yajl_does(text));

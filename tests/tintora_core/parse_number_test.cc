@@ -91,7 +91,7 @@ tintoraJValue converted(const std::string &text) {
   tintoraJValue number{};
   number.type = tintoraJTypeNumber;
   number.u.number.source = const_cast<char *>(text.c_str());
-  tintora::convert_number(number);
+  tintora::jtree::convert_number(number);
   return number;
 }
 

@@ -111,6 +111,7 @@ TEST_P(WrongOptionTest, ReportsTheOptionPrintsUsageAndEndsWithOne) {
   EXPECT_THAT(result.err, HasSubstr(expected_usage()));
   EXPECT_THAT(result.err, Not(HasSubstr("using DB")));
   EXPECT_EQ(result.out, "");
+  EXPECT_FALSE(file_exists(scratch(".lock")));  // an empty --db-file would lock "" there
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,11 +123,13 @@ INSTANTIATE_TEST_SUITE_P(
         WrongOption{{"-fj"}, "-file_name"}, WrongOption{{"-a", "-f"}, "-file_name"},
         WrongOption{{"-l", "-c"}, "-device_class"}, WrongOption{{"-l", "--device"}, "-device"},
         WrongOption{{"-l", "--device", "99999999999"}, "-device"},
-        WrongOption{{"-l", "--db-file"}, "-db-file"},
-        WrongOption{{"-l", "--db-filex"}, "-db-file"}));
+        WrongOption{{"-l", "--db-file"}, "-db-file"}, WrongOption{{"-l", "--db-filex"}, "-db-file"},
+        WrongOption{{"-l", "--db-file="}, "-db-file"},
+        WrongOption{{"-a", "-w", "--db-file", ""}, "-db-file"}));
 
 TEST_F(CommandLineTest, EchoesValuesOnlyAfterVerboseIsOn) {
   const std::string db = scratch("db.json");
+  write_file(db, read_file(data_file("two_monitors.json")));
   RunResult result = run({"-v", "-l", "-d", "2", "--db-file", db, "--device=1"});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_THAT(result.err, HasSubstr("list_pos=2\n"));
@@ -202,22 +205,36 @@ TEST_F(CommandLineTest, NoLocatablePathEndsWithSeven) {
   EXPECT_THAT(result.err, Not(HasSubstr("using DB")));
 }
 
-TEST_F(CommandLineTest, MissingNamedDatabaseIsWarnedAboutAndHoldsNoDevices) {
+// A named database that is not there is warned about and fails a run that only reads it; a
+// located one that does not exist yet is the first run, and nothing is said about it.
+TEST_F(CommandLineTest, MissingDatabaseFailsOnlyWhenNamed) {
   const std::string missing = scratch("missing.json");
-  const RunResult result = run({"-l", "--db-file", missing});
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.out, "");
-  EXPECT_THAT(result.err, HasSubstr("\"" + missing + "\""));
-  EXPECT_FALSE(file_exists(missing));
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"-l"}, std::vector<std::string>{"-j"}}) {
+    std::vector<std::string> named = args;
+    named.insert(named.end(), {"--db-file", missing});
+    RunResult result = run(named);
+    EXPECT_EQ(result.exit_code, 1) << args[0];
+    EXPECT_EQ(result.out, "");
+    EXPECT_THAT(result.err, HasSubstr("\"" + missing + "\""));
+    EXPECT_FALSE(file_exists(missing));
+
+    result = run(args);
+    EXPECT_EQ(result.exit_code, 0) << args[0];
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "using DB: " + user_db() + "\n");
+    EXPECT_FALSE(file_exists(user_db()));
+  }
 }
 
 // Database files that are no device database: a clear warning naming the file, no devices,
-// and the run still ends normally when it only reads.
+// and a run that only reads fails, so that a script can tell it from an empty database. A
+// document without devices is an empty database.
 TEST_F(CommandLineTest, UnusableDatabaseIsNamedInAWarning) {
   for (const std::string content : {"{\"org\": [1, ", "not json at all"}) {
     put_user_db(content);
     const RunResult result = run({"-l", "-j"});
-    EXPECT_EQ(result.exit_code, 0) << content;
+    EXPECT_EQ(result.exit_code, 1) << content;
     EXPECT_EQ(result.out, "") << content;
     EXPECT_THAT(result.err, HasSubstr(user_db() + " is no JSON document")) << content;
   }

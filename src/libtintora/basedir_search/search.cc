@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "internal/handles.hh"
+#include "portglob/glob_iterator.hh"
 
 namespace tintora::basedir {
 namespace {
@@ -115,13 +116,13 @@ void create_directories(std::string path, mode_t mode) {
 class GlobIteration {
  public:
   explicit GlobIteration(const std::string &pattern)
-      : started_(portglob_create(&state_, pattern.c_str()) == 0) {}
-  ~GlobIteration() { portglob_cleanup(&state_); }
+      : started_(tintora::glob_iterator::start(state_, pattern.c_str()) == 0) {}
+  ~GlobIteration() { tintora::glob_iterator::finish(state_); }
   GlobIteration(const GlobIteration &) = delete;
   GlobIteration &operator=(const GlobIteration &) = delete;
 
   bool started() const { return started_; }
-  unique_text next() { return unique_text(portglob_next(&state_)); }
+  unique_text next() { return unique_text(tintora::glob_iterator::next(state_)); }
   bool copy_failed() const { return state_.merr != 0; }
 
  private:

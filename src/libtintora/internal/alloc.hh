@@ -32,4 +32,13 @@ inline char *copy_text(std::string_view text, tintoraAlloc_f alloc) {
   return block;
 }
 
+// copy_text with malloc, called directly: trees and the library's own texts are made this way.
+inline char *copy_text(std::string_view text) {
+  char *block = static_cast<char *>(std::malloc(text.size() + 1));
+  if (!block) return nullptr;
+  if (!text.empty()) std::memcpy(block, text.data(), text.size());
+  block[text.size()] = '\0';
+  return block;
+}
+
 }  // namespace tintora

@@ -1,41 +1,22 @@
-// The exported functions of the configuration object: argument checks, the call into C++,
-// and no exception past the C edge.
-#include <algorithm>
+// The exported functions of the configuration object: argument checks, one call into the
+// module's C++, the result in the caller's allocator, and no exception past the C edge.
 #include <cstdarg>
-#include <cstdlib>
-#include <cstring>
-#include <string>
 
-#include "internal/alloc.hh"
 #include "internal/c_edge.hh"
 #include "internal/i18n.hh"
 #include "internal/report.hh"
 #include "tintora_config/config_object.hh"
-#include "tintora_config/device_db.hh"
+#include "tintora_config/device_document.hh"
 #include "tintora_config/device_find.hh"
 #include "tintora_config/key_queries.hh"
+#include "tintora_string/strings.hh"
 
 namespace {
 
 using tintora::guarded;
 using tintora::guarded_void;
 namespace config = tintora::config;
-
-constexpr size_t kJsonBufferSize = 4096;
-
-// Messages from inside the guarded bodies name their exported function explicitly, since
-// __func__ there is the lambda's.
-
-// The JSON text in one block from alloc (zero-filled calloc for NULL) of at least the
-// customary 4096 bytes, larger when the text needs it.
-char *hand_over_json(const std::string &text, tintoraAlloc_f alloc, size_t *size) {
-  *size = std::max(kJsonBufferSize, text.size() + 1);
-  char *block = static_cast<char *>(alloc ? alloc(*size) : std::calloc(*size, 1));
-  if (!block) return nullptr;
-  std::memcpy(block, text.data(), text.size());
-  block[text.size()] = '\0';
-  return block;
-}
+namespace strings = tintora::strings;
 
 }  // namespace
 
@@ -46,17 +27,14 @@ tintoraConfig_s *tintoraConfig_FromMem(const char *json_text) {
 }
 
 void tintoraConfig_Release(tintoraConfig_s **object) {
-  guarded_void([&] {
-    if (!object || !*object) return;
-    config::release_config(*object);
-    *object = nullptr;
-  });
+  if (!object || !*object) return;
+  guarded_void([&] { config::release_config(*object); });
+  *object = nullptr;
 }
 
 void tintoraConfig_SetInfo(tintoraConfig_s *object, const char *info) {
-  guarded_void([&] {
-    if (object && info) config::set_info(*object, info);
-  });
+  if (!object || !info) return;
+  guarded_void([&] { config::set_info(*object, info); });
 }
 
 const char **tintoraConfigGetDeviceClasses(const char **device_classes, int *count) {
@@ -66,74 +44,58 @@ const char **tintoraConfigGetDeviceClasses(const char **device_classes, int *cou
 }
 
 int tintoraConfig_DevicesCount(tintoraConfig_s *object, const char **device_classes) {
-  return guarded(0, [&] {
-    if (!object) return 0;
-    tintoraJValue *device_node = config::device_node_or_warn(*object, "tintoraConfig_DevicesCount");
-    return device_node ? config::count_devices(*device_node, device_classes) : 0;
-  });
+  if (!object) return 0;
+  return guarded(0, [&] { return config::devices_in(*object, device_classes); });
 }
 
 char *tintoraConfig_DeviceClassGet(tintoraConfig_s *object, tintoraAlloc_f alloc) {
+  if (!object) return nullptr;
   return guarded<char *>(nullptr, [&]() -> char * {
-    if (!object) return nullptr;
-    const tintoraJValue *device_node =
-        config::device_node_or_warn(*object, "tintoraConfig_DeviceClassGet");
-    if (!device_node || !device_node->u.object.count || !device_node->u.object.keys) return nullptr;
-    const char *first_class = device_node->u.object.keys[0];
-    if (!first_class || !*first_class) return nullptr;
-    return tintoraStringCopy(first_class, alloc);
+    const char *name = config::first_class_name(*object);
+    return name ? strings::copy(name, alloc) : nullptr;
   });
 }
 
 const char *tintoraConfig_DeviceGet(tintoraConfig_s *object, const char **device_classes, int pos,
                                     char ***keys, char ***values, tintoraAlloc_f alloc) {
-  return guarded<const char *>(nullptr, [&]() -> const char * {
-    if (!object) return nullptr;
-    tintoraJValue *device_node = config::device_node_or_warn(*object, "tintoraConfig_DeviceGet");
-    if (!device_node) return nullptr;
-    const config::DeviceSlot slot = config::locate_device(*device_node, device_classes, pos);
-    if (slot.device && slot.device->type == tintoraJTypeObject &&
-        !config::fill_record(*slot.device, alloc, keys, values))
-      TN_REPORT_AS(tintoraLevelError, object, "tintoraConfig_DeviceGet",
-                   "could not allocate the record of device %d", pos);
-    return slot.class_name;
+  if (!object) return nullptr;
+  return guarded<const char *>(nullptr, [&] {
+    return config::device_record(*object, device_classes, pos, keys, values, alloc);
   });
 }
 
 const char *tintoraConfig_DeviceGetJSON(tintoraConfig_s *object, const char **device_classes,
                                         int pos, int flags, const char *device_class, char **json,
                                         tintoraAlloc_f alloc) {
-  return guarded<const char *>(nullptr, [&]() -> const char * {
-    config::DeviceSlot slot;
-    if (object) {
-      // The warning names the record function, as the device is read as a record.
-      tintoraJValue *device_node = config::device_node_or_warn(*object, "tintoraConfig_DeviceGet");
-      if (device_node) slot = config::locate_device(*device_node, device_classes, pos);
-    }
-    if (!json) return slot.class_name;
-    size_t size = 0;
-    char *block = hand_over_json(config::device_json_text(slot, flags, device_class), alloc, &size);
-    if (!block) {
-      TN_REPORT_AS(tintoraLevelError, object, "tintoraConfig_DeviceGetJSON",
-                   "could not allocate %d bytes", static_cast<int>(size));
-      return nullptr;
-    }
-    *json = block;
-    return slot.class_name;
+  // A NULL object is no error here: the caller still gets a text, as without a device.
+  return guarded<const char *>(nullptr, [&] {
+    return config::device_json(object, device_classes, pos, flags, device_class, json, alloc);
   });
 }
 
 int tintoraConfig_GetKeyNames(tintoraConfig_s *object, const char *xpath, int levels,
                               tintoraAlloc_f alloc, char ***key_names, int *n) {
-  return guarded(config::kBadArguments,
-                 [&] { return config::key_names(object, xpath, levels, alloc, key_names, n); });
+  return guarded(config::kBadArguments, [&] {
+    // Without an object or a path the caller still gets a list, an empty one.
+    const bool bad = !object || !xpath;
+    const config::KeyPaths found =
+        bad ? config::KeyPaths{} : config::key_paths(*object, xpath, levels);
+    if (!config::hand_out_names(found.paths, alloc, key_names, n) || bad)
+      return config::kBadArguments;
+    return found.status;
+  });
 }
 
 int tintoraConfig_GetString(tintoraConfig_s *object, const char *xpath, const char **value) {
-  return guarded(config::kBadArguments, [&] { return config::string_at(object, xpath, value); });
+  if (!object || !xpath) {
+    if (value) *value = nullptr;
+    return config::kBadArguments;
+  }
+  return guarded(config::kBadArguments, [&] { return config::string_at(*object, xpath, value); });
 }
 
 int tintoraConfig_GetStringf(tintoraConfig_s *object, const char **value, const char *format, ...) {
+  if (!format) return tintoraConfig_GetString(object, nullptr, value);
   va_list arguments;
   va_start(arguments, format);
   const int status = guarded(config::kBadArguments, [&] {
@@ -145,14 +107,17 @@ int tintoraConfig_GetStringf(tintoraConfig_s *object, const char **value, const 
 
 int tintoraConfig_GetStrings(tintoraConfig_s *object, char *const *xpaths, tintoraAlloc_f alloc,
                              char ***values, int *n) {
+  if (values) *values = nullptr;
+  if (n) *n = 0;
+  if (!object || !xpaths) return config::kBadArguments;
   return guarded(config::kBadArguments,
-                 [&] { return config::strings_at(object, xpaths, alloc, values, n); });
+                 [&] { return config::strings_at(*object, xpaths, alloc, values, n); });
 }
 
 char *tintoraGetInstallPath(int kind, int scope, tintoraAlloc_f alloc) {
   return guarded<char *>(nullptr, [&]() -> char * {
     const char *path = config::install_path(kind, scope);
-    return path ? tintoraStringCopy(path, alloc) : nullptr;
+    return path ? strings::copy(path, alloc) : nullptr;
   });
 }
 

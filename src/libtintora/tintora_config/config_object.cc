@@ -4,13 +4,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "internal/c_edge.hh"
+#include "internal/device_database.hh"
 #include "internal/report.hh"
+#include "tintora_core/jtree.hh"
+#include "tintora_string/strings.hh"
 
 namespace tintora::config {
 namespace {
 
 constexpr const char *kInitialInfo = "tintoraConfig_FromMem()";
-constexpr size_t kParseErrorSize = 1024;
 
 }  // namespace
 
@@ -23,14 +26,16 @@ tintoraConfig_s *make_config(const char *json_text) {
     return nullptr;
   }
   config->type = tintoraObjectConfig;
-  config->json_text = tintoraStringCopy(json_text, std::malloc);
-  config->info = tintoraStringCopy(kInitialInfo, std::malloc);
+  config->json_text = strings::copy(json_text, nullptr);
+  config->info = strings::copy(kInitialInfo, nullptr);
   if (!config->json_text || !config->info) {
     release_config(config);
     return nullptr;
   }
   char parse_error[kParseErrorSize] = {};
-  config->quor = tintoraJTreeParse(json_text, parse_error, sizeof parse_error);
+  // Any failure of the parser, running out of memory included, is a text that gives no object.
+  config->quor = guarded<tintoraJValue *>(
+      nullptr, [&] { return jtree::parse(json_text, parse_error, sizeof parse_error); });
   if (config->quor) return config;
   TN_REPORT_AS(tintoraLevelWarning, config, "tintoraConfig_FromMem", "%s\n", parse_error);
   release_config(config);
@@ -45,7 +50,7 @@ void release_config(tintoraConfig_s *config) {
                  "expected tintoraConfig_s::json_text");
   config->json_text = nullptr;
   if (config->quor)
-    tintoraJTreeFree(config->quor);
+    jtree::free_tree(config->quor);
   else
     TN_REPORT_AS(tintoraLevelWarning, config, "tintoraConfig_Release",
                  "expected tintoraConfig_s::quor");

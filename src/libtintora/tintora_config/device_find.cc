@@ -9,7 +9,8 @@
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
 #include "internal/report.hh"
-#include "tintora_config/device_db.hh"
+#include "tintora_config/device_document.hh"
+#include "tintora_core/jtree.hh"
 #include "tintora_edid/edid.hh"
 
 namespace tintora::config {
@@ -65,7 +66,7 @@ bool holds_all(const tintoraJValue *device, const std::vector<MemberMatch> &matc
 }  // namespace
 
 std::optional<std::vector<MemberMatch>> matches_of_json(const char *json_text) {
-  const unique_jtree tree(tintoraJTreeParse(json_text, nullptr, 0));
+  const unique_jtree tree(jtree::parse(json_text, nullptr, 0));
   if (!tree || tree->type != tintoraJTypeObject) return std::nullopt;
   std::vector<MemberMatch> match;
   const auto &object = tree->u.object;

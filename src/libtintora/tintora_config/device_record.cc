@@ -4,9 +4,16 @@
 #include <string_view>
 #include <vector>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "internal/alloc.hh"
+#include "internal/device_database.hh"
+#include "internal/jtree_nodes.hh"
+#include "internal/json_numbers.hh"
 #include "internal/json_text.hh"
-#include "tintora_config/device_db.hh"
+#include "internal/report.hh"
+#include "tintora_config/device_document.hh"
 
 namespace tintora::config {
 namespace {
@@ -14,63 +21,8 @@ namespace {
 constexpr std::string_view kNoStringOrNumber = "no string or number";
 constexpr std::string_view kNoValueFound = "no value found";
 
-// The text of a string or number node; nullptr when it has none or is of another kind.
-const char *scalar_text(const tintoraJValue &node) {
-  if (node.type == tintoraJTypeString) return node.u.text;
-  if (node.type == tintoraJTypeNumber) return node.u.number.source;
-  return nullptr;
-}
-
 bool is_scalar_text_kind(const tintoraJValue *node) {
   return node && (node->type == tintoraJTypeString || node->type == tintoraJTypeNumber);
-}
-
-size_t member_count(const tintoraJValue &container) {
-  return container.type == tintoraJTypeObject ? container.u.object.count : container.u.array.count;
-}
-
-tintoraJValue *const *child_values(const tintoraJValue &container) {
-  return container.type == tintoraJTypeObject ? container.u.object.values
-                                              : container.u.array.values;
-}
-
-const tintoraJValue *child_at(const tintoraJValue &container, size_t index) {
-  tintoraJValue *const *values = child_values(container);
-  return values ? values[index] : nullptr;
-}
-
-// A number text as the document spelled it may be written back only when it is a JSON
-// number; texts of numbers that were not parsed from JSON fall back to the number form.
-bool is_json_number(std::string_view text) {
-  size_t i = 0;
-  auto digits = [&] {
-    const size_t start = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    return i > start;
-  };
-  if (i < text.size() && text[i] == '-') ++i;
-  if (i < text.size() && text[i] == '0')
-    ++i;
-  else if (!digits())
-    return false;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    if (!digits()) return false;
-  }
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (!digits()) return false;
-  }
-  return i == text.size();
-}
-
-void append_number(std::string &out, const tintoraJValue &number) {
-  const char *source = number.u.number.source;
-  if (source && is_json_number(source))
-    out.append(source);
-  else
-    append_json_number(out, number);
 }
 
 // Writes a scalar, or opens a container and returns true so that the caller walks into it.
@@ -84,7 +36,7 @@ bool append_scalar_or_open(std::string &out, const tintoraJValue *node) {
       append_json_string(out, node->u.text ? node->u.text : "");
       break;
     case tintoraJTypeNumber:
-      append_number(out, *node);
+      append_number_as_spelled(out, *node);
       break;
     case tintoraJTypeTrue:
       out.append("true");
@@ -115,7 +67,7 @@ std::string array_text(const tintoraJValue &array, bool escape) {
     if (!is_scalar_text_kind(element)) continue;
     if (!first) text.push_back(',');
     first = false;
-    const char *element_text = scalar_text(*element);
+    const char *element_text = stored_text(*element);
     const std::string_view view = element_text ? element_text : "";
     if (escape) {
       append_json_string(text, view);
@@ -146,7 +98,7 @@ void append_member_value(std::string &out, const tintoraJValue *value) {
   switch (value->type) {
     case tintoraJTypeString:
     case tintoraJTypeNumber: {
-      const char *text = scalar_text(*value);
+      const char *text = stored_text(*value);
       append_json_string(out, text ? std::string_view(text) : kNoValueFound);
       return;
     }
@@ -168,31 +120,20 @@ void append_member_value(std::string &out, const tintoraJValue *value) {
   }
 }
 
-constexpr std::string_view kDocumentHead =
-    "{\n  \"org\": {\n    \"zephyrane\": {\n      \"tintora\": {\n        \"device\": {\n"
-    "          ";
-constexpr std::string_view kClassArrayOpen = ": [{\n";
-constexpr std::string_view kSameClassJoin = ",\n            {\n";
-constexpr std::string_view kNewClassJoin = "\n          ],\n          ";
-constexpr std::string_view kMemberIndent = "              ";
-constexpr std::string_view kDeviceClose = "            }";
-constexpr std::string_view kDocumentTail =
-    "            }\n          ]\n        }\n      }\n    }\n  }\n}\n";
-
 void append_opening(std::string &out, const char *class_name, int flags,
                     const char *previous_class) {
-  if (flags & kJsonContinues) {
+  if (flags & tintoraDeviceJSONContinues) {
     if (!previous_class) return;
     if (class_name == previous_class) {
-      out.append(kSameClassJoin);
+      out.append(frame::kSameClassJoin);
       return;
     }
-    out.append(kNewClassJoin);
+    out.append(frame::kNewClassJoin);
   } else {
-    out.append(kDocumentHead);
+    out.append(frame::kDocumentHead);
   }
   append_json_string(out, class_name);
-  out.append(kClassArrayOpen);
+  out.append(frame::kClassArrayOpen);
 }
 
 // Every member is written, one with an empty key too: the text is what the tool writes back
@@ -201,7 +142,7 @@ void append_members(std::string &out, const tintoraJValue &device) {
   const size_t count = device.u.object.count;
   char *const *keys = device.u.object.keys;
   for (size_t j = 0; j < count; ++j) {
-    out.append(kMemberIndent);
+    out.append(frame::kMemberIndent);
     append_json_string(out, keys && keys[j] ? keys[j] : "");
     out.append(": ");
     append_member_value(out, child_at(device, j));
@@ -222,7 +163,7 @@ char **new_text_array(size_t n, tintoraAlloc_f alloc) {
 // or number's text is copied straight from the node.
 char *copy_record_value(const tintoraJValue &value, tintoraAlloc_f alloc) noexcept {
   if (is_scalar_text_kind(&value)) {
-    const char *text = scalar_text(value);
+    const char *text = stored_text(value);
     return copy_text(text ? std::string_view(text) : kNoValueFound, alloc);
   }
   try {
@@ -232,13 +173,28 @@ char *copy_record_value(const tintoraJValue &value, tintoraAlloc_f alloc) noexce
   }
 }
 
+// Device texts are handed out in blocks of at least this size: callers have relied on the room
+// to append to the text in place.
+constexpr size_t kJsonBlockSize = 4096;
+
+// The JSON text in one block from alloc (zero-filled calloc for NULL) of at least
+// kJsonBlockSize bytes, larger when the text needs it; its size goes to size.
+char *hand_over_json(const std::string &text, tintoraAlloc_f alloc, size_t &size) {
+  size = std::max(kJsonBlockSize, text.size() + 1);
+  char *block = static_cast<char *>(alloc ? alloc(size) : std::calloc(size, 1));
+  if (!block) return nullptr;
+  std::memcpy(block, text.data(), text.size());
+  block[text.size()] = '\0';
+  return block;
+}
+
 }  // namespace
 
 std::string record_value_text(const tintoraJValue &value) {
   switch (value.type) {
     case tintoraJTypeString:
     case tintoraJTypeNumber: {
-      const char *text = scalar_text(value);
+      const char *text = stored_text(value);
       return std::string(text ? std::string_view(text) : kNoValueFound);
     }
     case tintoraJTypeArray:
@@ -276,8 +232,41 @@ std::string device_json_text(const DeviceSlot &slot, int flags, const char *prev
   if (!slot.class_name) return out;
   append_opening(out, slot.class_name, flags, previous_class);
   if (slot.device && slot.device->type == tintoraJTypeObject) append_members(out, *slot.device);
-  out.append(flags & kJsonMoreFollows ? kDeviceClose : kDocumentTail);
+  out.append(frame::kDeviceClose);
+  if (!(flags & tintoraDeviceJSONMoreFollows)) out.append(frame::kDocumentEnd);
   return out;
+}
+
+const char *device_record(tintoraConfig_s &config, const char **classes, int pos, char ***keys,
+                          char ***values, tintoraAlloc_f alloc) {
+  tintoraJValue *device_node = device_node_or_warn(config, "tintoraConfig_DeviceGet");
+  if (!device_node) return nullptr;
+  const DeviceSlot slot = locate_device(*device_node, classes, pos);
+  if (slot.device && slot.device->type == tintoraJTypeObject &&
+      !fill_record(*slot.device, alloc, keys, values))
+    TN_REPORT_AS(tintoraLevelError, &config, "tintoraConfig_DeviceGet",
+                 "could not allocate the record of device %d", pos);
+  return slot.class_name;
+}
+
+const char *device_json(tintoraConfig_s *config, const char **classes, int pos, int flags,
+                        const char *previous_class, char **json, tintoraAlloc_f alloc) {
+  DeviceSlot slot;
+  if (config) {
+    // The warning names the record function, as the device is read as a record.
+    tintoraJValue *device_node = device_node_or_warn(*config, "tintoraConfig_DeviceGet");
+    if (device_node) slot = locate_device(*device_node, classes, pos);
+  }
+  if (!json) return slot.class_name;
+  size_t size = 0;
+  char *block = hand_over_json(device_json_text(slot, flags, previous_class), alloc, size);
+  if (!block) {
+    TN_REPORT_AS(tintoraLevelError, config, "tintoraConfig_DeviceGetJSON",
+                 "could not allocate %d bytes", static_cast<int>(size));
+    return nullptr;
+  }
+  *json = block;
+  return slot.class_name;
 }
 
 void append_json_value(std::string &out, const tintoraJValue *value) {
@@ -291,7 +280,7 @@ void append_json_value(std::string &out, const tintoraJValue *value) {
     const tintoraJValue &container = *stack.back().container;
     const size_t index = stack.back().next++;
     const bool is_object = container.type == tintoraJTypeObject;
-    if (index == member_count(container)) {
+    if (index == count_of(container)) {
       out.push_back(is_object ? '}' : ']');
       stack.pop_back();
       continue;

@@ -4,11 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 
 #include "internal/alloc.hh"
+#include "internal/format_text.hh"
+#include "internal/jtree_nodes.hh"
+#include "tintora_core/jtree.hh"
+#include "tintora_core/jtree_path.hh"
+#include "tintora_string/strings.hh"
 
 #ifndef TINTORA_LIB_SUFFIX
 // Suffix of the library directory ("64" on some systems); this system uses plain "lib".
@@ -18,16 +22,8 @@
 namespace tintora::config {
 namespace {
 
-// The text of a node: a string's text, a number's source; nullptr for other kinds.
-const char *node_text(const tintoraJValue *node) {
-  if (!node) return nullptr;
-  if (node->type == tintoraJTypeString) return node->u.text;
-  if (node->type == tintoraJTypeNumber) return node->u.number.source;
-  return nullptr;
-}
-
-tintoraJValue *lookup(tintoraConfig_s &config, const char *xpath) {
-  return tintoraJTreeGetValue(config.quor, 0, xpath);
+const tintoraJValue *lookup(const tintoraConfig_s &config, const char *xpath) {
+  return jpath::find(config.quor, xpath);
 }
 
 size_t entries_before_null(char *const *list) {
@@ -36,58 +32,12 @@ size_t entries_before_null(char *const *list) {
   return count;
 }
 
-bool is_malloc(tintoraAlloc_f alloc) {
-  return !alloc || alloc == std::malloc;
-}
-
-// Hands the malloc'd list over in the caller's allocator: the list itself for malloc, a copy
-// otherwise. nullptr when the copy's array cannot be allocated.
-char **list_in_allocator(char **list, size_t names, tintoraAlloc_f alloc) {
-  if (is_malloc(alloc)) return list;
-  const size_t bytes = (names + 1) * sizeof(char *);
-  auto *copy = static_cast<char **>(alloc(bytes));
-  if (copy) {
-    std::memset(copy, 0, bytes);
-    for (size_t i = 0; i < names; ++i) copy[i] = tintoraStringCopy(list[i], alloc);
-  }
-  tintoraStringListRelease(&list, static_cast<int>(names), std::free);
-  return copy;
-}
-
-// The full paths below node (none for nullptr) to the depth levels, as a malloc'd
-// NULL-terminated list of count entries; nullptr when memory runs out.
-char **paths_below(tintoraJValue *node, const char *xpath, int levels, size_t *count) {
-  // The list starts with the path itself, so that the listing below it gives full paths.
-  auto *list = static_cast<char **>(std::calloc(2, sizeof(char *)));
-  if (!list) return nullptr;
-  if (xpath && !(list[0] = tintoraStringCopy(xpath, std::malloc))) {
-    std::free(list);
-    return nullptr;
-  }
-  if (node) tintoraJTreeToPaths(node, levels, &list);
-  const size_t entries = entries_before_null(list);
-  *count = entries ? entries - 1 : 0;
-  if (entries) {
-    std::free(list[0]);
-    std::memmove(list, list + 1, *count * sizeof(char *));
-    list[*count] = nullptr;
-  }
-  return list;
-}
-
-// The path printed from format; nullptr when memory runs out.
-std::unique_ptr<std::string> print_path(const char *format, va_list arguments) {
-  va_list measure;
-  va_copy(measure, arguments);
-  const int length = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  if (length < 0) return nullptr;
+// The path printed from format into path; false when it cannot be printed or memory runs out.
+bool print_path(std::string &path, const char *format, va_list arguments) {
   try {
-    auto path = std::make_unique<std::string>(static_cast<size_t>(length), '\0');
-    std::vsnprintf(path->data(), path->size() + 1, format, arguments);
-    return path;
+    return format_into(path, format, arguments);
   } catch (const std::bad_alloc &) {
-    return nullptr;
+    return false;
   }
 }
 
@@ -112,51 +62,49 @@ const InstallPaths kInstallPaths[] = {
 
 }  // namespace
 
-int key_names(tintoraConfig_s *config, const char *xpath, int levels, tintoraAlloc_f alloc,
-              char ***names, int *n) {
-  const bool bad = !config || !xpath;
-  tintoraJValue *node = bad ? nullptr : lookup(*config, xpath);
-  size_t count = 0;
-  char **list = paths_below(node, xpath, levels, &count);
-  const bool listed = list != nullptr;
-  if (names)
-    *names = listed ? list_in_allocator(list, count, alloc) : nullptr;
-  else
-    tintoraStringListRelease(&list, static_cast<int>(count), std::free);
-  const bool handed_over = listed && (!names || *names);
-  if (n) *n = handed_over ? static_cast<int>(count) : 0;
-  if (bad || !handed_over) return kBadArguments;
-  return node ? kFound : kNoNode;
+KeyPaths key_paths(const tintoraConfig_s &config, const char *xpath, int levels) {
+  const tintoraJValue *node = lookup(config, xpath);
+  if (!node) return {};
+  return {kFound, jtree::list_paths(*node, levels, xpath)};
 }
 
-int string_at(tintoraConfig_s *config, const char *xpath, const char **value) {
-  const char *text = nullptr;
-  int status = kBadArguments;
-  if (config && xpath) {
-    const tintoraJValue *node = lookup(*config, xpath);
-    status = node ? kFound : kNoNode;
-    text = node_text(node);
+bool hand_out_names(const std::vector<std::string> &names, tintoraAlloc_f alloc, char ***list,
+                    int *n) {
+  if (list) {
+    const size_t bytes = (names.size() + 1) * sizeof(char *);
+    auto *array = static_cast<char **>(or_malloc(alloc)(bytes));
+    *list = array;
+    if (!array) {
+      if (n) *n = 0;
+      return false;
+    }
+    std::memset(array, 0, bytes);
+    for (size_t i = 0; i < names.size(); ++i) array[i] = strings::copy(names[i].c_str(), alloc);
   }
-  if (value) *value = text;
-  return status;
+  if (n) *n = static_cast<int>(names.size());
+  return true;
+}
+
+int string_at(const tintoraConfig_s &config, const char *xpath, const char **value) {
+  const tintoraJValue *node = lookup(config, xpath);
+  if (value) *value = node ? stored_text(*node) : nullptr;
+  return node ? kFound : kNoNode;
 }
 
 int string_at_formatted(tintoraConfig_s *config, const char **value, const char *format,
                         va_list arguments) {
-  if (!format) return string_at(config, nullptr, value);
-  const std::unique_ptr<std::string> path = print_path(format, arguments);
-  if (!path) {
+  std::string path;
+  if (!print_path(path, format, arguments)) {
+    // Kept as it is because callers rely on it: a path that cannot be printed counts as found,
+    // *value stays as it was, and this line on standard error is the only report.
     std::fputs("!!! ERROR: could not allocate memory\n", stderr);
     return kFound;
   }
-  return string_at(config, path->c_str(), value);
+  return tintoraConfig_GetString(config, path.c_str(), value);
 }
 
-int strings_at(tintoraConfig_s *config, char *const *xpaths, tintoraAlloc_f alloc, char ***values,
-               int *n) {
-  if (values) *values = nullptr;
-  if (n) *n = 0;
-  if (!config || !xpaths) return kBadArguments;
+int strings_at(const tintoraConfig_s &config, char *const *xpaths, tintoraAlloc_f alloc,
+               char ***values, int *n) {
   const size_t path_count = entries_before_null(xpaths);
   if (!path_count) return kFound;
   char **texts = nullptr;
@@ -169,11 +117,11 @@ int strings_at(tintoraConfig_s *config, char *const *xpaths, tintoraAlloc_f allo
   int status = kFound;
   int found = 0;
   for (size_t i = 0; i < path_count; ++i) {
-    const tintoraJValue *node = lookup(*config, xpaths[i]);
+    const tintoraJValue *node = lookup(config, xpaths[i]);
     status = node ? kFound : kNoNode;
-    const char *text = node_text(node);
+    const char *text = node ? stored_text(*node) : nullptr;
     if (!text) continue;
-    if (texts) texts[found] = tintoraStringCopy(text, or_malloc(alloc));
+    if (texts) texts[found] = strings::copy(text, or_malloc(alloc));
     ++found;
   }
   if (values) *values = texts;

@@ -5,18 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "internal/c_edge.hh"
+#include "init.hh"
 #include "internal/i18n.hh"
 #include "internal/report.hh"
 #include "tintora.h"
 #include "tintora_build_config.h"
 
-int tintora_i18n_init = 0;
-const char *tintora_domain_path = TINTORA_LOCALEDIR;
-
+namespace tintora::init {
 namespace {
-
-constexpr int kVersion = TINTORA_VERSION_NUMBER;
 
 // atoi without its undefined behaviour on overflow: not a number gives 0.
 int debug_level_of(const char *text) {
@@ -52,16 +48,12 @@ void bind_catalogue() {
 
 }  // namespace
 
-int tintoraVersion(void) {
-  return kVersion;
+int initialise() {
+  read_debug_level();
+  if (tintora_i18n_init) return tintora_i18n_init;
+  tintora_i18n_init = 1;
+  bind_catalogue();
+  return tintora_i18n_init;
 }
 
-int tintoraInit(void) {
-  return tintora::guarded(1, [] {
-    read_debug_level();
-    if (tintora_i18n_init) return tintora_i18n_init;
-    tintora_i18n_init = 1;
-    bind_catalogue();
-    return tintora_i18n_init;
-  });
-}
+}  // namespace tintora::init

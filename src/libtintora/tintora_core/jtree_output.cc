@@ -5,21 +5,21 @@
 // in a small buffer and moved into the caller's malloc'd text, which grows by realloc; listed
 // paths are copied once each and the caller's list is rebuilt once.
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "internal/c_edge.hh"
-#include "internal/handles.hh"
+#include "internal/alloc.hh"
 #include "internal/huge_pages.hh"
+#include "internal/jtree_nodes.hh"
+#include "internal/json_numbers.hh"
 #include "internal/json_text.hh"
-#include "tintora_core/jtree_path.hh"
+#include "tintora_core/jtree.hh"
 #include "tintora_core/jtree_report.hh"
 
-namespace tintora::jpath {
+namespace tintora::jtree {
 namespace {
 
 bool is_known_type(const tintoraJValue &node) {
@@ -86,9 +86,8 @@ class ListedPaths {
   // Keeps a copy of path; a path whose copy, or room for it, cannot be had is left out.
   void add(const std::string &path) {
     if (size_ == capacity_ && !grow()) return;
-    char *copy = static_cast<char *>(std::malloc(path.size() + 1));
+    char *copy = copy_text(path);
     if (!copy) return;
-    std::memcpy(copy, path.c_str(), path.size() + 1);
     paths_[size_++] = copy;
   }
 
@@ -144,9 +143,16 @@ class ListedPaths {
   size_t capacity_ = 0;  // paths the array has room for, besides the spare slot
 };
 
-// Lists every path below node, depth first, each container followed by its descendants.
-void list_paths(const tintoraJValue *node, int levels, std::string_view prefix,
-                ListedPaths &paths) {
+// The listed paths as the C++ interface hands them out.
+struct PathVector {
+  std::vector<std::string> paths;
+  void add(const std::string &path) { paths.push_back(path); }
+};
+
+// Lists every path below node into paths (ListedPaths or PathVector), depth first, each
+// container followed by its descendants.
+template <class Paths>
+void collect_paths(const tintoraJValue *node, int levels, std::string_view prefix, Paths &paths) {
   std::vector<ListingFrame> stack;
   std::string path(prefix);
   push_for_listing(stack, node, path.size(), levels > 0 ? levels : 0);
@@ -178,81 +184,6 @@ struct WritingFrame {
   const tintoraJValue *container;
   size_t next_child;
 };
-
-// What the digits of a JSON number text tell about its "%g" spelling.
-enum class SixDigitFit {
-  unknown,   // the full check is needed
-  integer,   // a whole number of at most six digits: "%g" spells it as its source does
-  too_long,  // "%g" keeps six significant digits, and no six-digit number reads back the same
-};
-
-// Reads a number's source text (JSON syntax). A text whose significant digits, trailing zeros
-// dropped, run past the sixth, and whose digits 7 to 14 are neither all 0 nor all 9, lies at
-// least 1e-8 units of the sixth digit away from every six-digit number; a double's rounding is
-// below 1e-9 of those units, so "%g" cannot give back the same double and the source is
-// written. Everything nearer to a six-digit number takes the full check.
-SixDigitFit six_digit_fit(const char *source) {
-  constexpr int kTail = 8;
-  const char *p = source;
-  if (*p == '-') ++p;
-  const bool leading_zero = *p == '0';
-  char tail[kTail];
-  int significant = 0;    // significant digits seen, trailing zeros included
-  int last_nonzero = -1;  // index of the last non-zero significant digit
-  int integer_digits = 0;
-  bool fraction_or_exponent = false;
-  auto take_digit = [&](char digit) {
-    if (significant == 0 && digit == '0') return;
-    if (significant >= 6 && significant < 6 + kTail) tail[significant - 6] = digit;
-    if (digit != '0') last_nonzero = significant;
-    ++significant;
-  };
-  for (; *p >= '0' && *p <= '9'; ++p, ++integer_digits) take_digit(*p);
-  if (integer_digits == 0 || (leading_zero && integer_digits > 1)) return SixDigitFit::unknown;
-  if (*p == '.') {
-    fraction_or_exponent = true;
-    const char *first = ++p;
-    for (; *p >= '0' && *p <= '9'; ++p) take_digit(*p);
-    if (p == first) return SixDigitFit::unknown;
-  }
-  if (*p == 'e' || *p == 'E') {
-    fraction_or_exponent = true;
-    ++p;
-    if (*p == '+' || *p == '-') ++p;
-    const char *first = p;
-    while (*p >= '0' && *p <= '9') ++p;
-    if (p == first) return SixDigitFit::unknown;
-  }
-  if (*p != '\0') return SixDigitFit::unknown;
-  const int kept = last_nonzero + 1;
-  if (!fraction_or_exponent && integer_digits <= 6) return SixDigitFit::integer;
-  if (kept <= 6) return SixDigitFit::unknown;
-  const int tail_length = std::min(kept - 6, kTail);
-  bool all_zero = true, all_nine = true;
-  for (int i = 0; i < kTail; ++i) {
-    const char digit = i < tail_length ? tail[i] : '0';
-    all_zero = all_zero && digit == '0';
-    all_nine = all_nine && digit == '9';
-  }
-  return all_zero || all_nine ? SixDigitFit::unknown : SixDigitFit::too_long;
-}
-
-// Appends a number as append_json_number does, sparing the "%g" round trip where the source
-// text alone decides. Relies on the node holding the double its source reads as.
-void append_number(std::string &out, const tintoraJValue &number) {
-  const auto &n = number.u.number;
-  if ((n.flags & tintoraJNumberDoubleValid) && n.source && std::isnormal(n.real)) {
-    switch (six_digit_fit(n.source)) {
-      case SixDigitFit::integer:
-      case SixDigitFit::too_long:
-        out.append(n.source);
-        return;
-      case SixDigitFit::unknown:
-        break;
-    }
-  }
-  append_json_number(out, number);
-}
 
 // A text built in one malloc block that grows with realloc: a large block then grows by
 // remapping its pages rather than by copying them, and goes to the C caller as it is.
@@ -298,10 +229,11 @@ class MallocText {
 };
 
 // Writes a tree as JSON text: the pieces are put together in a small buffer that stays in the
-// cache, which moves into the result text whenever it fills.
+// cache, which moves into the result text (a MallocText or a std::string) whenever it fills.
+template <class Text>
 class JsonWriter {
  public:
-  JsonWriter(MallocText &text, int base_indent) : text_(text), base_indent_(base_indent) {
+  JsonWriter(Text &text, int base_indent) : text_(text), base_indent_(base_indent) {
     out_.reserve(2 * kBufferSize);
   }
 
@@ -323,7 +255,7 @@ class JsonWriter {
         append_json_string(out_, node.u.text ? node.u.text : "");
         return WriteStatus::ok;
       case tintoraJTypeNumber:
-        append_number(out_, node);
+        append_parsed_number_reading_back(out_, node);
         return WriteStatus::ok;
       case tintoraJTypeTrue:
         out_.append("true");
@@ -402,40 +334,41 @@ class JsonWriter {
 
   static constexpr size_t kBufferSize = 64 * 1024;
 
-  MallocText &text_;
+  Text &text_;
   std::string out_;
   const int base_indent_;
   std::vector<WritingFrame> stack_;
 };
 
 }  // namespace
-}  // namespace tintora::jpath
 
-extern "C" {
-
-void tintoraJTreeToPaths(tintoraJValue *node, int levels, char ***list) {
-  if (!list || !node) return;
-  tintora::guarded_void([&] {
-    using tintora::jpath::ListedPaths;
-    const size_t length = ListedPaths::list_length(*list);
-    const std::string_view prefix = length ? (*list)[length - 1] : "";
-    ListedPaths paths;
-    tintora::jpath::list_paths(node, levels, prefix, paths);
-    if (!paths.empty()) paths.move_into(list);
-  });
+std::vector<std::string> list_paths(const tintoraJValue &node, int levels,
+                                    std::string_view prefix) {
+  PathVector listed;
+  collect_paths(&node, levels, prefix, listed);
+  return std::move(listed.paths);
 }
 
-void tintoraJTreeToJson(tintoraJValue *node, int *level, char **text) {
-  if (!node || !level || !text) return;
-  // The text grows in place; on any failure it is gone and *text is NULL.
-  tintora::jpath::MallocText json(*text);
-  *text = nullptr;
-  const bool written = tintora::guarded(false, [&] {
-    tintora::jpath::JsonWriter writer(json, *level);
-    if (writer.write(*node) == tintora::jpath::WriteStatus::ok) *text = json.release();
-    return true;  // a node that cannot be written is reported where it was met
-  });
-  if (!written) quor_message_p(quor_MSG_ERROR, nullptr, "Out of memory");
+void append_paths_to_list(const tintoraJValue &node, int levels, char ***list) {
+  const size_t length = ListedPaths::list_length(*list);
+  const std::string_view prefix = length ? (*list)[length - 1] : "";
+  ListedPaths paths;
+  collect_paths(&node, levels, prefix, paths);
+  if (!paths.empty()) paths.move_into(list);
 }
 
-}  // extern "C"
+std::optional<std::string> to_json(const tintoraJValue &node, int indent) {
+  std::string text;
+  JsonWriter<std::string> writer(text, indent);
+  if (writer.write(node) != WriteStatus::ok) return std::nullopt;
+  return text;
+}
+
+char *append_json(char *adopted, const tintoraJValue &node, int indent) {
+  MallocText text(adopted);
+  JsonWriter<MallocText> writer(text, indent);
+  // A node that cannot be written is reported where it was met.
+  return writer.write(node) == WriteStatus::ok ? text.release() : nullptr;
+}
+
+}  // namespace tintora::jtree

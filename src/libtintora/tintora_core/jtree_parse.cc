@@ -26,11 +26,12 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/c_edge.hh"
+#include "internal/alloc.hh"
 #include "internal/handles.hh"
+#include "tintora_core/jtree.hh"
 #include "tintora_core/jtree_scan.hh"
 
-namespace tintora {
+namespace tintora::jtree {
 namespace {
 
 // --- numbers -----------------------------------------------------------------------------
@@ -177,11 +178,7 @@ tintoraJValue *new_node(tintoraJType type) {
 }
 
 char *copy_bytes(const unsigned char *bytes, size_t length) {
-  auto *text = static_cast<char *>(std::malloc(length + 1));
-  if (!text) return nullptr;
-  if (length) std::memcpy(text, bytes, length);
-  text[length] = '\0';
-  return text;
+  return copy_text(std::string_view(reinterpret_cast<const char *>(bytes), length));
 }
 
 // Copies the entries of a stack from `first` to its top into a new exactly sized malloc block.
@@ -201,8 +198,8 @@ class TreeBuilder {
   TreeBuilder(const TreeBuilder &) = delete;
   TreeBuilder &operator=(const TreeBuilder &) = delete;
   ~TreeBuilder() {
-    tintoraJTreeFree(root_);
-    for (tintoraJValue *value : values_) tintoraJTreeFree(value);
+    free_tree(root_);
+    for (tintoraJValue *value : values_) free_tree(value);
     for (char *key : keys_) std::free(key);
   }
 
@@ -322,7 +319,7 @@ class TreeBuilder {
   // next member name (a string with no name pending) or that member's value.
   bool add_value(tintoraJValue *node) {
     if (frames_.empty()) {
-      tintoraJTreeFree(root_);
+      free_tree(root_);
       root_ = node;
       return true;
     }
@@ -340,7 +337,7 @@ class TreeBuilder {
       return fail_with(node, "context_add_value: Cannot add value to a value of type " +
                                  hex_tag(top.type) + " (not a composite type)");
     }
-    return push(values_, node, [node] { tintoraJTreeFree(node); });
+    return push(values_, node, [node] { free_tree(node); });
   }
 
   // Pushes an owned entry; on failure releases it and stops the parse.
@@ -367,7 +364,7 @@ class TreeBuilder {
   }
 
   bool fail_with(tintoraJValue *node, std::string reason) {
-    tintoraJTreeFree(node);
+    free_tree(node);
     return fail(std::move(reason));
   }
 
@@ -506,6 +503,8 @@ tintoraJValue *parse_with_yajl(const char *text, char *error_buffer, size_t erro
   return builder.take_root();
 }
 
+}  // namespace
+
 tintoraJValue *parse(const char *text, char *error_buffer, size_t error_buffer_size) {
   if (error_buffer) std::memset(error_buffer, 0, error_buffer_size);
   if (!text) {
@@ -520,8 +519,6 @@ tintoraJValue *parse(const char *text, char *error_buffer, size_t error_buffer_s
   return nullptr;
 }
 
-}  // namespace
-
 tintoraJValue *parse_plain_json(const char *text) {
   bool declined = false;
   std::string failure;
@@ -532,10 +529,4 @@ tintoraJValue *parse_through_yajl(const char *text) {
   return text ? parse_with_yajl(text, nullptr, 0) : nullptr;
 }
 
-}  // namespace tintora
-
-extern "C" tintoraJValue *tintoraJTreeParse(const char *text, char *error_buffer,
-                                            size_t error_buffer_size) {
-  return tintora::guarded<tintoraJValue *>(
-      nullptr, [&] { return tintora::parse(text, error_buffer, error_buffer_size); });
-}
+}  // namespace tintora::jtree

@@ -4,7 +4,7 @@
 #include "internal/jtree_limits.hh"
 #include "tintora.h"
 
-namespace tintora {
+namespace tintora::jtree {
 
 // Fills integer, real and flags of a number node from its NUL-terminated source text (a JSON
 // number). integer is what a base-10 strtol gives and tintoraJNumberIntValid says it did not
@@ -19,4 +19,4 @@ void convert_number(tintoraJValue &number);
 tintoraJValue *parse_plain_json(const char *text);
 tintoraJValue *parse_through_yajl(const char *text);
 
-}  // namespace tintora
+}  // namespace tintora::jtree

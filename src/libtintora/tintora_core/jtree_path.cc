@@ -13,22 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "internal/alloc.hh"
 #include "internal/c_edge.hh"
-#include "internal/json_text.hh"
+#include "internal/format_text.hh"
+#include "internal/json_numbers.hh"
+#include "tintora_core/jtree.hh"
 #include "tintora_core/jtree_report.hh"
+#include "tintora_string/strings.hh"
 
 namespace tintora::jpath {
 namespace {
 
 constexpr const char *kGetValue = "tintoraJTreeGetValue";
-
-char *copy_key(std::string_view key) {
-  char *copy = static_cast<char *>(std::malloc(key.size() + 1));
-  if (!copy) return nullptr;
-  std::memcpy(copy, key.data(), key.size());
-  copy[key.size()] = '\0';
-  return copy;
-}
 
 tintoraJValue *new_null_node() {
   auto *node = static_cast<tintoraJValue *>(std::calloc(1, sizeof(tintoraJValue)));
@@ -68,7 +64,7 @@ tintoraJValue *append_member(tintoraJValue &object, std::string_view key, tintor
   auto &members = object.u.object;
   if (!grow_by_one(members.values, members.count) || !grow_by_one(members.keys, members.count))
     return report_no_memory(node);
-  char *key_copy = copy_key(key);
+  char *key_copy = copy_text(key);
   if (!key_copy) return report_no_memory(node);
   members.keys[members.count] = key_copy;
   members.values[members.count] = node;
@@ -81,7 +77,7 @@ tintoraJValue *append_member(tintoraJValue &object, std::string_view key, tintor
 tintoraJValue *convert_to_array(tintoraJValue &parent, tintoraJValue *node) {
   auto **values = static_cast<tintoraJValue **>(std::malloc(sizeof(tintoraJValue *)));
   if (!values) return report_conversion_failed(node);
-  tintoraJTreeFreeContent(&parent);
+  jtree::free_content(parent);
   values[0] = node;
   parent.type = tintoraJTypeArray;
   parent.u.array.values = values;
@@ -93,14 +89,14 @@ tintoraJValue *convert_to_array(tintoraJValue &parent, tintoraJValue *node) {
 tintoraJValue *convert_to_object(tintoraJValue &parent, std::string_view key, tintoraJValue *node) {
   auto **values = static_cast<tintoraJValue **>(std::malloc(sizeof(tintoraJValue *)));
   auto **keys = static_cast<char **>(std::malloc(sizeof(char *)));
-  char *key_copy = copy_key(key);
+  char *key_copy = copy_text(key);
   if (!values || !keys || !key_copy) {
     std::free(values);
     std::free(keys);
     std::free(key_copy);
     return report_conversion_failed(node);
   }
-  tintoraJTreeFreeContent(&parent);
+  jtree::free_content(parent);
   values[0] = node;
   keys[0] = key_copy;
   parent.type = tintoraJTypeObject;
@@ -121,7 +117,7 @@ bool take_out(tintoraJValue &parent, tintoraJValue *child) {
   if (found == values + count) return false;
   const size_t index = static_cast<size_t>(found - values);
   const size_t later = count - index - 1;
-  tintoraJTreeFree(child);
+  jtree::free_tree(child);
   std::memmove(values + index, values + index + 1, later * sizeof *values);
   if (parent.type == tintoraJTypeObject && parent.u.object.keys) {
     char **keys = parent.u.object.keys;
@@ -156,7 +152,7 @@ BracketReading read_brackets(std::string_view segment, int &position) {
     return BracketReading::none;
   const std::string number(segment.substr(open + 1, close - open - 1));
   long value = 0;
-  if (tintoraStringToLong(number.c_str(), &value) != 0) return BracketReading::not_number;
+  if (strings::to_long(number.c_str(), &value) != 0) return BracketReading::not_number;
   position = static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
   return BracketReading::number;
 }
@@ -191,12 +187,8 @@ bool SegmentWalker::next(Segment &segment) {
 tintoraJValue *find_child(tintoraJValue *parent, const Segment &segment) {
   if (!parent) return nullptr;
   switch (segment.kind) {
-    case SegmentKind::position: {
-      if (!is_container(*parent) || segment.position < 0) return nullptr;
-      tintoraJValue **values = children_of(*parent);
-      const size_t index = static_cast<size_t>(segment.position);
-      return values && index < count_of(*parent) ? values[index] : nullptr;
-    }
+    case SegmentKind::position:
+      return child_at_position(*parent, segment.position);
     case SegmentKind::append:
       return nullptr;
     case SegmentKind::member:
@@ -234,6 +226,10 @@ tintoraJValue *resolve(tintoraJValue *root, std::string_view path, bool create) 
   return named_any ? current : nullptr;
 }
 
+tintoraJValue *find(tintoraJValue *root, std::string_view path) noexcept {
+  return guarded<tintoraJValue *>(nullptr, [&] { return resolve(root, path, false); });
+}
+
 // The nodes the path walks through, the root first and the node it names last; empty when
 // some segment finds nothing.
 std::vector<tintoraJValue *> resolve_chain(tintoraJValue *root, std::string_view path) {
@@ -267,142 +263,65 @@ void remove_node(tintoraJValue *root, std::string_view path) {
   }
 }
 
-bool set_string(tintoraJValue &node, const char *text) {
-  char *copy = copy_key(text ? text : "");
+bool assign_string(tintoraJValue &node, const char *text) {
+  char *copy = copy_text(text ? text : "");
   if (!copy) return false;
-  tintoraJTreeFreeContent(&node);
+  jtree::free_content(node);
   node.type = tintoraJTypeString;
   node.u.text = copy;
   return true;
 }
 
-}  // namespace tintora::jpath
-
-namespace {
-
-// The scalar text of a node as tintoraJValueText gives it; false for nodes without one.
-bool scalar_text(const tintoraJValue &node, std::string &text) {
-  switch (node.type) {
-    case tintoraJTypeString:
-      if (!node.u.text) return false;
-      text = node.u.text;
-      return true;
-    case tintoraJTypeNumber:
-      if (node.u.number.flags & tintoraJNumberDoubleValid) {
-        tintora::ShortNumberBuffer buffer;
-        text = tintora::spell_short(node.u.number.real, buffer);
-      } else {
-        text = std::to_string(node.u.number.integer);
-      }
-      return true;
-    case tintoraJTypeTrue:
-      text = "1";
-      return true;
-    case tintoraJTypeFalse:
-      text = "0";
-      return true;
-    case tintoraJTypeObject:
-    case tintoraJTypeArray:
-    case tintoraJTypeNull:
-      return false;
-    default:
-      QUOR_TREE_REPORT("tintoraJValueText", "unknown type: %d", static_cast<int>(node.type));
-      return false;
-  }
-}
-
-// Formats a printf path into path; false (after a report where memory ran out) on failure.
-bool format_path(std::string &path, const char *format, va_list args) {
-  try {
-    va_list measure;
-    va_copy(measure, args);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    if (length < 0) return false;
-    path.resize(static_cast<size_t>(length) + 1);
-    std::vsnprintf(path.data(), path.size(), format, args);
-    path.resize(static_cast<size_t>(length));
-    return true;
-  } catch (const std::bad_alloc &) {
-    QUOR_TREE_REPORT("tintoraJTreeGetValuef", "could not allocate memory");
-    return false;
-  }
-}
-
-}  // namespace
-
-extern "C" {
-
-tintoraJValue *tintoraJTreeGet(tintoraJValue *node, const char **keys, tintoraJType type) {
-  if (!keys) return nullptr;
+tintoraJValue *find_by_keys(tintoraJValue *node, const char *const *keys, tintoraJType type) {
   tintoraJValue *current = node;
-  for (const char **key = keys; current && *key; ++key) {
+  for (const char *const *key = keys; current && *key; ++key) {
     if (current->type != tintoraJTypeObject) return nullptr;
-    current = tintora::jpath::find_member(*current, *key);
+    current = find_member(*current, *key);
   }
   if (!current) return nullptr;
   return type == tintoraJTypeAny || current->type == type ? current : nullptr;
 }
 
-tintoraJValue *tintoraJTreeGetValue(tintoraJValue *root, int flags, const char *path) {
-  if (!path) return nullptr;
-  return tintora::guarded<tintoraJValue *>(nullptr, [&] {
-    return tintora::jpath::resolve(root, path, (flags & tintoraJFlagCreate) != 0);
-  });
-}
-
-tintoraJValue *tintoraJTreeGetValuef(tintoraJValue *root, int flags, const char *format, ...) {
-  if (!format) return nullptr;
-  std::string path;
-  va_list args;
-  va_start(args, format);
-  const bool formatted = format_path(path, format, args);
-  va_end(args);
-  if (!formatted) return nullptr;
-  return tintoraJTreeGetValue(root, flags, path.c_str());
-}
-
-void tintoraJTreeFreeNode(tintoraJValue *root, const char *path) {
-  if (!root || !path) return;
-  tintora::guarded_void([&] { tintora::jpath::remove_node(root, path); });
-}
-
-int tintoraJValueSetString(tintoraJValue *node, const char *text) {
-  if (!node) return -1;
-  return tintora::jpath::set_string(*node, text) ? 0 : 1;
-}
-
-char *tintoraJValueText(tintoraJValue *node, tintoraAlloc_f alloc) {
-  if (!node) return nullptr;
-  return tintora::guarded<char *>(nullptr, [&]() -> char * {
-    std::string text;
-    if (!scalar_text(*node, text)) return nullptr;
-    return tintoraStringCopy(text.c_str(), alloc);
-  });
-}
-
-int tintoraJValueCount(tintoraJValue *node) {
-  if (!node || !tintora::jpath::is_container(*node)) return 0;
-  return static_cast<int>(tintora::jpath::count_of(*node));
-}
-
-tintoraJValue *tintoraJValuePosGet(tintoraJValue *node, int position) {
-  if (!node || !tintora::jpath::is_container(*node) || position < 0) return nullptr;
-  tintoraJValue **values = tintora::jpath::children_of(*node);
-  const size_t index = static_cast<size_t>(position);
-  return values && index < tintora::jpath::count_of(*node) ? values[index] : nullptr;
-}
-
-int tintoraJTreePathsGetIndex(const char *segment, int *index) {
-  using tintora::jpath::BracketReading;
-  int position = -1;
-  BracketReading reading = BracketReading::none;
-  if (segment) {
-    reading = tintora::guarded(BracketReading::not_number,
-                               [&] { return tintora::jpath::read_brackets(segment, position); });
+std::optional<std::string> format_path(const char *format, va_list args, const char *reporter) {
+  try {
+    std::string path;
+    if (!format_into(path, format, args)) return std::nullopt;
+    return path;
+  } catch (const std::bad_alloc &) {
+    QUOR_TREE_REPORT(reporter, "could not allocate memory");
+    return std::nullopt;
   }
-  if (index) *index = position;
-  return static_cast<int>(reading);
 }
 
-}  // extern "C"
+std::optional<std::string> scalar_text(const tintoraJValue &node) {
+  switch (node.type) {
+    case tintoraJTypeString:
+      if (!node.u.text) return std::nullopt;
+      return std::string(node.u.text);
+    case tintoraJTypeNumber:
+      if (node.u.number.flags & tintoraJNumberDoubleValid) {
+        ShortNumberBuffer buffer;
+        return std::string(spell_short(node.u.number.real, buffer));
+      }
+      return std::to_string(node.u.number.integer);
+    case tintoraJTypeTrue:
+      return "1";
+    case tintoraJTypeFalse:
+      return "0";
+    case tintoraJTypeObject:
+    case tintoraJTypeArray:
+    case tintoraJTypeNull:
+      return std::nullopt;
+    default:
+      QUOR_TREE_REPORT("tintoraJValueText", "unknown type: %d", static_cast<int>(node.type));
+      return std::nullopt;
+  }
+}
+
+tintoraJValue *child_at_position(const tintoraJValue &node, int position) {
+  if (!is_container(node) || position < 0) return nullptr;
+  const size_t index = static_cast<size_t>(position);
+  return index < count_of(node) ? child_at(node, index) : nullptr;
+}
+
+}  // namespace tintora::jpath

@@ -3,28 +3,16 @@
 // creation and removal, so the three always agree on what a path names.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "internal/jtree_nodes.hh"
 #include "tintora.h"
 
 namespace tintora::jpath {
-
-// Node accessors shared by the walkers of the tree.
-inline bool is_container(const tintoraJValue &node) {
-  return node.type == tintoraJTypeObject || node.type == tintoraJTypeArray;
-}
-// The children of an object (its member values) or array; only for containers.
-inline tintoraJValue **children_of(const tintoraJValue &container) {
-  return container.type == tintoraJTypeObject ? container.u.object.values
-                                              : container.u.array.values;
-}
-inline size_t &count_of(tintoraJValue &container) {
-  return container.type == tintoraJTypeObject ? container.u.object.count : container.u.array.count;
-}
-inline size_t count_of(const tintoraJValue &container) {
-  return container.type == tintoraJTypeObject ? container.u.object.count : container.u.array.count;
-}
 
 enum class SegmentKind {
   member,    // the whole segment, brackets included, is a member key
@@ -80,12 +68,31 @@ tintoraJValue *create_child(tintoraJValue &parent, const Segment &segment);
 // set. NULL when the path names nothing or creation failed.
 tintoraJValue *resolve(tintoraJValue *root, std::string_view path, bool create);
 
+// The node a path names below root, or NULL: resolve() without creation, which also gives NULL
+// when memory for reading the path runs out.
+tintoraJValue *find(tintoraJValue *root, std::string_view path) noexcept;
+
 // Removes the node a path names, then each ancestor left empty by that, but never the member
 // of root that the first segment names.
 void remove_node(tintoraJValue *root, std::string_view path);
 
 // Turns a node into a string node holding a copy of text (the empty text for NULL). Returns
 // false when the copy cannot be made; the node is then unchanged.
-bool set_string(tintoraJValue &node, const char *text);
+bool assign_string(tintoraJValue &node, const char *text);
+
+// Descends from node through the object members named by the NULL-terminated keys; the node
+// reached when its kind is type (or type is tintoraJTypeAny), else NULL.
+tintoraJValue *find_by_keys(tintoraJValue *node, const char *const *keys, tintoraJType type);
+
+// The path format gives with args; nothing when it cannot be formatted, or (after a report on
+// behalf of reporter) when memory runs out.
+std::optional<std::string> format_path(const char *format, va_list args, const char *reporter);
+
+// The text of a string, number, true ("1") or false ("0") node as tintoraJValueText() gives
+// it; nothing for other kinds (a node of no known kind is reported).
+std::optional<std::string> scalar_text(const tintoraJValue &node);
+
+// The child at position of an object or array node; NULL for other nodes and positions.
+tintoraJValue *child_at_position(const tintoraJValue &node, int position);
 
 }  // namespace tintora::jpath

@@ -6,25 +6,20 @@
 // container that is being emptied above it. Taking the last child out moves that link one slot
 // down, so the link always sits at values[count] and the walk climbs back through it once the
 // container is empty.
+//
+// The blocks go back in document order (each member's key, then its value, then the container),
+// the order the parser took them in: so the walk keeps pace with the heap instead of running
+// against it. A container's children are therefore turned round when the walk enters it, and
+// its last child is then its first.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "tintora.h"
+#include "internal/jtree_nodes.hh"
+#include "tintora_core/jtree.hh"
 
+namespace tintora::jtree {
 namespace {
-
-bool is_container(const tintoraJValue &node) {
-  return node.type == tintoraJTypeObject || node.type == tintoraJTypeArray;
-}
-
-tintoraJValue **&children_of(tintoraJValue &container) {
-  return container.type == tintoraJTypeObject ? container.u.object.values
-                                              : container.u.array.values;
-}
-
-size_t &count_of(tintoraJValue &container) {
-  return container.type == tintoraJTypeObject ? container.u.object.count : container.u.array.count;
-}
 
 bool has_children(tintoraJValue &node) {
   return is_container(node) && count_of(node) > 0 && children_of(node) != nullptr;
@@ -71,6 +66,16 @@ tintoraJValue *detach_last_child(tintoraJValue &container, tintoraJValue *link) 
   return child;
 }
 
+// Turns the children (and an object's keys) of a container round, so that taking the last
+// child out takes the first one of the document.
+void reverse_children(tintoraJValue &container) {
+  tintoraJValue **values = children_of(container);
+  const size_t count = count_of(container);
+  std::reverse(values, values + count);
+  if (container.type == tintoraJTypeObject && container.u.object.keys)
+    std::reverse(container.u.object.keys, container.u.object.keys + count);
+}
+
 // The container a container being emptied sits in (NULL for the top of the walk).
 tintoraJValue *parent_link(tintoraJValue &container) {
   return children_of(container)[count_of(container)];
@@ -83,6 +88,7 @@ void release_tree(tintoraJValue *root) {
   for (;;) {
     if (node && has_children(*node)) {
       // Descend: the last child goes in hand and its slot becomes the link back to parent.
+      reverse_children(*node);
       tintoraJValue *child = detach_last_child(*node, parent);
       parent = node;
       node = child;
@@ -106,27 +112,29 @@ void release_tree(tintoraJValue *root) {
 
 }  // namespace
 
-extern "C" {
-
-void tintoraJTreeFreeContent(tintoraJValue *node) {
-  if (!node) return;
-  if (has_children(*node)) {
-    tintoraJValue **values = children_of(*node);
-    const size_t count = count_of(*node);
+void free_content(tintoraJValue &node) {
+  if (has_children(node)) {
+    tintoraJValue **values = children_of(node);
+    const size_t count = count_of(node);
+    char **keys = node.type == tintoraJTypeObject ? node.u.object.keys : nullptr;
     for (size_t i = 0; i < count; ++i) {
+      if (keys) {
+        std::free(keys[i]);
+        keys[i] = nullptr;
+      }
       release_tree(values[i]);
       values[i] = nullptr;
     }
   }
-  release_own_blocks(*node);
-  std::memset(&node->u, 0, sizeof node->u);
-  node->type = tintoraJTypeNull;
+  release_own_blocks(node);
+  std::memset(&node.u, 0, sizeof node.u);
+  node.type = tintoraJTypeNull;
 }
 
-void tintoraJTreeFree(tintoraJValue *node) {
-  if (!node) return;
-  tintoraJTreeFreeContent(node);
-  std::free(node);
+void free_tree(tintoraJValue *root) {
+  if (!root) return;
+  free_content(*root);
+  std::free(root);
 }
 
-}  // extern "C"
+}  // namespace tintora::jtree

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/utf8.hh"
 #include "tintora.h"
 
 namespace tintora::scan {
@@ -27,28 +28,6 @@ enum class ScanResult {
 // Bytes that stand for themselves inside a string: printable ASCII apart from '"' and '\\'.
 constexpr bool is_plain_string_byte(unsigned char c) {
   return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
-}
-
-constexpr bool is_continuation(unsigned char c) {
-  return (c & 0xc0) == 0x80;
-}
-
-// The length of the strictly valid UTF-8 sequence of more than one byte at p, else 0. Stops at
-// the first byte that does not fit, so it never reads past the end mark.
-inline size_t utf8_sequence_length(const unsigned char *p) {
-  const unsigned char lead = p[0];
-  if (lead >= 0xc2 && lead <= 0xdf) return is_continuation(p[1]) ? 2 : 0;
-  if (lead >= 0xe0 && lead <= 0xef) {
-    const unsigned char low = lead == 0xe0 ? 0xa0 : 0x80;
-    const unsigned char high = lead == 0xed ? 0x9f : 0xbf;
-    return p[1] >= low && p[1] <= high && is_continuation(p[2]) ? 3 : 0;
-  }
-  if (lead >= 0xf0 && lead <= 0xf4) {
-    const unsigned char low = lead == 0xf0 ? 0x90 : 0x80;
-    const unsigned char high = lead == 0xf4 ? 0x8f : 0xbf;
-    return p[1] >= low && p[1] <= high && is_continuation(p[2]) && is_continuation(p[3]) ? 4 : 0;
-  }
-  return 0;
 }
 
 inline int hex_value(unsigned char c) {
@@ -67,24 +46,6 @@ inline long hex4(const unsigned char *p) {
     value = value * 16 + digit;
   }
   return value;
-}
-
-inline void append_utf8(std::string &out, uint32_t code_point) {
-  if (code_point < 0x80) {
-    out.push_back(static_cast<char>(code_point));
-  } else if (code_point < 0x800) {
-    out.push_back(static_cast<char>(0xc0 | (code_point >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3f)));
-  } else if (code_point < 0x10000) {
-    out.push_back(static_cast<char>(0xe0 | (code_point >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3f)));
-  } else {
-    out.push_back(static_cast<char>(0xf0 | (code_point >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3f)));
-  }
 }
 
 // Builder is the tree builder: open(type), close(), add_key/add_string(bytes, length),
@@ -189,7 +150,7 @@ class PlainJsonScanner {
         return take(start, length) || refuse();
       } else if (c == '\\') {
         return escaped_string(start, take);
-      } else if (size_t length = c >= 0x80 ? utf8_sequence_length(p_) : 0) {
+      } else if (size_t length = c >= 0x80 ? utf8::valid_sequence_length(p_) : 0) {
         p_ += length;
       } else {
         return decline();  // a control byte, DEL, invalid UTF-8 or the end of the text
@@ -212,7 +173,7 @@ class PlainJsonScanner {
         if (!escape()) return decline();
       } else if (is_plain_string_byte(c)) {
         scratch_.push_back(static_cast<char>(*p_++));
-      } else if (size_t length = c >= 0x80 ? utf8_sequence_length(p_) : 0) {
+      } else if (size_t length = c >= 0x80 ? utf8::valid_sequence_length(p_) : 0) {
         scratch_.append(reinterpret_cast<const char *>(p_), length);
         p_ += length;
       } else {
@@ -237,15 +198,15 @@ class PlainJsonScanner {
     const long unit = hex4(p_ + 2);
     if (unit <= 0 || (unit >= 0xdc00 && unit <= 0xdfff)) return false;
     if (unit < 0xd800 || unit > 0xdbff) {
-      append_utf8(scratch_, static_cast<uint32_t>(unit));
+      utf8::append_code_point(scratch_, static_cast<uint32_t>(unit));
       p_ += 6;
       return true;
     }
     if (p_[6] != '\\' || p_[7] != 'u') return false;
     const long low = hex4(p_ + 8);
     if (low < 0xdc00 || low > 0xdfff) return false;
-    append_utf8(scratch_,
-                static_cast<uint32_t>(0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00)));
+    utf8::append_code_point(
+        scratch_, static_cast<uint32_t>(0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00)));
     p_ += 12;
     return true;
   }

@@ -6,16 +6,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "internal/alloc.hh"
-#include "internal/c_edge.hh"
+#include "internal/format_text.hh"
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
 #include "tintora.h"
-
-tintoraMessage_f tintoraMessage_p = tintoraMessageFunc;
-int tintora_debug = 0;
-int level_PROG = 0;
-int tintora_backtrace = 0;
 
 namespace tintora::messages {
 namespace {
@@ -49,7 +43,7 @@ const char *label_of(int level) {
 
 // The info text a configuration object carries (its file, usually), or NULL.
 const char *info_of(const void *object) {
-  if (tintoraObjectToType(object) != tintoraObjectConfig) return nullptr;
+  if (object_type(object) != tintoraObjectConfig) return nullptr;
   return static_cast<const tintoraConfig_s *>(object)->info;
 }
 
@@ -59,7 +53,7 @@ void append_stamp_and_object(std::string &line, const void *object) {
   std::snprintf(stamp, sizeof stamp,
                 " %03f: ", static_cast<double>(std::clock()) / static_cast<double>(CLOCKS_PER_SEC));
   line += stamp;
-  line += tintoraObjectTypeToString(tintoraObjectToType(object));
+  line += object_type_name(object_type(object));
   if (const char *info = info_of(object)) {
     line += "=\"";
     line += info;
@@ -83,10 +77,7 @@ std::optional<std::string> finished_line(int level, const void *object, std::str
 int write_message(int level, const void *object, const char *format, va_list args,
                   ZeroedAlloc zeroed_alloc) {
   if (!format) return 1;
-  va_list measure;
-  va_copy(measure, args);
-  const int length = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
+  const int length = formatted_length(format, args);
   // A format that cannot be formatted is shown as it is rather than lost.
   const size_t text_size = length < 0 ? std::strlen(format) + 1 : static_cast<size_t>(length) + 1;
   unique_text text(static_cast<char *>(zeroed_alloc(text_size + 1, 1)));
@@ -104,16 +95,14 @@ int write_message(int level, const void *object, const char *format, va_list arg
   return 0;
 }
 
-}  // namespace tintora::messages
-
-int tintoraObjectToType(const void *object) {
+int object_type(const void *object) {
   if (!object) return tintoraObjectNone;
   int32_t type;
   std::memcpy(&type, object, sizeof type);
   return type;
 }
 
-const char *tintoraObjectTypeToString(int type) {
+const char *object_type_name(int type) {
   switch (type) {
     case tintoraObjectNone:
       return "";
@@ -126,29 +115,4 @@ const char *tintoraObjectTypeToString(int type) {
   }
 }
 
-int tintoraMessageFormat(char **line, int level, const void *object, const char *text) {
-  if (!line) return 0;
-  tintora::guarded_void([&] {
-    const auto finished = tintora::messages::finished_line(level, object, text ? text : "");
-    // Without memory for the line the caller's variable keeps what it held.
-    if (finished) {
-      if (char *block = tintora::copy_text(*finished, nullptr)) *line = block;
-    }
-  });
-  return 0;
-}
-
-int tintoraMessageFunc(int level, const void *object, const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int result = tintora::guarded(1, [&] {
-    return tintora::messages::write_message(level, object, format, args, std::calloc);
-  });
-  va_end(args);
-  return result;
-}
-
-int tintoraMessageFuncSet(tintoraMessage_f message_func) {
-  if (message_func) tintoraMessage_p = message_func;
-  return 0;
-}
+}  // namespace tintora::messages

@@ -1,4 +1,5 @@
-// The library's message line: how tintoraMessageFunc and tintoraMessageFormat build it.
+// The library's messages: how tintoraMessageFunc and tintoraMessageFormat build the line, and
+// the type ids of library objects that the line names.
 #pragma once
 
 #include <cstdarg>
@@ -20,6 +21,11 @@ using ZeroedAlloc = void *(*)(size_t count, size_t size);
 // 0 when written or suppressed, 1 when the buffer could not be had.
 int write_message(int level, const void *object, const char *format, va_list args,
                   ZeroedAlloc zeroed_alloc);
+
+// The type id in the first field of a library object; tintoraObjectNone for NULL.
+int object_type(const void *object);
+// The static name of a type id: "tintoraConfig_s", "tintoraDB_s", "" for none, else "unknown".
+const char *object_type_name(int type);
 
 // Writes "GDB output:" and a debugger backtrace of this process to standard error, through a
 // temporary gdb script that is removed afterwards.

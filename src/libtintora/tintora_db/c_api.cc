@@ -66,7 +66,7 @@ const char *tintoraGetShortKeyFromFullKeyPath(const char *key_path, char **tempo
 }
 
 int tintoraDBSetString(const char *key_path, int scope, const char *value, const char *action) {
-  return guarded(1, [&] { return tintora::db::set_string(key_path, scope, value, action); });
+  return guarded(1, [&] { return tintora::db::write_key(key_path, scope, value, action); });
 }
 
 char *tintoraDBSearchEmptyKeyname(const char *parent_key_path, int scope) {

@@ -11,9 +11,6 @@
 
 namespace tintora::db {
 
-// Relative name of a device database file below a configuration base directory.
-inline constexpr const char kDatabaseName[] = "color/settings/tintora.json";
-
 // ---- pointer array --------------------------------------------------------------------
 
 // Number of entries: the index of the first NULL slot (never beyond the allocated slots).
@@ -58,8 +55,12 @@ std::vector<tintoraConfig_s *> configs_of(const tintoraDB_s &db);
 
 // ---- queries --------------------------------------------------------------------------
 
+// The text at key_path in the first configuration object that has it (status 0); the last
+// object's status otherwise (0 without objects).
 int get_string(const tintoraDB_s &db, const char *key_path, const char **value);
 
+// The key names below key_path, merged over the objects without duplicates, handed out in a
+// list made with alloc; the last object's status, 1 when the list cannot be made.
 int get_key_names(const tintoraDB_s &db, const char *key_path, int levels, tintoraAlloc_f alloc,
                   tintoraDeAlloc_f dealloc, char ***names, int *count);
 
@@ -72,6 +73,6 @@ char *search_empty_keyname(const char *parent_key_path, int scope);
 // Sets (or, with a NULL value and the action "delete", removes) one key in the database file
 // of a scope and rewrites that file, holding the database's advisory lock from before the
 // file is read until after it is replaced.
-int set_string(const char *key_path, int scope, const char *value, const char *action);
+int write_key(const char *key_path, int scope, const char *value, const char *action);
 
 }  // namespace tintora::db

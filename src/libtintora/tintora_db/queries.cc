@@ -8,37 +8,14 @@
 
 #include "internal/alloc.hh"
 #include "internal/handles.hh"
+#include "internal/jtree_nodes.hh"
+#include "tintora_config/key_queries.hh"
+#include "tintora_core/jtree_path.hh"
 #include "tintora_db/db.hh"
 
 namespace tintora::db {
 
 namespace {
-
-// A string list handed out by a key query, released with the caller's deallocator.
-class FreshList {
- public:
-  explicit FreshList(tintoraDeAlloc_f dealloc) : dealloc_(dealloc) {}
-  ~FreshList() {
-    if (list_) tintoraStringListRelease(&list_, count_, dealloc_);
-  }
-  FreshList(const FreshList &) = delete;
-  FreshList &operator=(const FreshList &) = delete;
-
-  char ***list() { return &list_; }
-  int *count() { return &count_; }
-  std::vector<const char *> names() const {
-    std::vector<const char *> result;
-    if (!list_) return result;
-    for (int i = 0; i < count_; ++i)
-      if (list_[i]) result.push_back(list_[i]);
-    return result;
-  }
-
- private:
-  tintoraDeAlloc_f dealloc_;
-  char **list_ = nullptr;
-  int count_ = 0;
-};
 
 // A NULL-terminated list of copies of names made with alloc; NULL for no names or when
 // memory runs out (whatever was copied is released with dealloc).
@@ -64,7 +41,7 @@ char **make_list(const std::vector<std::string> &names, tintoraAlloc_f alloc,
 int get_string(const tintoraDB_s &db, const char *key_path, const char **value) {
   int result = 0;
   for (tintoraConfig_s *config : configs_of(db)) {
-    result = tintoraConfig_GetString(config, key_path, value);
+    result = config::string_at(*config, key_path, value);
     if (result == 0) return 0;
   }
   return result;
@@ -77,11 +54,10 @@ int get_key_names(const tintoraDB_s &db, const char *key_path, int levels, tinto
   std::unordered_set<std::string> seen;
   int result = 0;
   for (tintoraConfig_s *config : configs_of(db)) {
-    FreshList fresh(dealloc);
-    result =
-        tintoraConfig_GetKeyNames(config, key_path, levels, alloc, fresh.list(), fresh.count());
-    for (const char *name : fresh.names())
-      if (seen.insert(name).second) merged.emplace_back(name);
+    config::KeyPaths found = config::key_paths(*config, key_path, levels);
+    result = found.status;
+    for (std::string &name : found.paths)
+      if (seen.insert(name).second) merged.push_back(std::move(name));
   }
 
   if (names) {
@@ -113,13 +89,15 @@ char *search_empty_keyname(const char *parent_key_path, int scope) {
   if (!parent_key_path) return nullptr;
   int next_index = 0;
   {
+    // The parent path goes in as the database's key name: that is what callers have always
+    // seen it hold, and messages about the database name it.
     unique_db db(new_db_from(parent_key_path, scope));
     if (db) {
       for (tintoraConfig_s *config : configs_of(*db)) {
-        tintoraJValue *node = tintoraJTreeGetValue(config->quor, 0, parent_key_path);
+        const tintoraJValue *node = jpath::find(config->quor, parent_key_path);
         if (!node) continue;
         if (node->type != tintoraJTypeArray) return nullptr;
-        next_index = tintoraJValueCount(node);
+        next_index = static_cast<int>(count_of(*node));
         break;
       }
     }

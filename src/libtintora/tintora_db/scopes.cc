@@ -4,10 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "basedir_search/search.hh"
 #include "internal/alloc.hh"
+#include "internal/device_database.hh"
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
 #include "internal/report.hh"
+#include "tintora_config/config_object.hh"
 #include "tintora_db/db.hh"
 
 namespace tintora::db {
@@ -17,31 +20,6 @@ namespace {
 constexpr int kInitialSlots = 10;
 constexpr int kGrowthFactor = 5;
 constexpr size_t kScopeTextSize = 128;
-
-// The list of the base-directory search, released with xdg_free.
-class SearchResult {
- public:
-  explicit SearchResult(int scope) {
-    int error = xdg_err_ok;
-    const xdg_scope where = scope == tintoraSCOPE_SYSTEM ? xdg_scope_system : xdg_scope_user;
-    count_ = basedir_search(&error, &paths_, xdg_kind_config, xdg_mode_write, where, kDatabaseName);
-    if (!paths_) count_ = 0;
-  }
-  ~SearchResult() { xdg_free(paths_, count_); }
-  SearchResult(const SearchResult &) = delete;
-  SearchResult &operator=(const SearchResult &) = delete;
-
-  std::vector<std::string> paths() const {
-    std::vector<std::string> result;
-    for (int i = 0; i < count_; ++i)
-      if (paths_[i]) result.emplace_back(paths_[i]);
-    return result;
-  }
-
- private:
-  char **paths_ = nullptr;
-  int count_ = 0;
-};
 
 // Appends a word to a fixed buffer, never beyond its last byte (kept for the terminator).
 class BoundedText {
@@ -116,7 +94,8 @@ const char *scope_text(int scope) {
 }
 
 std::vector<std::string> locate_database_paths(int scope) {
-  return SearchResult(scope).paths();
+  const int where = scope == tintoraSCOPE_SYSTEM ? xdg_scope_system : xdg_scope_user;
+  return basedir::search(xdg_kind_config, xdg_mode_write, where, kDatabaseName).paths;
 }
 
 std::optional<std::string> database_path(int scope, const char *reporter) {
@@ -151,8 +130,8 @@ unique_config load_database_file(const std::string &path) {
   if (!tintoraIsFileFull_(path.c_str(), "r")) return nullptr;
   unique_text text(tintoraOpenFile(path.c_str(), nullptr));
   if (!text) return nullptr;
-  unique_config config(tintoraConfig_FromMem(text.get()));
-  if (config) tintoraConfig_SetInfo(config.get(), path.c_str());
+  unique_config config(config::make_config(text.get()));
+  if (config) config::set_info(*config, path.c_str());
   return config;
 }
 
@@ -202,8 +181,7 @@ void release_db(tintoraDB_s *&db) {
   std::free(db->key_name);
   if (db->configs.items) {
     for (int i = 0; i < db->configs.reserved && db->configs.items[i]; ++i) {
-      auto *config = static_cast<tintoraConfig_s *>(db->configs.items[i]);
-      tintoraConfig_Release(&config);
+      config::release_config(static_cast<tintoraConfig_s *>(db->configs.items[i]));
     }
   }
   std::free(db->configs.items);

@@ -1,7 +1,10 @@
-// Exported string and string-list functions: thin guards around tintora::strings.
+// The exported functions and the message hook of the strings module: the string and string-list
+// functions and the JSON layer's default message writer, each a guard around one C++ call.
 #include <cstdarg>
+#include <cstdlib>
 
 #include "internal/c_edge.hh"
+#include "quor_message.hh"
 #include "strings.hh"
 #include "tintora.h"
 
@@ -55,4 +58,20 @@ void tintoraStringListAdd(char ***list, int *count, char *const *append, int n_a
 
 int tintoraStringToLong(const char *text, long *value) {
   return guarded(1, [&] { return strings::to_long(text, value); });
+}
+
+quor_message_f quor_message_p = quor_message_func;
+
+int quor_message_func(int type, const void * /*context: not used*/, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int result =
+      guarded(1, [&] { return tintora::quor::write_message(type, format, args, std::calloc); });
+  va_end(args);
+  return result;
+}
+
+int quor_message_func_set(quor_message_f message_func) {
+  if (message_func) quor_message_p = message_func;
+  return 0;
 }

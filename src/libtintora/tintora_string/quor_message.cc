@@ -1,10 +1,10 @@
-// The message hook of the JSON layer and its default writer.
+// The default message writer of the JSON layer.
 #include "quor_message.hh"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "internal/c_edge.hh"
+#include "internal/format_text.hh"
 #include "internal/handles.hh"
 #include "tintora.h"
 
@@ -27,10 +27,7 @@ const char *prefix_of(int type) {
 
 int write_message(int type, const char *format, va_list args, ZeroedAlloc zeroed_alloc) {
   if (!format) return 1;
-  va_list measure;
-  va_copy(measure, args);
-  const int length = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
+  const int length = formatted_length(format, args);
   if (length < 0) {
     // Not formattable: show the format itself rather than lose the message.
     std::fprintf(stderr, "%s%s\n", prefix_of(type), format);
@@ -51,19 +48,3 @@ int write_message(int type, const char *format, va_list args, ZeroedAlloc zeroed
 }
 
 }  // namespace tintora::quor
-
-quor_message_f quor_message_p = quor_message_func;
-
-int quor_message_func(int type, const void * /*context: not used*/, const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int result =
-      tintora::guarded(1, [&] { return tintora::quor::write_message(type, format, args, calloc); });
-  va_end(args);
-  return result;
-}
-
-int quor_message_func_set(quor_message_f message_func) {
-  if (message_func) quor_message_p = message_func;
-  return 0;
-}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "internal/alloc.hh"
+#include "internal/format_text.hh"
 
 namespace tintora::strings {
 namespace {
@@ -62,10 +63,7 @@ int append_vprintf(char **string, tintoraAlloc_f alloc, tintoraDeAlloc_f dealloc
     report_nothing_to_allocate();
     return 1;
   }
-  va_list measure;
-  va_copy(measure, args);
-  const int length = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
+  const int length = formatted_length(format, args);
   if (length < 0) {
     report_nothing_to_allocate();
     return 1;

@@ -40,7 +40,7 @@ Arguments::Arguments(std::span<const OptionSpec> options, std::span<char *const>
     }
     const size_t equals = word.find('=');
     const std::string_view name = word.substr(0, equals);
-    const OptionSpec *option = word.starts_with("--") ? find_option(options, name) : nullptr;
+    const OptionSpec *option = find_option(options, name);
     if (!option) {
       const std::string text(name);
       throw UsageError{format_text(_("unknown option '%s'"), text.c_str())};

@@ -12,7 +12,7 @@
 namespace tintora::cli {
 
 struct OptionSpec {
-  std::string_view name;  // "--json"
+  std::string_view name;  // "--json", or a letter such as "-o"
   bool takes_value;       // given as "--name VALUE" or "--name=VALUE"
 };
 

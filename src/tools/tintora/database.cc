@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "internal/device_document.hh"
+#include "internal/device_database.hh"
 #include "internal/file_lock.hh"
 #include "internal/format_text.hh"
 #include "internal/i18n.hh"

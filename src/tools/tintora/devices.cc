@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "displays.hh"
-#include "internal/device_document.hh"
+#include "internal/device_database.hh"
 #include "internal/format_text.hh"
 #include "internal/i18n.hh"
 #include "json_writer.hh"
@@ -29,10 +29,15 @@ std::optional<DeviceChoice> choose_device(Run &run, Database &database,
   if (by_edid || by_connector) {
     const std::optional<std::string> edid = named_edid(arguments);
     if (!edid) return std::nullopt;
+    const std::string shown(by_edid ? *arguments.value(kEdidOption.name)
+                                    : *arguments.value(kConnectorOption.name));
+    std::string problem;
+    if (!edid_record(*edid, problem)) {
+      fail(format_text(_("%s holds no usable EDID: %s"), shown.c_str(), problem.c_str()));
+      return std::nullopt;
+    }
     const int position = registered_position(database, *edid);
     if (position < 0) {
-      const std::string shown(by_edid ? *arguments.value(kEdidOption.name)
-                                      : *arguments.value(kConnectorOption.name));
       fail(format_text(_("the display of %s is not registered (tintora add-monitor registers it)"),
                        shown.c_str()));
       return std::nullopt;
@@ -89,9 +94,17 @@ std::string DeviceView::key(std::string_view name) const {
 }
 
 std::vector<int> matching_devices(Database &database, const std::string &match_json) {
-  (void)database;
-  (void)match_json;
-  return {};
+  std::vector<int> found;
+  // The library warns when asked about a document without devices.
+  if (database.devices().empty() || !database.config()) return found;
+  for (int start = 0;;) {
+    const int position =
+        tintoraConfig_DeviceFind(database.config(), nullptr, start, match_json.c_str());
+    if (position < 0) break;
+    found.push_back(position);
+    start = position + 1;
+  }
+  return found;
 }
 
 std::string value_text(const tintoraJValue &value) {

@@ -102,15 +102,23 @@ std::optional<std::string> connected_edid(const std::string &connector) {
 }
 
 std::optional<std::string> edid_record(const std::string &edid, std::string &problem) {
-  (void)edid;
-  problem = "EDID decoding is not available yet";
-  return std::nullopt;
+  char *json = nullptr;
+  char reason[256] = {};
+  const int result =
+      tintoraEdidToJSON(edid.data(), edid.size(), nullptr, &json, reason, sizeof reason);
+  const unique_text record(json);
+  if (result != 0 || !record) {
+    problem = *reason ? reason : _("it cannot be decoded");
+    return std::nullopt;
+  }
+  return std::string(record.get());
 }
 
 int registered_position(Database &database, const std::string &edid) {
-  (void)database;
-  (void)edid;
-  return -1;
+  // The library warns when asked about a document without devices; there is nothing to
+  // find then anyway.
+  if (database.devices().empty() || !database.config()) return -1;
+  return tintoraConfig_DeviceFindEdid(database.config(), nullptr, edid.data(), edid.size());
 }
 
 }  // namespace tintora::cli

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "internal/handles.hh"
+#include "internal/json_numbers.hh"
 #include "internal/json_text.hh"
 
 namespace tintora::cli {
@@ -13,7 +14,7 @@ void append_compact_json(std::string &out, const tintoraJValue &value) {
       append_json_string(out, value.u.text ? value.u.text : "");
       break;
     case tintoraJTypeNumber:
-      append_json_number(out, value);
+      append_number_reading_back(out, value);
       break;
     case tintoraJTypeTrue:
       out += "true";

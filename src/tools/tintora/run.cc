@@ -1,6 +1,6 @@
 #include "run.hh"
 
-#include "internal/device_document.hh"
+#include "internal/device_database.hh"
 #include "internal/format_text.hh"
 #include "internal/i18n.hh"
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "internal/device_database.hh"
 #include "internal/json_text.hh"
 
 namespace tintora::device {
@@ -138,21 +139,11 @@ class DeviceWalk {
     }
   }
 
-  static inline const char *kDeviceChain[] = {"org", "zephyrane", "tintora", "device", nullptr};
-
   const char **classes_;
   tintoraJValue *device_node_ = nullptr;
   const tintoraJValue *array_ = nullptr;
   size_t index_ = 0;
 };
-
-// The name a key stands for once the device's prefix is taken off its front.
-std::string_view short_name(std::string_view key, const char *prefix) {
-  if (!prefix) return key;
-  const std::string_view head(prefix);
-  if (head.size() < key.size() && key.starts_with(head)) return key.substr(head.size());
-  return key;
-}
 
 // The listing's output: device lines for standard output, the blank lines between devices and
 // the verbose notes for standard error. On terminals, and with the verbose notes (among which
@@ -259,13 +250,17 @@ bool is_taken(const Options &options, int number) {
 // spares holding the whole document; document.text then holds only what is not out yet.
 class DocumentBuilder {
  public:
-  DocumentBuilder(Document &document, std::FILE *stream) : document_(document), stream_(stream) {}
+  DocumentBuilder(DeviceDocument &document, std::FILE *stream)
+      : document_(document), stream_(stream) {}
 
   // Appends the device at position of the one-class list; false when there is none.
   bool append(tintoraConfig_s *config, const char **one_class, int position) {
     char *json = nullptr;
-    const char *device_class = tintoraConfig_DeviceGetJSON(config, one_class, position, 3,
-                                                           previous_class_, &json, nullptr);
+    // Every device goes in as a continuation that more devices follow: the builder writes the
+    // document's head and end itself.
+    const char *device_class = tintoraConfig_DeviceGetJSON(
+        config, one_class, position, tintoraDeviceJSONContinues | tintoraDeviceJSONMoreFollows,
+        previous_class_, &json, nullptr);
     const unique_text device_text(json);
     if (!device_class) return false;
     if (!previous_class_) append_head(device_class);
@@ -276,7 +271,7 @@ class DocumentBuilder {
   }
 
   void finish() {
-    if (previous_class_) document_.text += "\n          ]\n        }\n      }\n    }\n  }\n}\n";
+    if (previous_class_) document_.text += frame::kDocumentEnd;
     if (stream_) write_out();
   }
 
@@ -285,10 +280,9 @@ class DocumentBuilder {
 
  private:
   void append_head(const char *device_class) {
-    document_.text += "{\n  \"org\": {\n    \"zephyrane\": {\n      \"tintora\": {\n";
-    document_.text += "        \"device\": {\n          ";
+    document_.text += frame::kDocumentHead;
     append_json_string(document_.text, device_class);
-    document_.text += ": [{\n";
+    document_.text += frame::kClassArrayOpen;
   }
 
   void write_out() {
@@ -297,7 +291,7 @@ class DocumentBuilder {
     document_.text.clear();
   }
 
-  Document &document_;
+  DeviceDocument &document_;
   std::FILE *const stream_;
   const char *previous_class_ = nullptr;
 };
@@ -322,7 +316,7 @@ namespace {
 // Room for the document: when the devices are taken all but at most one, it is about as long
 // as the database text, which spares growing (and copying) a large text step by step. A
 // streamed document needs room for one piece.
-void reserve_document(const RunData &run, Document &document, bool streamed) {
+void reserve_document(const RunData &run, DeviceDocument &document, bool streamed) {
   const bool nearly_all = !run.options.position_given() || run.options.erase;
   if (streamed)
     document.text.reserve(2 * DocumentBuilder::kPieceSize);
@@ -331,7 +325,7 @@ void reserve_document(const RunData &run, Document &document, bool streamed) {
 }
 
 // Builds the document, into document.text or (with a stream) out to the stream.
-void make_document(const RunData &run, Document &document, std::FILE *stream) {
+void make_document(const RunData &run, DeviceDocument &document, std::FILE *stream) {
   reserve_document(run, document, stream != nullptr);
   DocumentBuilder builder(document, stream);
   tintoraConfig_s *database = run.database.config.get();
@@ -342,9 +336,13 @@ void make_document(const RunData &run, Document &document, std::FILE *stream) {
     const char *one_class[] = {run.classes.name(index), nullptr};
     const int in_database =
         run.database.devices > 0 ? tintoraConfig_DevicesCount(database, one_class) : 0;
-    for (int j = 0; j < in_database; ++j)
-      if (is_taken(run.options, base + 1 + j) && builder.append(database, one_class, j))
-        ++document.database_devices_taken;
+    for (int j = 0; j < in_database; ++j) {
+      if (!is_taken(run.options, base + 1 + j)) {
+        if (run.options.erase) document.erased_class = index, document.erased_index = j;
+        continue;
+      }
+      if (builder.append(database, one_class, j)) ++document.database_devices_taken;
+    }
     base += in_database;
 
     const int to_add = has_additions ? tintoraConfig_DevicesCount(additions, one_class) : 0;
@@ -356,15 +354,16 @@ void make_document(const RunData &run, Document &document, std::FILE *stream) {
 
 }  // namespace
 
-Document build_document(const RunData &run) {
-  Document document;
+DeviceDocument build_document(const RunData &run) {
+  DeviceDocument document;
   make_document(run, document, nullptr);
   return document;
 }
 
-void stream_document(const RunData &run, std::FILE *out) {
-  Document document;
+DeviceDocument stream_document(const RunData &run, std::FILE *out) {
+  DeviceDocument document;
   make_document(run, document, out);
+  return document;
 }
 
 }  // namespace tintora::device

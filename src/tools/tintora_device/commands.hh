@@ -23,12 +23,19 @@ void list_devices(const RunData &run);
 
 // A device database document of the selected devices, the database's first within each
 // class, then the added ones.
-struct Document {
+struct DeviceDocument {
   std::string text;  // empty when no device was taken
   int database_devices_taken = 0;
+  // With -e: the device left out, by its class (index into the class list) and its index in
+  // that class's array; -1 when the position named none of the database's devices.
+  int erased_class = -1;
+  int erased_index = -1;
+
+  bool erased() const { return erased_class >= 0; }
 };
-Document build_document(const RunData &run);
+DeviceDocument build_document(const RunData &run);
 // Writes the same document to out as it is made, in large pieces.
-void stream_document(const RunData &run, std::FILE *out);
+// Its text is then empty.
+DeviceDocument stream_document(const RunData &run, std::FILE *out);
 
 }  // namespace tintora::device

@@ -1,29 +1,139 @@
 #include "database.hh"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
+#include "internal/device_database.hh"
 #include "internal/i18n.hh"
 #include "report_text.hh"
 
 namespace tintora::device {
 namespace {
 
-constexpr size_t kParseErrorSize = 1024;
-
 bool path_exists(const std::string &path) {
   struct stat status;
   return ::stat(path.c_str(), &status) == 0;
 }
 
-void make_config(LoadedFile &file, const char *info) {
+bool is_device(const struct stat &status) {
+  return S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode);
+}
+
+// A device gives no file to read, and some (/dev/zero, a disk) give text without end: it is
+// refused with a warning before anything is read. A terminal on standard input is no such
+// source: it is read up to the end the user types.
+bool refuse_device(const LoadedFile &source) {
+  struct stat status;
+  const bool device =
+      source.name.empty()
+          ? ::fstat(STDIN_FILENO, &status) == 0 && is_device(status) && !::isatty(STDIN_FILENO)
+          : ::stat(source.name.c_str(), &status) == 0 && is_device(status);
+  if (device)
+    TN_TOOL_WARN(_("%s is a device, not a file, and is not read"), source.shown_name().c_str());
+  return device;
+}
+
+void make_config(LoadedFile &file) {
   file.config.reset(tintoraConfig_FromMem(file.text.get()));
-  if (info) tintoraConfig_SetInfo(file.config.get(), info);
+  tintoraConfig_SetInfo(file.config.get(), file.shown_name().c_str());
+}
+
+constexpr const char *kDocumentExample =
+    R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[{"manufacturer":"...","model":"..."}]}}}}})";
+
+std::string joined(const std::vector<std::string> &names) {
+  std::string text;
+  for (const std::string &name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+// What the devices to add hold, class by class, besides the devices of the run's classes.
+struct AdditionsShape {
+  std::string missing_node;               // why there is no device node, when there is none
+  std::vector<std::string> not_arrays;    // classes of the list that are no arrays
+  std::vector<std::string> outside_list;  // members of the device node outside the list
+};
+
+// The device node's path as far as it exists: what a source without devices holds instead.
+std::string describe_missing_node(const tintoraJValue *root) {
+  if (!root || root->type != tintoraJTypeObject) return _("its top level is no JSON object");
+  std::string path;
+  const tintoraJValue *node = root;
+  for (const char *const *key = kDeviceChain; *key; ++key) {
+    const char *keys[] = {*key, nullptr};
+    const tintoraJValue *next =
+        tintoraJTreeGet(const_cast<tintoraJValue *>(node), keys, tintoraJTypeAny);
+    if (!next || next->type != tintoraJTypeObject) {
+      if (path.empty()) return _("it holds no org/zephyrane/tintora/device object");
+      return format_text(_("it holds no org/zephyrane/tintora/device object (only %s)"),
+                         path.c_str());
+    }
+    path += (path.empty() ? "" : "/") + std::string(*key);
+    node = next;
+  }
+  return {};
+}
+
+AdditionsShape shape_of(const tintoraJValue *root, const ClassList &classes) {
+  AdditionsShape shape;
+  shape.missing_node = describe_missing_node(root);
+  if (!shape.missing_node.empty()) return shape;
+  tintoraJValue *node =
+      tintoraJTreeGet(const_cast<tintoraJValue *>(root), kDeviceChain, tintoraJTypeObject);
+  const auto &members = node->u.object;
+  for (size_t i = 0; i < members.count; ++i) {
+    const char *name = members.keys[i] ? members.keys[i] : "";
+    bool in_list = false;
+    for (int c = 0; c < classes.count() && !in_list; ++c)
+      in_list = std::strcmp(name, classes.name(c)) == 0;
+    if (!in_list)
+      shape.outside_list.push_back(name);
+    else if (members.values[i]->type != tintoraJTypeArray)
+      shape.not_arrays.push_back(name);
+  }
+  return shape;
+}
+
+std::string class_names(const ClassList &classes) {
+  std::vector<std::string> names;
+  for (int c = 0; c < classes.count(); ++c) names.push_back(classes.name(c));
+  return joined(names);
+}
+
+// What was found in place of devices to add, in one phrase.
+std::string found_instead(const AdditionsShape &shape, const ClassList &classes) {
+  if (!shape.missing_node.empty()) return shape.missing_node;
+  std::vector<std::string> parts;
+  if (!shape.not_arrays.empty())
+    parts.push_back(format_text(_("%s is no JSON array"), joined(shape.not_arrays).c_str()));
+  if (!shape.outside_list.empty())
+    parts.push_back(format_text(_("%s is outside the device classes %s"),
+                                joined(shape.outside_list).c_str(), class_names(classes).c_str()));
+  if (parts.empty()) return _("its device classes hold no device");
+  return joined(parts);
+}
+
+// The classes of the devices to add that are left out although other devices are added.
+void warn_left_out(const LoadedFile &source, const AdditionsShape &shape,
+                   const ClassList &classes) {
+  for (const std::string &name : shape.not_arrays)
+    TN_TOOL_WARN(_("the devices to add from %s: %s is no JSON array and is left out"),
+                 source.shown_name().c_str(), name.c_str());
+  for (const std::string &name : shape.outside_list)
+    TN_TOOL_WARN(_("the devices to add from %s: %s is outside the device classes %s and is "
+                   "left out"),
+                 source.shown_name().c_str(), name.c_str(), class_names(classes).c_str());
 }
 
 }  // namespace
+
+std::string LoadedFile::shown_name() const {
+  return name.empty() ? _("standard input") : name;
+}
 
 ClassList::ClassList(const std::optional<std::string_view> &device_class) {
   if (device_class) {
@@ -44,17 +154,7 @@ bool LoadedFile::blank() const {
 }
 
 unique_jtree LoadedFile::parse(std::string &error) const {
-  error.clear();
-  if (!text) return nullptr;
-  char buffer[kParseErrorSize] = {};
-  unique_jtree tree(tintoraJTreeParse(text.get(), buffer, sizeof buffer));
-  if (tree) return tree;
-  // The parser's text spans lines (message, the text around the fault, a caret); the first
-  // line says what is wrong.
-  const std::string_view message(buffer);
-  error = std::string(message.substr(0, message.find('\n')));
-  while (!error.empty() && std::isspace(static_cast<unsigned char>(error.back()))) error.pop_back();
-  return nullptr;
+  return unique_jtree(parse_document(text.get(), error));
 }
 
 std::string LoadedFile::parse_error() const {
@@ -63,15 +163,18 @@ std::string LoadedFile::parse_error() const {
   return error;
 }
 
-LoadedFile load_database(const std::string &path, ClassList &classes) {
+LoadedFile load_database(const std::string &path, ClassList &classes, bool named) {
   LoadedFile file;
   file.name = path;
   file.exists = path_exists(path);
-  file.text.reset(tintoraOpenFile(path.c_str(), nullptr));
-  make_config(file, path.c_str());
-  if (!file.config && !file.blank())
-    TN_TOOL_WARN(_("DB file %s is no JSON document (%s); it is read as holding no devices"),
-                 path.c_str(), file.parse_error().c_str());
+  file.refused = file.exists && refuse_device(file);
+  if ((file.exists || named) && !file.refused) {
+    file.text.reset(tintoraOpenFile(path.c_str(), nullptr));
+    make_config(file);
+    if (!file.config && !file.blank())
+      TN_TOOL_WARN(_("DB file %s is no JSON document (%s); it is read as holding no devices"),
+                   path.c_str(), file.parse_error().c_str());
+  }
   file.devices = file.config ? tintoraConfig_DevicesCount(file.config.get(), classes.names()) : 0;
   tintoraMessage_p(tintoraLevelDebug, file.config.get(), "Found %d devices.", file.devices);
   return file;
@@ -79,8 +182,10 @@ LoadedFile load_database(const std::string &path, ClassList &classes) {
 
 LoadedFile read_add_source(const Options &options) {
   LoadedFile source;
-  if (options.add_file) {
-    source.name = std::string(*options.add_file);
+  if (options.add_file) source.name = std::string(*options.add_file);
+  source.refused = refuse_device(source);
+  if (source.refused) return source;
+  if (!source.name.empty()) {
     source.text.reset(tintoraOpenFile(source.name.c_str(), nullptr));
   } else {
     size_t size = 0;
@@ -89,22 +194,42 @@ LoadedFile read_add_source(const Options &options) {
   return source;
 }
 
-bool load_add_source(LoadedFile &source) {
-  const std::string shown_name = source.name.empty() ? _("standard input") : source.name;
+bool load_add_source(LoadedFile &source, ClassList &classes) {
+  const std::string shown_name = source.shown_name();
+  if (source.refused) return false;
   if (!source.text) {
     TN_TOOL_WARN(_("could not read the devices to add from %s"), shown_name.c_str());
     return false;
   }
-  make_config(source, source.name.empty() ? nullptr : source.name.c_str());
-  if (!source.config && !source.blank()) {
+  if (source.blank()) return true;
+  // Parsed here first, so that a text that is no JSON is reported by the source's name.
+  std::string error;
+  source.tree = source.parse(error);
+  if (!source.tree) {
     TN_TOOL_WARN(_("the devices to add from %s are no JSON document (%s)"), shown_name.c_str(),
-                 source.parse_error().c_str());
+                 error.c_str());
     return false;
   }
-  source.text.reset();
-  source.devices = source.config ? tintoraConfig_DevicesCount(source.config.get(), nullptr) : 0;
+  make_config(source);
+  const AdditionsShape shape = shape_of(source.tree.get(), classes);
+  if (source.config && shape.missing_node.empty())
+    source.devices = tintoraConfig_DevicesCount(source.config.get(), classes.names());
   tintoraMessage_p(tintoraLevelDebug, source.config.get(), "Found %d devices.", source.devices);
+  if (source.devices == 0) {
+    source.adds_nothing = true;
+    TN_TOOL_WARN(_("%s adds no device: %s; a device document looks like %s"), shown_name.c_str(),
+                 found_instead(shape, classes).c_str(), kDocumentExample);
+    return false;
+  }
+  warn_left_out(source, shape, classes);
   return true;
+}
+
+bool holds_escaped_nul(const char *text) {
+  for (const char *at = text ? std::strchr(text, '\\') : nullptr; at && at[1];
+       at = std::strchr(at + 2, '\\'))
+    if (std::strncmp(at + 1, "u0000", 5) == 0) return true;
+  return false;
 }
 
 }  // namespace tintora::device

@@ -29,11 +29,19 @@ class ClassList {
 
 // A JSON source loaded into a configuration object.
 struct LoadedFile {
-  std::string name;      // path, or empty for standard input
-  bool exists = false;   // something was found at the path (the database file only)
-  unique_text text;      // the content; NULL when it could not be read
-  unique_config config;  // NULL when the content is missing, empty or no JSON
-  int devices = 0;       // devices in the class list the file was counted with
+  std::string name;           // path, or empty for standard input
+  bool exists = false;        // something was found at the path (the database file only)
+  bool refused = false;       // not read: no file to read (a device, say), or too large
+  bool adds_nothing = false;  // the devices to add: not blank, yet no device of the classes
+  unique_text text;           // the content; NULL when it could not be read
+  unique_config config;       // NULL when the content is missing, empty or no JSON
+  unique_jtree tree;          // the devices to add as parsed (the source of -a only)
+  int devices = 0;            // devices in the class list the file was counted with
+
+  // The name messages give the source: its path, or "standard input".
+  std::string shown_name() const;
+  // Something is there but could not be read, or is no JSON document.
+  bool unusable() const { return refused || (exists && (!text || (!config && !blank()))); }
 
   // Nothing but white space (or nothing at all) was read.
   bool blank() const;
@@ -44,13 +52,19 @@ struct LoadedFile {
 };
 
 // Reads the database file and counts its devices in classes. Missing, unreadable and
-// non-JSON files leave no object behind (the library reports why); the run goes on.
-LoadedFile load_database(const std::string &path, ClassList &classes);
+// non-JSON files leave no object behind (with a warning why); the run goes on. A located
+// database that does not exist yet is the first run and no cause for a warning; a file named
+// on the command line (named) that does not exist is.
+LoadedFile load_database(const std::string &path, ClassList &classes, bool named);
 
 // Reads the text of the devices to add: the -f file, or standard input without one.
 LoadedFile read_add_source(const Options &options);
-// Makes the configuration object of the devices to add and counts them over the built-in
-// class table. False, with a warning naming the source, when it gives no usable document.
-bool load_add_source(LoadedFile &source);
+// Makes the configuration object of the devices to add and counts those of the class list.
+// False, with a warning naming the source, when it gives no usable document, or adds no
+// device although it is not blank.
+bool load_add_source(LoadedFile &source, ClassList &classes);
+
+// A text with a NUL character escaped (\u0000) in it, which the library's trees cut short.
+bool holds_escaped_nul(const char *text);
 
 }  // namespace tintora::device

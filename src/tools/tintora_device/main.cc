@@ -12,6 +12,7 @@
 
 #include "commands.hh"
 #include "database.hh"
+#include "internal/device_database.hh"
 #include "internal/file_lock.hh"
 #include "internal/i18n.hh"
 #include "internal/tool_heap.hh"
@@ -25,9 +26,6 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitNoDatabasePath = 7;
-
-// The relative name of the device database below a configuration directory.
-constexpr const char *kDatabaseName = "color/settings/tintora.json";
 
 struct DatabaseChoice {
   std::optional<std::string> path;
@@ -58,10 +56,28 @@ DatabaseChoice choose_database(const Options &options) {
   return choice;
 }
 
-// A command runs when there is something to show or write.
+// A command runs when there is something to show or write, or a device to erase.
 bool has_command(const Options &options, const LoadedFile &database, const LoadedFile *additions) {
-  return (database.devices > 0 && options.json) || options.list ||
+  return (database.devices > 0 && options.json) || options.list || options.erase ||
          (additions && additions->devices > 0);
+}
+
+// A database named on the command line that is not there, or any that is there but could not
+// be read or is no JSON document, fails a run that only reads it, so that a script can tell
+// it from an empty database. (A run that adds devices makes or rebuilds the file.)
+bool read_fails(const Options &options, const LoadedFile &database) {
+  if (options.add) return false;
+  return database.unusable() || (options.db_file && !database.exists);
+}
+
+// -e with a position that names none of the database's devices.
+int report_nothing_erased(const Options &options, const std::string &path) {
+  if (options.write)
+    TN_TOOL_WARN(_("Can not write file %s: no device at position %d, it is left as it was"),
+                 path.c_str(), options.position);
+  else
+    TN_TOOL_WARN(_("no device at position %d, nothing is erased"), options.position);
+  return kExitFailure;
 }
 
 // A document or listing that did not reach standard output whole (on a full disk, say)
@@ -115,11 +131,11 @@ int run(int argc, char **argv) {
   }
   ClassList classes(options.device_class);
   tool::prepare_heap_for(path.c_str());
-  const LoadedFile database = load_database(path, classes);
-  const bool additions_failed = additions && !load_add_source(*additions);
+  const LoadedFile database = load_database(path, classes, options.db_file.has_value());
+  const bool additions_failed = additions && !load_add_source(*additions, classes);
   const LoadedFile *usable_additions = additions && !additions_failed ? &*additions : nullptr;
 
-  int exit_code = additions_failed ? kExitFailure : kExitOk;
+  int exit_code = additions_failed || read_fails(options, database) ? kExitFailure : kExitOk;
   if (!has_command(options, database, usable_additions)) return end_reading_run(options, exit_code);
 
   const RunData data{options, classes, database, usable_additions};
@@ -128,13 +144,15 @@ int run(int argc, char **argv) {
     return end_reading_run(options, exit_code);
   }
   if (!options.write) {
-    stream_document(data, stdout);
+    const DeviceDocument document = stream_document(data, stdout);
+    if (options.erase && !document.erased()) exit_code = report_nothing_erased(options, path);
     return end_reading_run(options, exit_code);
   }
-  const Document document = build_document(data);
+  const DeviceDocument document = build_document(data);
   if (!document.text.empty()) std::fwrite(document.text.data(), 1, document.text.size(), stdout);
+  if (options.erase && !document.erased()) return report_nothing_erased(options, path);
   std::fflush(stdout);
-  const int written = write_back(data, document, additions_failed);
+  const int written = write_back(data, document, additions_failed ? &*additions : nullptr);
   return written != kExitOk ? written : exit_code;
 }
 

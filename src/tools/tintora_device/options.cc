@@ -205,6 +205,11 @@ class Reader {
         options_.device_class = value;
         break;
       case Setting::kDbFile:
+        // An empty name names no file; it would put the lock file in the working directory.
+        if (!*value) {
+          mark_wrong(option);
+          return;
+        }
         options_.db_file = value;
         break;
       case Setting::kListPos: {

@@ -3,18 +3,10 @@
 // library's messages.
 #pragma once
 
-#include <string>
-
+#include "internal/format_text.hh"
 #include "internal/report.hh"
-
-namespace tintora::device {
-
-// printf into a std::string.
-std::string format_text(const char *format, ...) __attribute__((format(printf, 1, 2)));
-
-}  // namespace tintora::device
 
 // A warning of the tool's run, on behalf of main (the function the messages name).
 #define TN_TOOL_WARN(format, ...)                          \
   TN_REPORT_AS(tintoraLevelWarning, nullptr, "main", "%s", \
-               ::tintora::device::format_text(format __VA_OPT__(, ) __VA_ARGS__).c_str())
+               ::tintora::format_text(format __VA_OPT__(, ) __VA_ARGS__).c_str())

@@ -1,20 +1,19 @@
 #include "write_back.hh"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
 
+#include "internal/device_database.hh"
 #include "internal/i18n.hh"
 #include "report_text.hh"
 
 namespace tintora::device {
 namespace {
-
-// The member chain that leads from the top of a device database to its device node.
-const char *kDeviceChain[] = {"org", "zephyrane", "tintora", "device", nullptr};
-constexpr const char *kDeviceNodePath = "org/zephyrane/tintora/device";
 
 tintoraJValue *first_member(tintoraJValue *object, const char *key) {
   const char *keys[] = {key, nullptr};
@@ -24,8 +23,8 @@ tintoraJValue *first_member(tintoraJValue *object, const char *key) {
 // What the database file holds, as far as writing it back is concerned.
 enum class Content {
   kNothing,      // no file, or a blank one
-  kDevicesOnly,  // nothing but arrays of the run's classes: the document replaces it whole
-  kMore,         // other members too: only the run's class arrays are replaced
+  kDevicesOnly,  // nothing but arrays of the run's classes: it goes with its last device
+  kMore,         // other members too: they stay when no device is left
   kUnusable,     // unreadable, or no device database: it must not be written over
 };
 
@@ -69,7 +68,7 @@ Inspection inspect(const LoadedFile &database, const ClassList &classes) {
   bool only_devices = true;
   std::string path;
   tintoraJValue *node = tree.get();
-  for (const char **key = kDeviceChain; *key; ++key) {
+  for (const char *const *key = kDeviceChain; *key; ++key) {
     const size_t members = node->u.object.count;
     tintoraJValue *next = first_member(node, *key);
     path += path.empty() ? "" : "/";
@@ -96,47 +95,83 @@ Inspection inspect(const LoadedFile &database, const ClassList &classes) {
   return {only_devices ? Content::kDevicesOnly : Content::kMore, {}, std::move(tree)};
 }
 
-// Replaces the class arrays of the run in the database tree by those of the document; a
-// class the document lacks is taken out of the tree. Everything else in the tree stays.
-bool merge_document(tintoraJValue *root, const Document &document, const ClassList &classes) {
-  unique_jtree written;
-  if (!document.text.empty()) {
-    written.reset(tintoraJTreeParse(document.text.c_str(), nullptr, 0));
-    if (!written) return false;
-  }
-  tintoraJValue *written_devices =
-      written ? tintoraJTreeGet(written.get(), kDeviceChain, tintoraJTypeObject) : nullptr;
+tintoraJValue *class_array(tintoraJValue *device_node, const char *name) {
+  const char *keys[] = {name, nullptr};
+  return device_node ? tintoraJTreeGet(device_node, keys, tintoraJTypeArray) : nullptr;
+}
+
+tintoraJValue *device_node_of(tintoraJValue *root) {
+  return root ? tintoraJTreeGet(root, kDeviceChain, tintoraJTypeObject) : nullptr;
+}
+
+std::string class_path(const char *name) {
+  return std::string(kDeviceNodePath) + "/" + name;
+}
+
+// Moves every element of from to the end of to. A tree's memory comes from malloc, and its
+// owner may grow it with realloc, so the block of to grows once for all of them.
+bool move_elements(tintoraJValue &to, tintoraJValue &from) {
+  const size_t count = to.u.array.count + from.u.array.count;
+  if (from.u.array.count == 0) return true;
+  auto **grown = static_cast<tintoraJValue **>(
+      std::realloc(to.u.array.values, count * sizeof(tintoraJValue *)));
+  if (!grown) return false;
+  std::copy_n(from.u.array.values, from.u.array.count, grown + to.u.array.count);
+  to.u.array.values = grown;
+  to.u.array.count = count;
+  from.u.array.count = 0;  // the elements belong to the database tree now
+  return true;
+}
+
+// Takes the erased device out of the database tree: classes emptied by it go with it.
+void erase_device(tintoraJValue *root, const DeviceDocument &document, const ClassList &classes) {
+  if (!document.erased()) return;
+  const std::string path = class_path(classes.name(document.erased_class)) + "/[" +
+                           std::to_string(document.erased_index) + "]";
+  tintoraJTreeFreeNode(root, path.c_str());
+}
+
+// Appends the devices to add, as their own JSON values, to the class arrays of the database
+// tree; a class the tree lacks is made at the end of its device node.
+bool append_additions(tintoraJValue *root, const LoadedFile *additions, const ClassList &classes) {
+  tintoraJValue *added_node = additions ? device_node_of(additions->tree.get()) : nullptr;
+  if (!added_node) return true;
   for (int c = 0; c < classes.count(); ++c) {
-    const char *name = classes.name(c);
-    const std::string path = std::string(kDeviceNodePath) + "/" + name;
-    tintoraJValue *array = written_devices ? first_member(written_devices, name) : nullptr;
-    if (array) {
-      tintoraJValue *target = tintoraJTreeGetValue(root, tintoraJFlagCreate, path.c_str());
-      if (!target) return false;
-      // The nodes trade contents: the tree takes the new array, the document's tree releases
-      // the old one.
-      std::swap(*target, *array);
-    } else if (tintoraJTreeGetValue(root, 0, path.c_str())) {
-      tintoraJTreeFreeNode(root, path.c_str());
+    tintoraJValue *added = class_array(added_node, classes.name(c));
+    if (!added || added->u.array.count == 0) continue;
+    const std::string path = class_path(classes.name(c));
+    if (tintoraJValue *existing = tintoraJTreeGetValue(root, 0, path.c_str())) {
+      if (!move_elements(*existing, *added)) return false;
+      continue;
     }
+    tintoraJValue *made = tintoraJTreeGetValue(root, tintoraJFlagCreate, path.c_str());
+    if (!made) return false;
+    // The nodes trade contents: the tree takes the array, the additions keep a null node.
+    std::swap(*made, *added);
   }
   return true;
 }
 
+bool holds_devices(tintoraJValue *root, const ClassList &classes) {
+  tintoraJValue *device_node = device_node_of(root);
+  for (int c = 0; c < classes.count(); ++c)
+    if (const tintoraJValue *array = class_array(device_node, classes.name(c)))
+      if (array->u.array.count > 0) return true;
+  return false;
+}
+
 int write_text(const std::string &path, std::string_view text) {
+  errno = 0;
   const size_t written = tintoraWriteFile(path.c_str(), text.data(), text.size());
   if (written == text.size()) return 0;
-  TN_REPORT_AS(tintoraLevelWarning, nullptr, "main", "Could not write file %s  %u!=%u",
-               path.c_str(), static_cast<unsigned>(written), static_cast<unsigned>(text.size()));
+  const int error = errno;
+  TN_REPORT_AS(tintoraLevelWarning, nullptr, "main", "Could not write file %s  %u!=%u: %s",
+               path.c_str(), static_cast<unsigned>(written), static_cast<unsigned>(text.size()),
+               error != 0 ? std::strerror(error) : _("the reason is not known"));
   return 1;
 }
 
-int write_merged(const std::string &path, tintoraJValue *root, const Document &document,
-                 const ClassList &classes) {
-  if (!merge_document(root, document, classes)) {
-    TN_TOOL_WARN(_("Can not write file %s: the devices could not be merged into it"), path.c_str());
-    return 1;
-  }
+int write_tree(const std::string &path, tintoraJValue *root) {
   int level = 0;
   char *json = nullptr;
   tintoraJTreeToJson(root, &level, &json);
@@ -145,7 +180,9 @@ int write_merged(const std::string &path, tintoraJValue *root, const Document &d
     TN_TOOL_WARN(_("Can not write file %s: no JSON text was made of it"), path.c_str());
     return 1;
   }
-  return write_text(path, text.get());
+  std::string file_text(text.get());
+  if (file_text.back() != '\n') file_text.push_back('\n');
+  return write_text(path, file_text);
 }
 
 int remove_file(const std::string &path) {
@@ -154,45 +191,69 @@ int remove_file(const std::string &path) {
   return 1;
 }
 
-// -d without -e picked none of the database's devices: writing would empty the file.
-bool selected_nothing(const RunData &run, const Document &document) {
-  const Options &options = run.options;
-  return options.position_given() && !options.erase && run.database.devices > 0 &&
-         document.database_devices_taken == 0;
+// A text that the rewrite would cut short, named for the refusal; empty when there is none.
+std::string cut_short_source(const RunData &run) {
+  if (holds_escaped_nul(run.database.text.get())) return run.database.shown_name();
+  if (run.additions && holds_escaped_nul(run.additions->text.get()))
+    return run.additions->shown_name();
+  return {};
 }
 
 }  // namespace
 
-int write_back(const RunData &run, const Document &document, bool additions_failed) {
+int write_back(const RunData &run, const DeviceDocument &document,
+               const LoadedFile *failed_additions) {
   const std::string &path = run.database.name;
+  const Options &options = run.options;
   if (run.classes.single_class()) {
     TN_REPORT_AS(tintoraLevelWarning, nullptr, "main",
                  "Can not write file %s  with single device class \"%s\"", path.c_str(),
                  run.classes.name(0));
     return 1;
   }
-  if (additions_failed) {
+  if (failed_additions && failed_additions->adds_nothing) {
+    TN_TOOL_WARN(_("Can not write file %s: %s adds no device; it is left as it was"), path.c_str(),
+                 failed_additions->shown_name().c_str());
+    return 1;
+  }
+  if (failed_additions) {
     TN_TOOL_WARN(_("Can not write file %s: the devices to add could not be read"), path.c_str());
     return 1;
   }
-  if (selected_nothing(run, document)) {
-    TN_TOOL_WARN(_("Can not write file %s: no device at position %d, it is left as it was"),
-                 path.c_str(), run.options.position);
+  // -d picks the devices the document shows; written back, it would drop all the others.
+  if (options.position_given() && !options.erase) {
+    TN_TOOL_WARN(_("Can not write file %s: -w with -d %d would keep only that device (-e -d %d "
+                   "erases one); it is left as it was"),
+                 path.c_str(), options.position, options.position);
     return 1;
   }
   Inspection inspection = inspect(run.database, run.classes);
-  switch (inspection.content) {
-    case Content::kUnusable:
-      TN_TOOL_WARN(_("Can not write file %s: %s; it is left as it was"), path.c_str(),
-                   inspection.problem.c_str());
-      return 1;
-    case Content::kMore:
-      return write_merged(path, inspection.tree.get(), document, run.classes);
-    case Content::kNothing:
-    case Content::kDevicesOnly:
-      break;
+  if (inspection.content == Content::kUnusable) {
+    TN_TOOL_WARN(_("Can not write file %s: %s; it is left as it was"), path.c_str(),
+                 inspection.problem.c_str());
+    return 1;
   }
-  return document.text.empty() ? remove_file(path) : write_text(path, document.text);
+  if (const std::string source = cut_short_source(run); !source.empty()) {
+    TN_TOOL_WARN(_("Can not write file %s: %s holds a text with a NUL character (\\u0000), "
+                   "which the rewrite would cut short; it is left as it was"),
+                 path.c_str(), source.c_str());
+    return 1;
+  }
+  unique_jtree tree = std::move(inspection.tree);
+  if (!tree) tree.reset(tintoraJTreeParse("{}", nullptr, 0));
+  if (!tree) {
+    TN_TOOL_WARN(_("Can not write file %s: the devices could not be merged into it"), path.c_str());
+    return 1;
+  }
+  erase_device(tree.get(), document, run.classes);
+  if (!append_additions(tree.get(), run.additions, run.classes)) {
+    TN_TOOL_WARN(_("Can not write file %s: the devices could not be merged into it"), path.c_str());
+    return 1;
+  }
+  // A file that held nothing but devices goes when its last device does.
+  if (inspection.content != Content::kMore && !holds_devices(tree.get(), run.classes))
+    return remove_file(path);
+  return write_tree(path, tree.get());
 }
 
 }  // namespace tintora::device

@@ -9,7 +9,9 @@ namespace tintora::device {
 // Writes the document to the database file, keeping what the file holds besides the classes
 // of the run, or removes the file when nothing is left in it. Refuses, with a warning and
 // without touching the file, whenever writing would lose data the run did not show.
-// additions_failed: -a was given but its devices could not be read. Returns the exit code.
-int write_back(const RunData &run, const Document &document, bool additions_failed);
+// failed_additions: the source of -a when its devices could not be read or it added none.
+// Returns the exit code.
+int write_back(const RunData &run, const DeviceDocument &document,
+               const LoadedFile *failed_additions);
 
 }  // namespace tintora::device

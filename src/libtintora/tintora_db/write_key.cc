@@ -17,7 +17,11 @@
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
 #include "internal/jtree_limits.hh"
+#include "internal/device_database.hh"
 #include "internal/report.hh"
+#include "tintora_config/config_object.hh"
+#include "tintora_core/jtree.hh"
+#include "tintora_core/jtree_path.hh"
 #include "tintora_db/db.hh"
 
 namespace tintora::db {
@@ -25,7 +29,6 @@ namespace tintora::db {
 namespace {
 
 constexpr const char kReporter[] = "tintoraDBSetString";
-constexpr size_t kParseErrorSize = 1024;
 // Rounds of choosing the target file again when it changed before the lock was held.
 constexpr int kTargetAttempts = 3;
 
@@ -93,7 +96,7 @@ bool is_blank(std::string_view text) {
 // The parser's description of what is wrong with text.
 std::string parse_error(const char *text) {
   std::string error(kParseErrorSize, '\0');
-  unique_jtree tree(tintoraJTreeParse(text, error.data(), error.size()));
+  unique_jtree tree(jtree::parse(text, error.data(), error.size()));
   error.resize(std::strlen(error.c_str()));
   while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
   return error;
@@ -108,7 +111,7 @@ void report_unreadable(const SetRequest &request, const std::string &file,
 
 // The tree to edit and what owns it: the loaded file inside the intermediate database, or a
 // new root for a file that does not exist yet (or holds nothing).
-struct Document {
+struct EditedTree {
   unique_db db;
   unique_jtree fresh_root;
   bool readable = true;
@@ -124,8 +127,8 @@ struct Document {
 
 // Reads the target file (under the caller's lock). A missing or empty file gives a new,
 // zero-filled root; a file that cannot be read or parsed is reported and not readable.
-Document load_target(unique_db db, const std::string &file, const SetRequest &request) {
-  Document document{std::move(db), nullptr};
+EditedTree load_target(unique_db db, const std::string &file, const SetRequest &request) {
+  EditedTree document{std::move(db), nullptr};
   unique_text text;
   if (file_exists(file)) {
     text.reset(tintoraOpenFile(file.c_str(), nullptr));
@@ -136,13 +139,13 @@ Document load_target(unique_db db, const std::string &file, const SetRequest &re
     }
   }
   if (text && !is_blank(text.get())) {
-    unique_config config(tintoraConfig_FromMem(text.get()));
+    unique_config config(config::make_config(text.get()));
     if (!config) {
       report_unreadable(request, file, parse_error(text.get()));
       document.readable = false;
       return document;
     }
-    tintoraConfig_SetInfo(config.get(), file.c_str());
+    config::set_info(*config, file.c_str());
     if (array_make_room(document.db->configs, 0) != 0) {
       report(nullptr, _("Could not create a intermediate db object for"), request);
       document.readable = false;
@@ -162,7 +165,7 @@ int edit_and_write(const std::string &file, const SetRequest &request) {
     report(nullptr, _("Could not create a intermediate db object for"), request);
     return 1;
   }
-  const Document document = load_target(std::move(db), file, request);
+  const EditedTree document = load_target(std::move(db), file, request);
   if (!document.readable) return 1;
   tintoraJValue *root = document.root();
   const void *context = document.context();
@@ -171,34 +174,30 @@ int edit_and_write(const std::string &file, const SetRequest &request) {
     return 1;
   }
 
-  tintoraJValue *node = request.nests_too_deep()
-                            ? nullptr
-                            : tintoraJTreeGetValue(root, tintoraJFlagCreate, request.key_path);
+  tintoraJValue *node =
+      request.nests_too_deep() ? nullptr : jpath::resolve(root, request.key_path, true);
   if (!node) {
     report(context, _("Could not obtain JSON node for"), request);
     return 1;
   }
   if (request.deletes()) {
-    tintoraJTreeFreeNode(root, request.key_path);
-  } else if (const int result = tintoraJValueSetString(node, request.value); result != 0) {
+    jpath::remove_node(root, request.key_path);
+  } else if (!jpath::assign_string(*node, request.value)) {
     report(context, _("Could not set JSON string for"), request);
-    return result;
+    return 1;
   }
 
-  int level = 0;
-  char *json = nullptr;
-  tintoraJTreeToJson(root, &level, &json);
-  const unique_text json_text(json);
+  const std::optional<std::string> json_text = jtree::to_json(*root, 0);
   if (!json_text) {
     report(context, _("No JSON obtained for"), request);
     return 1;
   }
-  const size_t length = std::strlen(json_text.get());
+  const size_t length = json_text->size();
   if (length == 0) {
     report(context, _("No JSON content obtained for"), request);
     return 1;
   }
-  if (tintoraWriteFile(file.c_str(), json_text.get(), length) != length) {
+  if (tintoraWriteFile(file.c_str(), json_text->data(), length) != length) {
     TN_REPORT_AS(tintoraLevelError, context, kReporter, "%s [%s]/%s", _("Writing failed for"),
                  file.c_str(), scope_text(request.scope));
     return 1;
@@ -208,7 +207,7 @@ int edit_and_write(const std::string &file, const SetRequest &request) {
 
 }  // namespace
 
-int set_string(const char *key_path, int scope, const char *value, const char *action) {
+int write_key(const char *key_path, int scope, const char *value, const char *action) {
   if (!key_path) return -1;
   const SetRequest request{key_path, scope, value, action};
   for (int attempt = 1;; ++attempt) {

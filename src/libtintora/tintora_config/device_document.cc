@@ -1,9 +1,11 @@
 // Classes, the device node and device positions of a device database document.
-#include "tintora_config/device_db.hh"
+#include "tintora_config/device_document.hh"
 
 #include <limits>
 
+#include "internal/device_database.hh"
 #include "internal/report.hh"
+#include "tintora_core/jtree_path.hh"
 
 namespace tintora::config {
 namespace {
@@ -11,8 +13,6 @@ namespace {
 // Static and read-only; handed out as the list type of the interface, which callers must not
 // write through.
 const char *const kBuiltinClasses[] = {"monitor", "scanner", "printer", "camera", nullptr};
-
-const char *const kDeviceNodeKeys[] = {"org", "zephyrane", "tintora", "device", nullptr};
 
 // Devices of one class array, as the 32-bit count the interface reports.
 int element_count(const tintoraJValue &array) {
@@ -38,21 +38,20 @@ int class_count(const char *const *classes) {
 }
 
 tintoraJValue *find_device_node(const tintoraConfig_s &config) {
-  return tintoraJTreeGet(config.quor, const_cast<const char **>(kDeviceNodeKeys),
-                         tintoraJTypeObject);
+  return jpath::find_by_keys(config.quor, kDeviceChain, tintoraJTypeObject);
 }
 
 tintoraJValue *device_node_or_warn(const tintoraConfig_s &config, const char *function_name) {
   tintoraJValue *device_node = find_device_node(config);
   if (!device_node)
-    TN_REPORT_AS(tintoraLevelWarning, &config, function_name,
-                 "could not find org/zephyrane/tintora/device %s", config.info ? config.info : "");
+    TN_REPORT_AS(tintoraLevelWarning, &config, function_name, "could not find %s %s",
+                 kDeviceNodePath, config.info ? config.info : "");
   return device_node;
 }
 
 tintoraJValue *class_array(tintoraJValue &device_node, const char *class_name) {
-  const char *keys[] = {class_name, nullptr};
-  return tintoraJTreeGet(&device_node, keys, tintoraJTypeArray);
+  const char *const keys[] = {class_name, nullptr};
+  return jpath::find_by_keys(&device_node, keys, tintoraJTypeArray);
 }
 
 int count_devices(tintoraJValue &device_node, const char **classes) {
@@ -60,6 +59,18 @@ int count_devices(tintoraJValue &device_node, const char **classes) {
   for (const char **name = classes_or_builtin(classes); *name; ++name)
     if (const tintoraJValue *array = class_array(device_node, *name)) sum += element_count(*array);
   return sum;
+}
+
+int devices_in(const tintoraConfig_s &config, const char **classes) {
+  tintoraJValue *device_node = device_node_or_warn(config, "tintoraConfig_DevicesCount");
+  return device_node ? count_devices(*device_node, classes) : 0;
+}
+
+const char *first_class_name(const tintoraConfig_s &config) {
+  const tintoraJValue *device_node = device_node_or_warn(config, "tintoraConfig_DeviceClassGet");
+  if (!device_node || !device_node->u.object.count || !device_node->u.object.keys) return nullptr;
+  const char *first_class = device_node->u.object.keys[0];
+  return first_class && *first_class ? first_class : nullptr;
 }
 
 DeviceSlot locate_device(tintoraJValue &device_node, const char **classes, int pos) {

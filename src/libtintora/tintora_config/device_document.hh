@@ -1,5 +1,5 @@
-// The device database document as the configuration object holds it: the class table, the
-// device node, device positions, device records and the JSON text of one device.
+// The device database document a configuration object holds: the class table, the device node,
+// device positions, device records and the JSON text of one device.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +29,14 @@ tintoraJValue *class_array(tintoraJValue &device_node, const char *class_name);
 // The number of devices of the listed classes.
 int count_devices(tintoraJValue &device_node, const char **classes);
 
+// The number of devices of the listed classes in the document; 0 (after a warning) without
+// a device node.
+int devices_in(const tintoraConfig_s &config, const char **classes);
+
+// The first class name of the document's device node (a pointer into the tree); nullptr when
+// there is none, it is empty, or there is no device node (warned about).
+const char *first_class_name(const tintoraConfig_s &config);
+
 // One device found by its position: the list's own class-name pointer and the element.
 struct DeviceSlot {
   const char *class_name = nullptr;
@@ -47,13 +55,23 @@ std::string record_value_text(const tintoraJValue &value);
 // was allocated is still handed over, failed slots stay NULL.
 bool fill_record(const tintoraJValue &device, tintoraAlloc_f alloc, char ***keys, char ***values);
 
-// Flags of the device JSON text.
-inline constexpr int kJsonContinues = 1;    // a join instead of the document head
-inline constexpr int kJsonMoreFollows = 2;  // close the device only, not the document
+// The class name of the device at pos (a pointer into the class list), its record handed out
+// through keys and values as fill_record() does when it is an object (an allocation failure is
+// reported); nullptr when there is no such device.
+const char *device_record(tintoraConfig_s &config, const char **classes, int pos, char ***keys,
+                          char ***values, tintoraAlloc_f alloc);
 
-// The device database JSON text of one device with its head or join and its close or tail.
+// The device database JSON text of one device with its head or join and its close or tail, as
+// the flags tintoraDeviceJSONContinues and tintoraDeviceJSONMoreFollows select.
 // An empty text when no device was found (slot without class).
 std::string device_json_text(const DeviceSlot &slot, int flags, const char *previous_class);
+
+// The device text of the device at pos of config (nullptr: none) handed out in *json (when
+// json is given) as one block from alloc (NULL: zero-filled calloc) of at least 4096 bytes,
+// also when no device was found. The device's class name, or nullptr when there is none or
+// (reported) the block cannot be had.
+const char *device_json(tintoraConfig_s *config, const char **classes, int pos, int flags,
+                        const char *previous_class, char **json, tintoraAlloc_f alloc);
 
 // Appends any value in compact JSON form; containers are walked without recursion.
 void append_json_value(std::string &out, const tintoraJValue *value);

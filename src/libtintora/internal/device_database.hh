@@ -1,5 +1,7 @@
-// Facts about the device database document that the library and its tools share
-// (header-only, so the tools, which link only the exported library, can use them too).
+// Facts about the device database that the library and its tools share: where it lives, the
+// member chain to its device node, the frame its device texts are written in, and how a device
+// key is named and a document read (header-only, so the tools, which link only the exported
+// library, can use them too).
 #pragma once
 
 #include <cctype>
@@ -18,6 +20,22 @@ inline constexpr const char *kDeviceNodePath = "org/zephyrane/tintora/device";
 inline constexpr const char *kDatabaseName = "color/settings/tintora.json";
 // Room for the parser's error text.
 inline constexpr size_t kParseErrorSize = 1024;
+
+// The frame of a device database document as device texts are written: the head up to the
+// first class name, then per class its quoted name and the array's opening, the devices with
+// their members, the joins between them, and the end of the document.
+namespace frame {
+inline constexpr std::string_view kDocumentHead =
+    "{\n  \"org\": {\n    \"zephyrane\": {\n      \"tintora\": {\n        \"device\": {\n"
+    "          ";
+inline constexpr std::string_view kClassArrayOpen = ": [{\n";
+inline constexpr std::string_view kSameClassJoin = ",\n            {\n";
+inline constexpr std::string_view kNewClassJoin = "\n          ],\n          ";
+inline constexpr std::string_view kMemberIndent = "              ";
+inline constexpr std::string_view kDeviceClose = "            }";
+inline constexpr std::string_view kDocumentEnd =
+    "\n          ]\n        }\n      }\n    }\n  }\n}\n";
+}  // namespace frame
 
 // The name a device key stands for once the device's "prefix" value is taken off its front
 // ("EDID_model" with the prefix "EDID_" stands for "model").

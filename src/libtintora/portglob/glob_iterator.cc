@@ -1,16 +1,16 @@
-// The glob iterator: hands out the matches of one pattern one at a time, each as a malloc'd
-// copy, so that callers never hold on to the strings that glob() owns.
+// The glob iterator: hands out the matches of one pattern one at a time.
+#include "glob_iterator.hh"
+
 #include <glob.h>
 
 #include <cstring>
 #include <string_view>
 
-#include "tintora.h"
-
+namespace tintora::glob_iterator {
 namespace {
 
 // Starts an iteration that yields nothing (a pattern that cannot be globbed).
-void start_empty(portglob &state) {
+void start_empty(::portglob &state) {
   std::memset(&state.g, 0, sizeof state.g);
   state.rv = GLOB_NOMATCH;
   state.index = 0;
@@ -37,30 +37,31 @@ size_t glob_recursion_depth(std::string_view pattern) {
 
 }  // namespace
 
-int portglob_create(portglob *state, const char *pattern) {
-  if (!state) return 1;
+int start(::portglob &state, const char *pattern) {
   if (!pattern || glob_recursion_depth(pattern) > kMaxGlobRecursion) {
-    start_empty(*state);
+    start_empty(state);
     return 0;
   }
   // Unsorted, unreadable directories skipped, no match gives no path, backslash quotes.
-  state->rv = glob(pattern, GLOB_NOSORT, nullptr, &state->g);
-  state->index = 0;
-  state->merr = 0;
-  return state->rv == GLOB_NOSPACE ? 1 : 0;
+  state.rv = glob(pattern, GLOB_NOSORT, nullptr, &state.g);
+  state.index = 0;
+  state.merr = 0;
+  return state.rv == GLOB_NOSPACE ? 1 : 0;
 }
 
-char *portglob_next(portglob *state) {
-  if (!state || state->rv != 0 || state->index >= state->g.gl_pathc) return nullptr;
-  char *copy = strdup(state->g.gl_pathv[state->index]);
+char *next(::portglob &state) {
+  if (state.rv != 0 || state.index >= state.g.gl_pathc) return nullptr;
+  char *copy = strdup(state.g.gl_pathv[state.index]);
   if (!copy) {
-    state->merr = 1;
+    state.merr = 1;
     return nullptr;
   }
-  ++state->index;
+  ++state.index;
   return copy;
 }
 
-void portglob_cleanup(portglob *state) {
-  if (state && state->rv == 0) globfree(&state->g);
+void finish(::portglob &state) {
+  if (state.rv == 0) globfree(&state.g);
 }
+
+}  // namespace tintora::glob_iterator

@@ -1,0 +1,42 @@
+// The JSON tree module's C++ interface: parsing a text into a tree, releasing trees, listing
+// the paths below a node and writing a node as JSON text. Lookup and editing by key path are in
+// jtree_path.hh. The other modules use these rather than the exported functions.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tintora.h"
+
+namespace tintora::jtree {
+
+// A new tree of the JSON text (comments allowed), owned by the caller; NULL on any failure,
+// with the parser's description in error_buffer when one is given.
+tintoraJValue *parse(const char *text, char *error_buffer, size_t error_buffer_size);
+
+// Releases what node holds and leaves it a null node. Never recurses, never allocates.
+void free_content(tintoraJValue &node);
+// Releases a tree with its root block; NULL does nothing.
+void free_tree(tintoraJValue *root);
+
+// The paths of every node below node, depth first, at most levels deep (0 or less: all),
+// each led by prefix and a "/" (no "/" after an empty prefix).
+std::vector<std::string> list_paths(const tintoraJValue &node, int levels, std::string_view prefix);
+
+// Appends the paths below node to the NULL-terminated malloc'd *list, led by its last entry,
+// as tintoraJTreeToPaths() documents; a list that cannot grow stays as it was.
+void append_paths_to_list(const tintoraJValue &node, int levels, char ***list);
+
+// node as indented JSON text, its lines indented from indent blanks; nothing (after a report)
+// when the tree holds a node that has no JSON form. Throws std::bad_alloc.
+std::optional<std::string> to_json(const tintoraJValue &node, int indent);
+
+// Appends node as to_json() writes it to the malloc'd text adopted (NULL: none yet), which it
+// takes over, and returns the text; NULL (adopted released) when the node has no JSON form.
+// Throws std::bad_alloc, releasing adopted.
+char *append_json(char *adopted, const tintoraJValue &node, int indent);
+
+}  // namespace tintora::jtree

@@ -1,0 +1,223 @@
+// tintora.Database: the key queries and writes over the database files of a scope.
+#include <pybind11/stl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database.hh"
+#include "errors.hh"
+#include "messages.hh"
+#include "python_text.hh"
+
+namespace tintora::python {
+namespace {
+
+struct ScopeName {
+  const char *name;
+  int scope;
+};
+constexpr ScopeName kScopes[] = {
+    {"all", tintoraSCOPE_ALL}, {"user", tintoraSCOPE_USER}, {"system", tintoraSCOPE_SYSTEM}};
+
+int scope_of(const std::string &name) {
+  for (const ScopeName &scope : kScopes)
+    if (name == scope.name) return scope.scope;
+  throw py::value_error("scope must be \"all\", \"user\" or \"system\", not \"" + name + "\"");
+}
+
+// The single scopes whose files a database of scope loads, in its order.
+std::vector<int> files_of(int scope) {
+  if (scope == tintoraSCOPE_ALL) return {tintoraSCOPE_USER, tintoraSCOPE_SYSTEM};
+  return {scope};
+}
+
+bool holds_file(const tintoraDB_s &db, const std::string &path) {
+  for (void **item = db.configs.items; item && *item; ++item) {
+    const auto *config = static_cast<const tintoraConfig_s *>(*item);
+    if (config->info && path == config->info) return true;
+  }
+  return false;
+}
+
+bool has_content(const std::string &path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0 && (!S_ISREG(status.st_mode) || status.st_size > 0);
+}
+
+bool blank(const char *text) {
+  for (; *text; ++text)
+    if (*text != ' ' && *text != '\t' && *text != '\r' && *text != '\n') return false;
+  return true;
+}
+
+// The library passes over a database file it cannot read or parse, as if it were absent; a
+// program would then silently read the other scope's values, or none. Such a file is an error
+// here: ReadError or ParseError with the reason, read anew from the file.
+void refuse_unloaded_file(const tintoraDB_s &db, const std::string &path) {
+  if (holds_file(db, path) || !has_content(path)) return;
+  MessageCapture capture;
+  unique_text text(tintoraOpenFile(path.c_str(), nullptr));
+  if (!text) capture.raise(errors().read_error, "could not read \"" + path + "\"");
+  if (blank(text.get())) return capture.log();
+  if (unique_jtree(tintoraJTreeParse(text.get(), nullptr, 0))) return capture.log();
+  capture.finish();
+  raise_parse_error(path, text.get());
+}
+
+}  // namespace
+
+Database::Database(const std::string &scope) : scope_(scope_of(scope)) {
+  load();
+}
+
+void Database::load() {
+  MessageCapture capture;
+  unique_db db(tintoraDB_NewFrom(nullptr, scope_));
+  if (!db) capture.raise(errors().error, "out of memory");
+  std::vector<std::string> paths;
+  for (int single : files_of(scope_)) {
+    unique_text path(tintoraDBGetJSONFile(single));
+    if (!path)
+      capture.raise(errors().error, "no database file could be located (HOME is not set?)");
+    paths.emplace_back(path.get());
+  }
+  capture.log();
+  for (const std::string &path : paths) refuse_unloaded_file(*db, path);
+  db_ = std::move(db);
+}
+
+tintoraDB_s *Database::db() const {
+  if (!db_) throw py::value_error("the database is closed");
+  return db_.get();
+}
+
+std::optional<py::str> Database::get(const py::str &key) const {
+  tintoraDB_s *database = db();
+  const char *path = utf8_of(key, "the key");
+  MessageCapture capture;
+  const char *value = nullptr;
+  const int found = tintoraDB_GetString(database, path, &value);
+  capture.log();
+  if (found != 0 || !value) return std::nullopt;
+  return to_str(value);
+}
+
+void Database::write(const char *key, const char *value, const char *action) {
+  db();
+  MessageCapture capture;
+  if (tintoraDBSetString(key, scope_, value, action) != 0)
+    capture.raise(errors().write_error, std::string("could not write the key ") + key);
+  capture.log();
+  // The loaded files no longer hold what is on disk.
+  load();
+}
+
+void Database::set(const py::str &key, const py::str &value) {
+  write(utf8_of(key, "the key"), utf8_of(value, "the value"), nullptr);
+}
+
+void Database::remove(const py::str &key) {
+  write(utf8_of(key, "the key"), nullptr, "delete");
+}
+
+namespace {
+
+void append_key_names(tintoraDB_s *db, const char *key_path, int depth, py::list &result) {
+  char **names = nullptr;
+  int count = 0;
+  tintoraDB_GetKeyNames(db, key_path, depth, nullptr, nullptr, &names, &count);
+  try {
+    for (int i = 0; i < count; ++i)
+      if (names[i]) result.append(to_str(names[i]));
+  } catch (...) {
+    tintoraStringListRelease(&names, count, nullptr);
+    throw;
+  }
+  tintoraStringListRelease(&names, count, nullptr);
+}
+
+// The top-level member keys of the loaded files, without repeats, the user's first.
+std::vector<const char *> top_level_keys(const tintoraDB_s &db) {
+  std::vector<const char *> keys;
+  for (void **item = db.configs.items; item && *item; ++item) {
+    const tintoraJValue *root = static_cast<const tintoraConfig_s *>(*item)->quor;
+    if (!root || root->type != tintoraJTypeObject) continue;
+    for (size_t i = 0; i < root->u.object.count; ++i) {
+      const char *key = root->u.object.keys[i];
+      bool seen = !key || !*key;
+      for (const char *known : keys) seen = seen || std::strcmp(known, key) == 0;
+      if (!seen) keys.push_back(key);
+    }
+  }
+  return keys;
+}
+
+}  // namespace
+
+py::list Database::keys(const py::str &path, int depth) const {
+  tintoraDB_s *database = db();
+  const char *key_path = utf8_of(path, "the path");
+  if (depth < 0) throw py::value_error("depth must be 0 (all levels) or more");
+  MessageCapture capture;
+  py::list result;
+  if (*key_path) {
+    append_key_names(database, key_path, depth, result);
+  } else {
+    // The library lists below a named node only; the whole database is each top-level
+    // member and what lies below it.
+    for (const char *key : top_level_keys(*database)) {
+      result.append(to_str(key));
+      if (depth != 1) append_key_names(database, key, depth == 0 ? 0 : depth - 1, result);
+    }
+  }
+  capture.log();
+  return result;
+}
+
+py::str Database::scope() const {
+  for (const ScopeName &scope : kScopes)
+    if (scope.scope == scope_) return py::str(scope.name);
+  return py::str("");
+}
+
+void Database::close() {
+  db_.reset();
+}
+
+void register_database(py::module_ &module) {
+  py::class_<Database>(module, "Database",
+                       "The device database of a scope: the user's file (\"user\"), the "
+                       "system's (\"system\"), or both with the user's first (\"all\").\n\n"
+                       "The files are read when the database is made and again after each "
+                       "write. A file that exists but cannot be read or is no JSON document "
+                       "raises ReadError or ParseError. Usable as a context manager, which "
+                       "closes the database on exit.")
+      .def(py::init<const std::string &>(), py::arg("scope") = "all")
+      .def_property_readonly("scope", &Database::scope, "\"all\", \"user\" or \"system\".")
+      .def_property_readonly("closed", &Database::closed, "True once close() was called.")
+      .def("get", &Database::get, py::arg("key"),
+           "The text of the string or number at the key path (segments separated by '/', "
+           "\"[N]\" for an array element), from the first file that has it; None when none "
+           "has it.")
+      .def("set", &Database::set, py::arg("key"), py::arg("value"),
+           "Sets the key path to the string value in the scope's file (for \"all\" the user's "
+           "file when there is one, else the system's) and rewrites the file. Raises "
+           "WriteError when it cannot.")
+      .def("delete", &Database::remove, py::arg("key"),
+           "Removes the key path from the scope's file and rewrites the file. Raises "
+           "WriteError when it cannot.")
+      .def("keys", &Database::keys, py::arg("path") = "", py::arg("depth") = 0,
+           "The key paths below path, at most depth levels deep (0: all), over all files "
+           "without repeats, the user's first.")
+      .def("close", &Database::close, "Releases the loaded files; later uses raise ValueError.")
+      .def(
+          "__enter__", [](Database &db) -> Database & { return db; },
+          py::return_value_policy::reference)
+      .def("__exit__", [](Database &db, const py::args &) { db.close(); });
+}
+
+}  // namespace tintora::python

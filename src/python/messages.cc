@@ -1,0 +1,178 @@
+#include "messages.hh"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <utility>
+
+namespace tintora::python {
+namespace {
+
+// The levels of Python's logging module.
+constexpr int kDebug = 10;
+constexpr int kInfo = 20;
+constexpr int kWarning = 30;
+constexpr int kError = 40;
+
+MessageCapture *current_capture = nullptr;
+PyObject *logger = nullptr;  // the logger "tintora", kept for the life of the process
+
+int logging_level_of_library(int level) {
+  switch (level) {
+    case tintoraLevelError:
+      return kError;
+    case tintoraLevelWarning:
+      return kWarning;
+    default:
+      return kDebug;
+  }
+}
+
+int logging_level_of_json_layer(int type) {
+  switch (type) {
+    case quor_MSG_INFO:
+      return kInfo;
+    case quor_MSG_ERROR:
+      return kError;
+    default:
+      return kWarning;
+  }
+}
+
+int library_hook(int level, const void * /*object*/, const char *format, ...) {
+  MessageCapture *capture = current_capture;
+  const int logging_level = logging_level_of_library(level);
+  if (!capture || !format || !capture->wants(logging_level)) return 0;
+  va_list arguments;
+  va_start(arguments, format);
+  capture->add(logging_level, format, arguments);
+  va_end(arguments);
+  return 0;
+}
+
+int json_layer_hook(int type, const void * /*context*/, const char *format, ...) {
+  MessageCapture *capture = current_capture;
+  const int logging_level = logging_level_of_json_layer(type);
+  if (!capture || !format || !capture->wants(logging_level)) return 0;
+  va_list arguments;
+  va_start(arguments, format);
+  capture->add(logging_level, format, arguments);
+  va_end(arguments);
+  return 0;
+}
+
+std::string format_text(const char *format, va_list arguments) {
+  va_list measure;
+  va_copy(measure, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  if (length < 0) return {};
+  std::string text(static_cast<size_t>(length), '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, arguments);
+  return text;
+}
+
+// The library starts most reports with where they come from, "module:line function() ".
+// That helps whoever reads the library's sources, not a Python caller, so it is left out.
+size_t source_location_length(std::string_view text) {
+  const size_t first_blank = text.find(' ');
+  if (first_blank == std::string_view::npos) return 0;
+  const std::string_view place = text.substr(0, first_blank);
+  const size_t colon = place.rfind(':');
+  if (colon == std::string_view::npos || colon + 1 == place.size() ||
+      place.find_first_not_of("0123456789", colon + 1) != std::string_view::npos)
+    return 0;
+  const size_t second_blank = text.find(' ', first_blank + 1);
+  const std::string_view function = text.substr(first_blank + 1, second_blank - first_blank - 1);
+  if (second_blank == std::string_view::npos || function.size() < 3 ||
+      function.substr(function.size() - 2) != "()")
+    return 0;
+  return second_blank + 1;
+}
+
+void tidy(std::string &text) {
+  text.erase(0, source_location_length(text));
+  const size_t end = text.find_last_not_of(" \t\r\n");
+  text.erase(end == std::string::npos ? 0 : end + 1);
+}
+
+}  // namespace
+
+MessageCapture::MessageCapture()
+    : outer_(current_capture),
+      library_hook_(tintoraMessage_p),
+      json_hook_(quor_message_p),
+      debug_level_(tintora_debug) {
+  const bool debugging =
+      py::reinterpret_borrow<py::object>(logger).attr("isEnabledFor")(kDebug).cast<bool>();
+  lowest_level_ = debugging ? kDebug : kInfo;
+  // The library makes some of its debug reports only while its debug level is raised.
+  if (debugging && tintora_debug == 0) tintora_debug = 1;
+  tintoraMessage_p = library_hook;
+  quor_message_p = json_layer_hook;
+  current_capture = this;
+}
+
+MessageCapture::~MessageCapture() {
+  restore();
+}
+
+void MessageCapture::restore() {
+  if (!active_) return;
+  active_ = false;
+  tintoraMessage_p = library_hook_;
+  quor_message_p = json_hook_;
+  tintora_debug = debug_level_;
+  current_capture = outer_;
+}
+
+void MessageCapture::add(int logging_level, const char *format, va_list arguments) {
+  try {
+    std::string text = format_text(format, arguments);
+    tidy(text);
+    if (!text.empty()) messages_.push_back({logging_level, std::move(text)});
+  } catch (const std::bad_alloc &) {
+    // Out of memory: the message is lost, the call into the library goes on.
+  }
+}
+
+std::vector<Message> MessageCapture::finish() {
+  restore();
+  return std::move(messages_);
+}
+
+void MessageCapture::log() {
+  log_messages(finish());
+}
+
+void MessageCapture::raise(py::handle error_type, const std::string &fallback) {
+  std::vector<Message> messages = finish();
+  std::vector<Message> others;
+  std::string text;
+  for (Message &message : messages) {
+    if (message.logging_level >= kWarning) {
+      if (!text.empty()) text += '\n';
+      text += message.text;
+    } else {
+      others.push_back(std::move(message));
+    }
+  }
+  log_messages(others);
+  if (text.empty()) text = fallback;
+  PyErr_SetString(error_type.ptr(), text.c_str());
+  throw py::error_already_set();
+}
+
+void init_logging() {
+  logger = py::module_::import("logging").attr("getLogger")("tintora").release().ptr();
+}
+
+void log_messages(const std::vector<Message> &messages) {
+  if (messages.empty()) return;
+  py::handle target(logger);
+  for (const Message &message : messages) target.attr("log")(message.logging_level, message.text);
+}
+
+}  // namespace tintora::python

@@ -1,0 +1,183 @@
+// The key commands: one setting by its key path, over the database of scopes (the user's
+// file before the system's), or over the one file --db-file names.
+#include <cstdio>
+#include <cstdlib>
+
+#include "commands.hh"
+#include "internal/format_text.hh"
+#include "internal/handles.hh"
+#include "internal/i18n.hh"
+
+namespace tintora::cli {
+namespace {
+
+// The scope of --scope; without it, all for reading and the user's for writing (the
+// system's with --system).
+int chosen_scope(const Run &run, const Arguments &arguments, bool writing) {
+  const std::optional<std::string_view> word = arguments.value("--scope");
+  if (!word) {
+    if (run.options().system) return tintoraSCOPE_SYSTEM;
+    return writing ? tintoraSCOPE_USER : tintoraSCOPE_ALL;
+  }
+  if (*word == "user") return tintoraSCOPE_USER;
+  if (*word == "system") return tintoraSCOPE_SYSTEM;
+  if (*word == "all" && !writing) return tintoraSCOPE_ALL;
+  const std::string text(*word);
+  throw UsageError{
+      writing ? format_text(_("--scope takes user or system here, not '%s'"), text.c_str())
+              : format_text(_("--scope takes user, system or all, not '%s'"), text.c_str())};
+}
+
+// Every database file of the scope that exists must be readable JSON, or its keys would be
+// passed over in silence. False after a message naming the file.
+bool scope_files_usable(int scope) {
+  for (const int one : {tintoraSCOPE_USER, tintoraSCOPE_SYSTEM}) {
+    if (scope != tintoraSCOPE_ALL && scope != one) continue;
+    const unique_text path(tintoraDBGetJSONFile(one));
+    if (path && !Database::load(path.get(), true)) return false;
+  }
+  return true;
+}
+
+// The database of the scope, its files checked first; NULL after a message.
+unique_db scope_database(int scope) {
+  if (!scope_files_usable(scope)) return nullptr;
+  unique_db database(tintoraDB_NewFrom(nullptr, scope));
+  if (!database) throw std::bad_alloc();
+  return database;
+}
+
+const std::string key_operand(const Arguments &arguments) {
+  return std::string(arguments.operands().front());
+}
+
+int print_value(int status, const char *value, const std::string &key, const std::string &where) {
+  if (status != 0) return fail(format_text(_("no key %s in %s"), key.c_str(), where.c_str()));
+  if (!value)
+    return fail(format_text(_("%s holds no string or number (tintora key list %s shows what is "
+                              "below it)"),
+                            key.c_str(), key.c_str()));
+  std::printf("%s\n", value);
+  return kExitOk;
+}
+
+std::string scope_words(int scope) {
+  switch (scope) {
+    case tintoraSCOPE_USER:
+      return _("the user's database");
+    case tintoraSCOPE_SYSTEM:
+      return _("the system's database");
+    default:
+      return _("the user's and the system's database");
+  }
+}
+
+void print_names(char **names, int count) {
+  for (int i = 0; i < count; ++i)
+    if (names[i]) std::printf("%s\n", names[i]);
+  tintoraStringListRelease(&names, count, nullptr);
+}
+
+}  // namespace
+
+int key_get_command(Run &run, const Arguments &arguments) {
+  arguments.expect_operands(1, 1);
+  const std::string key = key_operand(arguments);
+  const int scope = chosen_scope(run, arguments, false);
+  const char *value = nullptr;
+  if (run.options().db_file) {
+    Database *database = run.database();
+    if (!database) return kExitFailure;
+    const int status =
+        database->config() ? tintoraConfig_GetString(database->config(), key.c_str(), &value) : -1;
+    return print_value(status, value, key, database->path());
+  }
+  const unique_db database = scope_database(scope);
+  if (!database) return kExitFailure;
+  const int status = tintoraDB_GetString(database.get(), key.c_str(), &value);
+  return print_value(tintoraArray_Count(&database->configs) ? status : -1, value, key,
+                     scope_words(scope));
+}
+
+int key_list_command(Run &run, const Arguments &arguments) {
+  arguments.expect_operands(0, 1);
+  const std::string key = arguments.operands().empty() ? "org" : key_operand(arguments);
+  const std::optional<std::string_view> depth_word = arguments.value("--depth");
+  const std::optional<int> depth = depth_word ? read_count(*depth_word) : 0;
+  if (!depth) throw UsageError{_("--depth takes a number (0: every level)")};
+  const int scope = chosen_scope(run, arguments, false);
+  char **names = nullptr;
+  int count = 0;
+  std::string where;
+  int status = -1;
+  if (run.options().db_file) {
+    Database *database = run.database();
+    if (!database) return kExitFailure;
+    where = database->path();
+    if (database->config())
+      status = tintoraConfig_GetKeyNames(database->config(), key.c_str(), *depth, nullptr, &names,
+                                         &count);
+  } else {
+    const unique_db database = scope_database(scope);
+    if (!database) return kExitFailure;
+    where = scope_words(scope);
+    status = tintoraDB_GetKeyNames(database.get(), key.c_str(), *depth, nullptr, nullptr, &names,
+                                   &count);
+  }
+  if (count == 0) {
+    tintoraStringListRelease(&names, count, nullptr);
+    if (status != 0) return fail(format_text(_("no key %s in %s"), key.c_str(), where.c_str()));
+    return kExitOk;
+  }
+  print_names(names, count);
+  return kExitOk;
+}
+
+int key_set_command(Run &run, const Arguments &arguments) {
+  arguments.expect_operands(2, 2);
+  const std::string key = key_operand(arguments);
+  const std::string value(arguments.operands()[1]);
+  const int scope = chosen_scope(run, arguments, true);
+  if (run.options().db_file)
+    return edit_database(run, [&](Database &database) {
+      tintoraJValue *node =
+          tintoraJTreeGetValue(database.editable_root(), tintoraJFlagCreate, key.c_str());
+      if (!node) {
+        fail(format_text(_("cannot make the key %s in %s"), key.c_str(), database.path().c_str()));
+        return Edit::kFail;
+      }
+      if (tintoraJValueSetString(node, value.c_str()) != 0) throw std::bad_alloc();
+      return Edit::kWrite;
+    });
+  if (!scope_files_usable(scope)) return kExitFailure;
+  if (tintoraDBSetString(key.c_str(), scope, value.c_str(), nullptr) != 0)
+    return fail(format_text(_("cannot set %s in %s"), key.c_str(), scope_words(scope).c_str()));
+  return kExitOk;
+}
+
+int key_delete_command(Run &run, const Arguments &arguments) {
+  arguments.expect_operands(1, 1);
+  const std::string key = key_operand(arguments);
+  const int scope = chosen_scope(run, arguments, true);
+  if (run.options().db_file)
+    return edit_database(run, [&](Database &database) {
+      tintoraJValue *root = database.root();
+      if (!root || !tintoraJTreeGetValue(root, 0, key.c_str())) {
+        fail(format_text(_("no key %s in %s"), key.c_str(), database.path().c_str()));
+        return Edit::kFail;
+      }
+      tintoraJTreeFreeNode(root, key.c_str());
+      return Edit::kWrite;
+    });
+  const unique_db database = scope_database(scope);
+  if (!database) return kExitFailure;
+  const char *value = nullptr;
+  if (!tintoraArray_Count(&database->configs) ||
+      tintoraDB_GetString(database.get(), key.c_str(), &value) != 0)
+    return fail(format_text(_("no key %s in %s"), key.c_str(), scope_words(scope).c_str()));
+  if (tintoraDBSetString(key.c_str(), scope, nullptr, "delete") != 0)
+    return fail(format_text(_("cannot delete %s in %s"), key.c_str(), scope_words(scope).c_str()));
+  return kExitOk;
+}
+
+}  // namespace tintora::cli

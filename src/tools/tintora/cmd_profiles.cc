@@ -1,0 +1,183 @@
+// The commands about a device's colour profile: profile (where its file is) and assign (give
+// it one, installing the file on request).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "commands.hh"
+#include "internal/format_text.hh"
+#include "internal/handles.hh"
+#include "internal/i18n.hh"
+#include "profiles.hh"
+#include "tree_edit.hh"
+
+namespace tintora::cli {
+namespace {
+
+constexpr std::string_view kProfileMember = "profile_name";
+
+// The device's position and class as the read database has them.
+struct NamedDevice {
+  DeviceChoice choice;
+  const char *device_class;
+};
+
+std::optional<NamedDevice> named_device(Run &run, const Arguments &arguments) {
+  Database *database = run.database();
+  if (!database) return std::nullopt;
+  const std::optional<DeviceChoice> choice = choose_device(run, *database, arguments);
+  if (!choice) return std::nullopt;
+  return NamedDevice{*choice, database->device(choice->position)->device_class};
+}
+
+// Warns when a profile's class does not fit the device (a printer profile for a monitor).
+void check_profile_class(const std::string &shown, const ProfileInfo &info,
+                         const NamedDevice &device) {
+  const unsigned expected = expected_profile_class(device.device_class);
+  if (!expected || info.device_class == expected) return;
+  note(format_text(_("warning: %s is a profile of class %s, but device %d is a %s"), shown.c_str(),
+                   profile_class_name(info.device_class).c_str(), device.choice.position,
+                   device.device_class));
+}
+
+std::string_view base_name(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// A name a profile can have as a file of its own in the ICC directory.
+bool is_plain_file_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+std::optional<std::string> read_bytes(const std::string &path) {
+  size_t size = 0;
+  const unique_text text(tintoraOpenFile(path.c_str(), &size));
+  if (!text) return std::nullopt;
+  return std::string(text.get(), size);
+}
+
+// Where the user's copy of a profile named name goes; its directories are made.
+std::optional<std::string> user_profile_path(const std::string &name) {
+  char **paths = nullptr;
+  const std::string relative = "color/icc/" + name;
+  const int count = basedir_search(nullptr, &paths, xdg_kind_data, xdg_mode_write, xdg_scope_user,
+                                   relative.c_str());
+  if (count < 1 || !paths) return std::nullopt;
+  std::string path(paths[0]);
+  xdg_free(paths, count);
+  return path;
+}
+
+// Copies the profile file into the user's ICC directory under name: an identical file there
+// is kept, a different one only replaced with --force. False after a message.
+bool install_profile(const std::string &file, const std::string &name, bool force,
+                     const NamedDevice &device) {
+  const std::optional<std::string> bytes = read_bytes(file);
+  if (!bytes) {
+    fail(format_text(_("cannot read the profile %s"), file.c_str()));
+    return false;
+  }
+  const std::optional<ProfileInfo> info = read_profile_info(*bytes);
+  if (!info) {
+    fail(format_text(_("%s is no ICC profile; nothing was changed"), file.c_str()));
+    return false;
+  }
+  check_profile_class(file, *info, device);
+  const std::optional<std::string> target = user_profile_path(name);
+  if (!target) {
+    fail(_("cannot locate the user's ICC directory: neither XDG_DATA_HOME nor HOME is set"));
+    return false;
+  }
+  if (tintoraIsFileFull_(target->c_str(), "r")) {
+    const std::optional<std::string> installed = read_bytes(*target);
+    if (installed && *installed == *bytes) {
+      note(format_text(_("the same profile is installed as %s already"), target->c_str()));
+      return true;
+    }
+    if (!force) {
+      fail(format_text(_("a different profile is installed as %s; --force replaces it"),
+                       target->c_str()));
+      return false;
+    }
+  }
+  if (tintoraWriteFile(target->c_str(), bytes->data(), bytes->size()) != bytes->size()) {
+    fail(format_text(_("cannot install the profile as %s"), target->c_str()));
+    return false;
+  }
+  note(format_text(_("installed %s as %s"), file.c_str(), target->c_str()));
+  return true;
+}
+
+// Checks a profile that is assigned without installing: it should be found, and fit.
+void check_assigned_profile(const std::string &name, const NamedDevice &device) {
+  const std::optional<ProfileFile> found = find_profile(name);
+  if (!found) {
+    note(format_text(_("warning: %s is in no ICC directory yet"), name.c_str()));
+    return;
+  }
+  const std::optional<std::string> bytes = read_bytes(found->path);
+  const std::optional<ProfileInfo> info = bytes ? read_profile_info(*bytes) : std::nullopt;
+  if (!info)
+    note(format_text(_("warning: %s is no ICC profile"), found->path.c_str()));
+  else
+    check_profile_class(found->path, *info, device);
+}
+
+}  // namespace
+
+int profile_command(Run &run, const Arguments &arguments) {
+  Database *database = run.database();
+  if (!database) return kExitFailure;
+  const std::optional<DeviceChoice> choice = choose_device(run, *database, arguments);
+  if (!choice) return kExitFailure;
+  arguments.expect_operands(choice->operands_used, choice->operands_used);
+  const DeviceView view(database->device(choice->position)->node);
+  const std::string name = view.text(kProfileMember);
+  if (name.empty())
+    return fail(format_text(_("device %d names no profile (tintora assign gives it one)"),
+                            choice->position));
+  const std::optional<ProfileFile> found = find_profile(name);
+  if (!found)
+    return fail(format_text(_("the profile %s of device %d is in no ICC directory (color/icc "
+                              "below XDG_DATA_HOME and XDG_DATA_DIRS)"),
+                            name.c_str(), choice->position));
+  std::printf("%s\t%s\n", found->path.c_str(), found->description.c_str());
+  return kExitOk;
+}
+
+int assign_command(Run &run, const Arguments &arguments) {
+  const std::optional<NamedDevice> device = named_device(run, arguments);
+  if (!device) return kExitFailure;
+  const size_t first = device->choice.operands_used;
+  arguments.expect_operands(first, first + 1);
+  const std::optional<std::string_view> install = arguments.value("--install");
+  if (arguments.has("--force") && !install) throw UsageError{_("--force goes with --install")};
+  if (arguments.operands().size() == first && !install)
+    throw UsageError{_("no profile given: name it, or give --install FILE")};
+  const std::string name(arguments.operands().size() > first ? arguments.operands()[first]
+                                                             : base_name(*install));
+  if (install) {
+    if (!is_plain_file_name(name))
+      throw UsageError{format_text(_("'%s' is no file name for a profile"), name.c_str())};
+    if (!install_profile(std::string(*install), name, arguments.has("--force"), *device))
+      return kExitFailure;
+  } else {
+    check_assigned_profile(name, *device);
+  }
+  return edit_database(run, [&](Database &database) {
+    const std::optional<DeviceChoice> choice = choose_device(run, database, arguments);
+    if (!choice) return Edit::kFail;
+    tintoraJValue *node = database.device(choice->position)->node;
+    if (node->type != tintoraJTypeObject) {
+      fail(format_text(_("device %d is no JSON object and holds no members"), choice->position));
+      return Edit::kFail;
+    }
+    const std::string key = DeviceView(node).key(kProfileMember);
+    unique_jtree value = string_node(name);
+    if (!value || !set_member(*node, key, std::move(value))) throw std::bad_alloc();
+    return Edit::kWrite;
+  });
+}
+
+}  // namespace tintora::cli

@@ -1,0 +1,260 @@
+// The gamut picture: well-formed XML with a title and a description, the locus and the
+// triangles where a reader of the diagram expects them, text escaped, and a rendering by
+// librsvg of the size asked for that shows more than one colour.
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/scratch_dir.hh"
+#include "svg.hh"
+
+namespace {
+
+using tintora::gamut::Diagram;
+using tintora::gamut::Gamut;
+using tintora::gamut::Plane;
+using tintora::gamut::Point;
+using tintora::gamut::Triangle;
+
+// A fixture display: the primaries and white of a common office panel's EDID.
+constexpr Triangle kPanel = {{{0.6523, 0.3359}, {0.3125, 0.6171}, {0.1513, 0.0585}}};
+constexpr Point kPanelWhite = {0.3134, 0.3291};
+constexpr Triangle kSrgb = {{{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}}};
+constexpr Triangle kDisplayP3 = {{{0.68, 0.32}, {0.265, 0.69}, {0.15, 0.06}}};
+constexpr Triangle kAdobeRgb = {{{0.64, 0.33}, {0.21, 0.71}, {0.15, 0.06}}};
+
+Point uv(Point xy) {
+  const double d = -2 * xy.x + 12 * xy.y + 3;
+  return {4 * xy.x / d, 9 * xy.y / d};
+}
+
+Diagram panel_diagram(Plane plane) {
+  Diagram d;
+  d.plane = plane;
+  d.device_name = "Office Panel 24";
+  d.device = Gamut{kPanel, kPanelWhite};
+  d.figures = tintora::gamut::compute_figures(kPanel, plane);
+  return d;
+}
+
+struct XmlDoc {
+  std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc{nullptr, xmlFreeDoc};
+  std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> xpath{nullptr,
+                                                                         xmlXPathFreeContext};
+
+  explicit XmlDoc(const std::string &text) {
+    doc.reset(xmlReadMemory(text.data(), int(text.size()), "gamut.svg", nullptr,
+                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (!doc) return;
+    xpath.reset(xmlXPathNewContext(doc.get()));
+    xmlXPathRegisterNs(xpath.get(), BAD_CAST "s", BAD_CAST "http://www.w3.org/2000/svg");
+  }
+
+  // The nodes an XPath expression selects.
+  std::vector<xmlNodePtr> select(const char *expression) const {
+    std::vector<xmlNodePtr> nodes;
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST expression, xpath.get());
+    if (result && result->nodesetval)
+      for (int i = 0; i < result->nodesetval->nodeNr; ++i)
+        nodes.push_back(result->nodesetval->nodeTab[i]);
+    xmlXPathFreeObject(result);
+    return nodes;
+  }
+
+  std::string attribute(const char *expression, const char *name) const {
+    const auto nodes = select(expression);
+    if (nodes.empty()) return {};
+    xmlChar *value = xmlGetProp(nodes.front(), BAD_CAST name);
+    std::string text = value ? reinterpret_cast<const char *>(value) : "";
+    xmlFree(value);
+    return text;
+  }
+
+  std::string content(const char *expression) const {
+    const auto nodes = select(expression);
+    if (nodes.empty()) return {};
+    xmlChar *value = xmlNodeGetContent(nodes.front());
+    std::string text = value ? reinterpret_cast<const char *>(value) : "";
+    xmlFree(value);
+    return text;
+  }
+};
+
+// The vertices of a path made of M, L and Z commands.
+std::vector<Point> path_points(const std::string &d) {
+  std::vector<Point> points;
+  std::istringstream in(d);
+  std::string token;
+  while (in >> token) {
+    if (token == "Z") break;
+    if (token[0] == 'M' || token[0] == 'L') token.erase(0, 1);
+    Point p;
+    p.x = std::stod(token);
+    in >> p.y;
+    points.push_back(p);
+  }
+  return points;
+}
+
+// The canvas position of plane points, found from the drawn sRGB triangle alone: the diagram's
+// axes are square and upright, so the red and blue primaries fix the scale and the origin.
+struct CanvasMap {
+  double scale, x0, y0;
+  Point operator()(Point p) const { return {x0 + scale * p.x, y0 - scale * p.y}; }
+};
+
+CanvasMap map_from_srgb(const std::vector<Point> &srgb_px, Plane plane) {
+  auto at = [&](Point xy) { return plane == Plane::kUv1976 ? uv(xy) : xy; };
+  const Point red = at(kSrgb[0]), blue = at(kSrgb[2]);
+  const double scale = (srgb_px[0].x - srgb_px[2].x) / (red.x - blue.x);
+  return {scale, srgb_px[0].x - scale * red.x, srgb_px[0].y + scale * red.y};
+}
+
+void expect_triangle_at(const std::vector<Point> &px, const Triangle &xy, const CanvasMap &map,
+                        Plane plane) {
+  ASSERT_EQ(px.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    const Point expected = map(plane == Plane::kUv1976 ? uv(xy[i]) : xy[i]);
+    EXPECT_NEAR(px[i].x, expected.x, 0.02) << "vertex " << i;
+    EXPECT_NEAR(px[i].y, expected.y, 0.02) << "vertex " << i;
+  }
+}
+
+TEST(GamutPicture, HoldsTheLocusTheTrianglesAndTheDeviceWhereExpected) {
+  for (const Plane plane : {Plane::kUv1976, Plane::kXy1931}) {
+    SCOPED_TRACE(plane == Plane::kUv1976 ? "u'v'" : "xy");
+    const XmlDoc svg(tintora::gamut::diagram_svg(panel_diagram(plane)));
+    ASSERT_TRUE(svg.doc) << "not well-formed XML";
+    EXPECT_FALSE(svg.content("/s:svg/s:title").empty());
+    EXPECT_NE(svg.content("/s:svg/s:desc").find("Office Panel 24"), std::string::npos);
+    EXPECT_FALSE(svg.attribute("/s:svg", "viewBox").empty());
+    // Self-contained: nothing to run and nothing to fetch.
+    EXPECT_TRUE(svg.select("//s:script | //s:image | //s:use | //*[@href] | //s:style").empty());
+
+    const auto srgb = path_points(svg.attribute("//*[@id='reference-0']/s:path[2]", "d"));
+    ASSERT_EQ(srgb.size(), 3u);
+    const CanvasMap map = map_from_srgb(srgb, plane);
+    expect_triangle_at(srgb, kSrgb, map, plane);
+    expect_triangle_at(path_points(svg.attribute("//*[@id='reference-1']/s:path[2]", "d")),
+                       kDisplayP3, map, plane);
+    expect_triangle_at(path_points(svg.attribute("//*[@id='reference-2']/s:path[2]", "d")),
+                       kAdobeRgb, map, plane);
+    expect_triangle_at(path_points(svg.attribute("//*[@id='device']/s:path[2]", "d")), kPanel, map,
+                       plane);
+    EXPECT_FALSE(svg.attribute("//*[@id='reference-1']/s:path[2]", "stroke-dasharray").empty());
+    EXPECT_TRUE(svg.attribute("//*[@id='device']/s:path[2]", "stroke-dasharray").empty());
+
+    // The locus passes through the CIE's tabulated chromaticities of 520 nm and 700 nm and
+    // its ends sit at 380 nm and 780 nm.
+    const auto locus = path_points(svg.attribute("//*[@id='spectral-locus']", "d"));
+    ASSERT_GT(locus.size(), 80u);
+    auto nearest = [&](Point xy) {
+      const Point want = map(plane == Plane::kUv1976 ? uv(xy) : xy);
+      double best = 1e9;
+      for (const Point &p : locus) best = std::min(best, std::hypot(p.x - want.x, p.y - want.y));
+      return best;
+    };
+    EXPECT_LT(nearest({0.07430, 0.83380}), 0.3);  // 520 nm
+    EXPECT_LT(nearest({0.73469, 0.26531}), 0.3);  // 700 nm
+    const Point first =
+        map(plane == Plane::kUv1976 ? uv({0.17411, 0.00496}) : Point{0.17411, 0.00496});
+    EXPECT_NEAR(locus.front().x, first.x, 0.3);
+    EXPECT_NEAR(locus.front().y, first.y, 0.3);
+    // Labelled wavelength ticks from 460 nm to 620 nm.
+    for (const char *nm : {"460", "500", "540", "580", "620"})
+      EXPECT_EQ(
+          svg.select((std::string("//*[@id='wavelengths']/s:text[.='") + nm + "']").c_str()).size(),
+          1u)
+          << nm;
+  }
+}
+
+TEST(GamutPicture, TheProfileTriangleAppearsOnlyWhenGiven) {
+  Diagram d = panel_diagram(Plane::kUv1976);
+  EXPECT_TRUE(XmlDoc(tintora::gamut::diagram_svg(d)).select("//*[@id='profile']").empty());
+  d.profile = Gamut{kSrgb, std::nullopt};
+  d.profile_name = "sRGB display.icc";
+  const XmlDoc svg(tintora::gamut::diagram_svg(d));
+  EXPECT_EQ(svg.select("//*[@id='profile']").size(), 1u);
+  EXPECT_EQ(svg.select("//*[@id='legend']//s:text[.='sRGB display.icc']").size(), 1u);
+  // A display known only from its profile has no EDID triangle.
+  d.device.reset();
+  EXPECT_TRUE(XmlDoc(tintora::gamut::diagram_svg(d)).select("//*[@id='device']").empty());
+}
+
+TEST(GamutPicture, EscapesAnyDeviceName) {
+  Diagram d = panel_diagram(Plane::kXy1931);
+  d.device_name = std::string("<A&B> \"Q\"\x01\xff\xc3\x28 M\xc3\xbcller");
+  const XmlDoc svg(tintora::gamut::diagram_svg(d));
+  ASSERT_TRUE(svg.doc) << "not well-formed XML";
+  EXPECT_NE(
+      svg.content("/s:svg/s:title").find("<A&B> \"Q\"\xef\xbf\xbd\xef\xbf\xbd( M\xc3\xbcller"),
+      std::string::npos)
+      << svg.content("/s:svg/s:title");
+  EXPECT_EQ(tintora::gamut::xml_escaped("\xed\xa0\x80|\xf4\x90\x80\x80|\xc0\xaf"),
+            "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd|\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd|"
+            "\xef\xbf\xbd\xef\xbf\xbd");
+}
+
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<png_byte> rgba;
+};
+
+Pixels read_png(const std::string &path) {
+  Pixels pixels;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return pixels;
+  image.format = PNG_FORMAT_RGBA;
+  pixels.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.rgba.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return {};
+  }
+  pixels.width = int(image.width);
+  pixels.height = int(image.height);
+  return pixels;
+}
+
+TEST(GamutPicture, RendersWithLibrsvgAtTheSizeAskedFor) {
+  if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "rsvg-convert (Debian librsvg2-bin) is not installed";
+  tintora::test::ScratchDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::string svg_path = dir.path() + "/gamut.svg", png_path = dir.path() + "/gamut.png";
+  std::ofstream(svg_path) << tintora::gamut::diagram_svg(panel_diagram(Plane::kUv1976));
+  const auto size = tintora::gamut::diagram_size(Plane::kUv1976);
+  // Twice the size it names: it scales.
+  const std::string command = "rsvg-convert --width=" + std::to_string(2 * size.width) +
+                              " --height=" + std::to_string(2 * size.height) + " -o '" + png_path +
+                              "' '" + svg_path + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const Pixels pixels = read_png(png_path);
+  EXPECT_EQ(pixels.width, 2 * size.width);
+  EXPECT_EQ(pixels.height, 2 * size.height);
+  // Not blank: the fill alone holds thousands of colours, none of them transparent.
+  std::set<std::uint32_t> colours;
+  bool transparent = false;
+  for (std::size_t i = 0; i + 3 < pixels.rgba.size(); i += 4) {
+    colours.insert(pixels.rgba[i] << 16 | pixels.rgba[i + 1] << 8 | pixels.rgba[i + 2]);
+    transparent |= pixels.rgba[i + 3] != 255;
+  }
+  EXPECT_GT(colours.size(), 2000u);
+  EXPECT_FALSE(transparent);
+}
+
+}  // namespace

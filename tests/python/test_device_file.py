@@ -1,0 +1,145 @@
+"""tintora.DeviceFile and tintora.Device: the devices of one file with their JSON types."""
+
+import json
+import logging
+import os
+import subprocess
+import sys
+
+import pytest
+
+import tintora
+from conftest import SOURCE_DIR, devices_document, write_json
+
+EXAMPLE = SOURCE_DIR / "examples" / "devices.json"
+BUILT_IN_CLASSES = ("monitor", "scanner", "printer", "camera")
+
+TYPED = devices_document(
+    camera=[{"EXIF_model": "LX-5"}],
+    monitor=[
+        {
+            "gamma": 2.2,
+            "width": 2560,
+            "huge": 123456789012345678901234567890,
+            "exponent": 1e3,
+            "calibrated": True,
+            "retired": False,
+            "note": None,
+            "white": [0.3127, 0.329],
+            "nested": {"a": [1, {"b": "c"}]},
+            "text": "Gr\u00fcn \u2013 \"quoted\"",
+        },
+        "a device that is no object",
+    ],
+    plotter=[{"ignored": "not a built-in class"}],
+    scanner={"not": "an array, passed over"},
+)
+
+
+def expected_devices(document):
+    """The devices in the library's numbering, computed from the document by Python's json."""
+    node = document["org"]["zephyrane"]["tintora"]["device"]
+    devices = []
+    for device_class in BUILT_IN_CLASSES:
+        elements = node.get(device_class)
+        for element in elements if isinstance(elements, list) else []:
+            members = element if isinstance(element, dict) else {}
+            devices.append(tintora.Device(len(devices), device_class, members))
+    return devices
+
+
+@pytest.mark.parametrize("document", [json.loads(EXAMPLE.read_text()), TYPED],
+                         ids=["example", "typed"])
+def test_devices_are_numbered_as_the_library_numbers_them_with_their_types(tmp_path, document):
+    path = write_json(tmp_path / "devices.json", document)
+    with tintora.DeviceFile(path) as devices:
+        assert devices.devices == expected_devices(document)
+        assert devices.path == str(path)
+
+
+def test_member_values_keep_their_python_types(tmp_path):
+    monitor = tintora.DeviceFile(write_json(tmp_path / "d.json", TYPED)).devices[0].members
+    assert [type(monitor[key]) for key in ("gamma", "width", "huge", "exponent", "calibrated",
+                                           "note", "white", "nested", "text")] == \
+        [float, int, int, float, bool, type(None), list, dict, str]
+    assert monitor["huge"] == 123456789012345678901234567890
+
+
+def test_a_repeated_key_gives_its_first_value_as_the_librarys_lookups_do(tmp_path):
+    path = tmp_path / "d.json"
+    path.write_text('{"org": {"zephyrane": {"tintora": {"device": {"monitor": ['
+                    '{"serial": "first", "serial": "second"}]}}}}}')
+    assert tintora.DeviceFile(path).devices[0].members == {"serial": "first"}
+
+
+def test_the_located_files_are_the_users_and_the_systems(home):
+    home.write_user(devices_document(monitor=[{"who": "user"}]))
+    home.write_system(devices_document(printer=[{"who": "system"}]))
+    user = tintora.DeviceFile()
+    system = tintora.DeviceFile(system=True)
+    assert (user.path, system.path) == (str(home.user_db), str(home.system_db))
+    assert user.devices == [tintora.Device(0, "monitor", {"who": "user"})]
+    assert system.devices == [tintora.Device(0, "printer", {"who": "system"})]
+
+
+def test_a_located_file_that_does_not_exist_yet_holds_no_devices(home):
+    assert tintora.DeviceFile().devices == []
+    assert tintora.DeviceFile(system=True).devices == []
+
+
+@pytest.mark.parametrize(
+    "content, error, text",
+    [
+        (None, tintora.ReadError, "Could not open file"),
+        ('{"org": {', tintora.ParseError, "no JSON document: parse error"),
+        ("[1, 2,]", tintora.ParseError, "no JSON document"),
+    ],
+)
+def test_a_named_file_that_cannot_be_loaded_raises(tmp_path, content, error, text):
+    path = tmp_path / "named.json"
+    if content is not None:
+        path.write_text(content)
+    with pytest.raises(error) as raised:
+        tintora.DeviceFile(path)
+    assert text in str(raised.value)
+    assert str(path) in str(raised.value)
+
+
+@pytest.mark.parametrize("content", ["", " \n\t\n"])
+def test_a_blank_file_holds_no_devices(tmp_path, content):
+    path = tmp_path / "blank.json"
+    path.write_text(content)
+    assert tintora.DeviceFile(path).devices == []
+
+
+def test_a_document_without_devices_is_logged(tmp_path, caplog):
+    path = write_json(tmp_path / "other.json", {"something": "else"})
+    with caplog.at_level(logging.WARNING, logger="tintora"):
+        assert tintora.DeviceFile(path).devices == []
+    assert [record.getMessage() for record in caplog.records] == [
+        "could not find org/zephyrane/tintora/device " + str(path)]
+
+
+def test_a_closed_file_refuses_use(tmp_path):
+    devices = tintora.DeviceFile(EXAMPLE)
+    with devices:
+        assert len(devices.devices) == 4
+    assert devices.closed
+    with pytest.raises(ValueError, match="closed"):
+        devices.devices
+
+
+def test_devices_read_well_and_compare_by_value():
+    first = tintora.DeviceFile(EXAMPLE).devices[0]
+    assert repr(first).startswith("Device(position=0, device_class='monitor', members={")
+    assert first == tintora.Device(0, "monitor", dict(first.members))
+    assert first != tintora.Device(1, "monitor", dict(first.members))
+    assert first != "a string"
+
+
+def test_the_readme_command_works_from_the_build_tree():
+    command = "import tintora; print(tintora.DeviceFile('examples/devices.json').devices)"
+    result = subprocess.run([sys.executable, "-c", command], cwd=SOURCE_DIR, env=os.environ,
+                            capture_output=True, text=True, check=True)
+    assert result.stdout.startswith("[Device(position=0, device_class='monitor'")
+    assert "Larkspur_LX5_daylight.icc" in result.stdout
