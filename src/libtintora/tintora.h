@@ -279,7 +279,7 @@ TINTORA_API int tintoraJTreePathsGetIndex(const char *segment, int *index);
 
 /** Appends the paths of every node below @p node, depth-first, to @p *list (required; the
  *  last entry is the prefix), at most @p levels deep (0: all). Array and entries come from
- *  malloc and belong to the caller. */
+ *  malloc and belong to the caller. Out of memory, none is appended and @p *list stays. */
 TINTORA_API void tintoraJTreeToPaths(tintoraJValue *node, int levels, char ***list);
 /** Appends @p node as indented JSON text to @p *text (required; NULL or a malloc string),
  *  indented from @p *level (required); the caller releases the text with free. On failure
@@ -454,7 +454,7 @@ typedef enum {
 
 /** Lists the key paths below @p xpath, at most @p levels deep, into @p *key_names (a new
  *  list made with @p alloc; NULL: malloc) and their number into @p *n. Returns 0 found, -1
- *  no node at the path, 1 a required argument missing. */
+ *  no node at the path, 1 a required argument missing or out of memory (no list, @p *n 0). */
 TINTORA_API int tintoraConfig_GetKeyNames(tintoraConfig_s *config, const char *xpath, int levels,
                                           tintoraAlloc_f alloc, char ***key_names, int *n);
 /** Stores the text of the string or number at @p xpath in @p *value: a pointer into the
@@ -468,7 +468,8 @@ TINTORA_API int tintoraConfig_GetStringf(tintoraConfig_s *config, const char **v
                                          const char *format, ...) TINTORA_PRINTF(3, 4);
 /** Looks up every path of the NULL-terminated @p xpaths and stores copies of their texts
  *  (made with @p alloc; NULL: malloc; owned by the caller) in @p *values, their number in
- *  @p *n. Returns 0, -1 or 1 as tintoraConfig_GetString(). */
+ *  @p *n. Returns 0, -1 or 1 as tintoraConfig_GetString(); out of memory 1 with no list
+ *  (with a caller's @p alloc the list as far as it was made, the failed copy NULL). */
 TINTORA_API int tintoraConfig_GetStrings(tintoraConfig_s *config, char *const *xpaths,
                                          tintoraAlloc_f alloc, char ***values, int *n);
 /** Returns a copy, made with @p alloc (NULL: malloc) and owned by the caller, of the install

@@ -144,18 +144,18 @@ TEST(GamutPicture, HoldsTheLocusTheTrianglesAndTheDeviceWhereExpected) {
     // Self-contained: nothing to run and nothing to fetch.
     EXPECT_TRUE(svg.select("//s:script | //s:image | //s:use | //*[@href] | //s:style").empty());
 
-    const auto srgb = path_points(svg.attribute("//*[@id='reference-0']/s:path[2]", "d"));
+    const auto srgb = path_points(svg.attribute("//*[@id='reference-0']", "d"));
     ASSERT_EQ(srgb.size(), 3u);
     const CanvasMap map = map_from_srgb(srgb, plane);
     expect_triangle_at(srgb, kSrgb, map, plane);
-    expect_triangle_at(path_points(svg.attribute("//*[@id='reference-1']/s:path[2]", "d")),
+    expect_triangle_at(path_points(svg.attribute("//*[@id='reference-1']", "d")),
                        kDisplayP3, map, plane);
-    expect_triangle_at(path_points(svg.attribute("//*[@id='reference-2']/s:path[2]", "d")),
+    expect_triangle_at(path_points(svg.attribute("//*[@id='reference-2']", "d")),
                        kAdobeRgb, map, plane);
-    expect_triangle_at(path_points(svg.attribute("//*[@id='device']/s:path[2]", "d")), kPanel, map,
+    expect_triangle_at(path_points(svg.attribute("//*[@id='device']", "d")), kPanel, map,
                        plane);
-    EXPECT_FALSE(svg.attribute("//*[@id='reference-1']/s:path[2]", "stroke-dasharray").empty());
-    EXPECT_TRUE(svg.attribute("//*[@id='device']/s:path[2]", "stroke-dasharray").empty());
+    EXPECT_FALSE(svg.attribute("//*[@id='reference-1']", "stroke-dasharray").empty());
+    EXPECT_TRUE(svg.attribute("//*[@id='device']", "stroke-dasharray").empty());
 
     // The locus passes through the CIE's tabulated chromaticities of 520 nm and 700 nm and
     // its ends sit at 380 nm and 780 nm.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/child_exit.hh"
 #include "reliability_support.hh"
 
 namespace tintora::reliability {
@@ -38,7 +39,7 @@ std::string model(int writer) {
   for (int k = 0; k < kKeysEach; ++k)
     failures += tintoraDBSetString(key(writer, k).c_str(), tintoraSCOPE_USER,
                                    key(writer, k).c_str(), nullptr) != 0;
-  ::_exit(failures == 0 ? 0 : 1);
+  tintora_test::child_exit(failures == 0 ? 0 : 1);
 }
 
 int exit_code_of_child(pid_t pid) {

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/child_exit.hh"
 #include "common/message_text.hh"
 #include "common/tree_equal.hh"
 #include "internal/handles.hh"
@@ -215,8 +216,8 @@ int run_bounded(const std::function<int()> &work, unsigned limit_seconds) {
     const int result = work();
     // _exit skips the leak check at exit, so the child runs it itself.
     if (__lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check() != 0)
-      ::_exit(kChildLeaked);
-    ::_exit(result);
+      tintora_test::child_exit(kChildLeaked);
+    tintora_test::child_exit(result);
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -1029,7 +1030,7 @@ TEST_F(HostileFileKinds, PipesWithAWriterAreReadToTheirEnd) {
             const bool written =
                 ::write(fd, c.text.data(), c.text.size()) == static_cast<ssize_t>(c.text.size());
             ::close(fd);
-            if (!written) ::_exit(2);
+            if (!written) tintora_test::child_exit(2);
           });
           size_t length = 0;
           char *block = tintoraOpenFile(fifo.c_str(), &length);

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "common/child_exit.hh"
 #include "reliability_support.hh"
 
 namespace tintora::reliability {
@@ -161,7 +162,7 @@ bool is_a_written_generation(const std::string &text, const std::string &devices
     const std::string value = std::to_string(i);
     if (tintoraDBSetString(key(static_cast<int>(i % kKeys)).c_str(), tintoraSCOPE_USER,
                            value.c_str(), nullptr) != 0)
-      ::_exit(1);
+      tintora_test::child_exit(1);
   }
 }
 

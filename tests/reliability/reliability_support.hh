@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/child_exit.hh"
 #include "common/scoped_env.hh"
 #include "tintora.h"
 
@@ -138,16 +140,20 @@ inline pid_t start_program(const std::string &program, const std::vector<std::st
   if (pid != 0) return pid;
   if (!std::freopen("/dev/null", "r", stdin) || !std::freopen(out.c_str(), "w", stdout) ||
       !std::freopen(err.c_str(), "w", stderr))
-    ::_exit(126);
+    tintora_test::child_exit(126);
   for (std::string &entry : environment) ::putenv(entry.data());
   if (limits.file_size) {
     const rlimit limit{*limits.file_size, *limits.file_size};
     ::setrlimit(RLIMIT_FSIZE, &limit);
+#ifdef TINTORA_COVERAGE
+    // The counters a coverage build writes at exit would pass the limit and kill the child.
+    ::signal(SIGXFSZ, SIG_IGN);
+#endif
   }
-  if (setup.user && !become_user(*setup.user)) ::_exit(125);
+  if (setup.user && !become_user(*setup.user)) tintora_test::child_exit(125);
   ::alarm(limits.timeout_seconds);
   ::execv(argv[0], argv.data());
-  ::_exit(127);
+  tintora_test::child_exit(127);
 }
 
 inline pid_t start_tool(const std::vector<std::string> &args, const fs::path &dir,

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/child_exit.hh"
 #include "common/scratch_dir.hh"
 #include "tintora.h"
 #include "tintora_core/messages.hh"
@@ -241,7 +242,7 @@ TEST_F(BacktraceTest, MissingDebuggerNeitherHangsNorCrashes) {
         setenv("PATH", empty_path.path().c_str(), 1);
         tintora_backtrace = 1;
         const int result = tintoraMessageFunc(tintoraLevelWarning, nullptr, "after %s", "gdb");
-        _exit(result == 0 ? 0 : 1);
+        tintora_test::child_exit(result == 0 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "GDB output:.*WARNING [0-9.]+:  after gdb");
 }
@@ -269,7 +270,7 @@ TEST_F(BacktraceTest, ScriptAttachesToThisProcessAndIsRemoved) {
         tintora_backtrace = 1;
         char *line = nullptr;
         tintoraMessageFormat(&line, quor_MSG_INFO, nullptr, "the message");
-        _exit(line && std::string(line) == "the message" ? 0 : 1);
+        tintora_test::child_exit(line && std::string(line) == "the message" ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "GDB output:");
   EXPECT_EQ(read_file(dir.path() + "/script"),
@@ -295,7 +296,7 @@ TEST_F(BacktraceTest, ScriptThatCannotBeCreatedIsReported) {
         char *line = nullptr;
         tintoraMessageFormat(&line, quor_MSG_INFO, nullptr, "still formatted");
         setrlimit(RLIMIT_NOFILE, &saved);
-        _exit(line && std::string(line) == "still formatted" ? 0 : 1);
+        tintora_test::child_exit(line && std::string(line) == "still formatted" ? 0 : 1);
       },
       ::testing::ExitedWithCode(0),
       "tintora_core:[0-9]+ tintoraMessageFormat\\(\\) Could not open /tmp/tintora_gdb_temp\\.");

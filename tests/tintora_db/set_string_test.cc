@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/child_exit.hh"
 #include "internal/file_lock.hh"
 #include "tintora.h"
 #include "tintora_db/db_fixture.hh"
@@ -138,7 +139,7 @@ TEST_F(SetString, AWriterThatDiedHoldingTheLockNeitherBlocksNorLeavesItsTemporar
     tintora::FileLock lock(user_file().string());
     write_file(temporary_of(::getpid()), "{\"half\": ");
     ::raise(SIGKILL);  // dies holding the lock, in the middle of its write
-    ::_exit(1);
+    tintora_test::child_exit(1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(holder, &status, 0), holder);
@@ -179,7 +180,7 @@ TEST_F(SetString, ConcurrentWritersOfDistinctKeysLoseNoKey) {
         const std::string name = key("w" + std::to_string(writer) + "_" + std::to_string(i));
         failures += tintoraDBSetString(name.c_str(), tintoraSCOPE_USER, "set", nullptr) != 0;
       }
-      ::_exit(failures == 0 ? 0 : 1);
+      tintora_test::child_exit(failures == 0 ? 0 : 1);
     }
     writers.push_back(pid);
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "common/child_exit.hh"
 #include "tintora.h"
 #include "test_support.hh"
 
@@ -134,10 +135,10 @@ TEST_F(ReadFileTest, ReadsDevStdinFromAPipe) {
     ::close(fds[0]);
     for (size_t done = 0; done < content.size();) {
       const ssize_t n = ::write(fds[1], content.data() + done, content.size() - done);
-      if (n <= 0) ::_exit(1);
+      if (n <= 0) tintora_test::child_exit(1);
       done += static_cast<size_t>(n);
     }
-    ::_exit(0);
+    tintora_test::child_exit(0);
   }
   ::close(fds[1]);
   const int status = run_in_child([&] {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/child_exit.hh"
 #include "common/scratch_dir.hh"
 #include "tintora.h"
 
@@ -84,7 +85,7 @@ class ScopedEnvironment {
 inline int run_in_child(const std::function<int()> &body) {
   std::fflush(nullptr);
   const pid_t child = ::fork();
-  if (child == 0) ::_exit(body());
+  if (child == 0) tintora_test::child_exit(body());
   int status = 0;
   if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);

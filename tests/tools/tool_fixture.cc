@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/child_exit.hh"
+
 namespace tintora::tool_test {
 namespace {
 
@@ -98,13 +100,13 @@ int ToolTest::start(const std::vector<std::string> &args, const std::string &tag
     const int in = ::open(in_path.c_str(), O_RDONLY);
     const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || ::chdir(scratch_.c_str()) != 0) ::_exit(126);
+    if (in < 0 || out < 0 || err < 0 || ::chdir(scratch_.c_str()) != 0) tintora_test::child_exit(126);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
     ::alarm(kRunLimitSeconds);
     ::execve(argv[0], argv.data(), env.data());
-    ::_exit(127);
+    tintora_test::child_exit(127);
   }
   return pid;
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <string>
 
 #include "internal/symlinks.hh"
@@ -34,7 +35,12 @@ class FileLock {
       return;
     }
     // A writer killed while it held the lock left its temporary behind; it is ours to remove.
-    remove_orphaned_temporaries(file);
+    // Without the memory for that the lock is still held (and released by the destructor);
+    // the temporaries wait for the next writer.
+    try {
+      remove_orphaned_temporaries(file);
+    } catch (const std::bad_alloc &) {
+    }
   }
   ~FileLock() {
     if (fd_ >= 0) ::close(fd_);  // closing releases the flock

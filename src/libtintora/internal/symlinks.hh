@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,10 +70,10 @@ inline std::optional<std::string> resolve_links(const char *path) {
 // exist (yet), the path as links leave it.
 inline std::string canonical_file_path(const std::string &path) {
   const std::string file = resolve_links(path.c_str()).value_or(path);
-  char *directory = ::realpath(std::string(directory_of(file)).c_str(), nullptr);
+  const std::unique_ptr<char, void (*)(void *)> directory(
+      ::realpath(std::string(directory_of(file)).c_str(), nullptr), std::free);
   if (!directory) return file;
-  std::string canonical(directory);
-  std::free(directory);
+  std::string canonical(directory.get());
   if (canonical.back() != '/') canonical.push_back('/');
   canonical.append(final_name(file));
   return canonical;

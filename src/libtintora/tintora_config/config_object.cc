@@ -64,8 +64,11 @@ void release_config(tintoraConfig_s *config) {
 }
 
 void set_info(tintoraConfig_s &config, const char *info) {
+  // Without memory for the copy the object keeps the info it had.
+  char *copy = strdup(info);
+  if (!copy) return;
   std::free(config.info);
-  config.info = strdup(info);
+  config.info = copy;
 }
 
 }  // namespace tintora::config

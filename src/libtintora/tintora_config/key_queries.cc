@@ -60,6 +60,17 @@ const InstallPaths kInstallPaths[] = {
      "/var/cache/color/tintora/device_link", nullptr, nullptr},
 };
 
+// Copies text into slot i of list. A failed copy of a malloc list releases the list and gives
+// false: a list with an entry left out would be taken for all of them. A caller's allocator
+// comes without a release function: its list keeps the failed slot NULL, so that the caller
+// can still release what was made.
+bool copy_into(char **&list, size_t i, const char *text, tintoraAlloc_f alloc) {
+  if ((list[i] = strings::copy(text, or_malloc(alloc))) || (alloc && alloc != std::malloc))
+    return true;
+  strings::release(&list, static_cast<int>(i), nullptr);
+  return false;
+}
+
 }  // namespace
 
 KeyPaths key_paths(const tintoraConfig_s &config, const char *xpath, int levels) {
@@ -79,7 +90,12 @@ bool hand_out_names(const std::vector<std::string> &names, tintoraAlloc_f alloc,
       return false;
     }
     std::memset(array, 0, bytes);
-    for (size_t i = 0; i < names.size(); ++i) array[i] = strings::copy(names[i].c_str(), alloc);
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (!copy_into(*list, i, names[i].c_str(), alloc)) {
+        if (n) *n = 0;
+        return false;
+      }
+    }
   }
   if (n) *n = static_cast<int>(names.size());
   return true;
@@ -121,7 +137,7 @@ int strings_at(const tintoraConfig_s &config, char *const *xpaths, tintoraAlloc_
     status = node ? kFound : kNoNode;
     const char *text = node ? stored_text(*node) : nullptr;
     if (!text) continue;
-    if (texts) texts[found] = strings::copy(text, or_malloc(alloc));
+    if (texts && !copy_into(texts, static_cast<size_t>(found), text, alloc)) return kBadArguments;
     ++found;
   }
   if (values) *values = texts;

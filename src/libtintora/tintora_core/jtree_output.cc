@@ -83,11 +83,12 @@ class ListedPaths {
     std::free(paths_);
   }
 
-  // Keeps a copy of path; a path whose copy, or room for it, cannot be had is left out.
+  // Keeps a copy of path. Throws std::bad_alloc when the copy, or room for it, cannot be
+  // had: a list with a path left out would look complete.
   void add(const std::string &path) {
-    if (size_ == capacity_ && !grow()) return;
+    if (size_ == capacity_ && !grow()) throw std::bad_alloc();
     char *copy = copy_text(path);
-    if (!copy) return;
+    if (!copy) throw std::bad_alloc();
     paths_[size_++] = copy;
   }
 
@@ -354,7 +355,7 @@ void append_paths_to_list(const tintoraJValue &node, int levels, char ***list) {
   const std::string_view prefix = length ? (*list)[length - 1] : "";
   ListedPaths paths;
   collect_paths(&node, levels, prefix, paths);
-  if (!paths.empty()) paths.move_into(list);
+  if (!paths.empty() && !paths.move_into(list)) throw std::bad_alloc();
 }
 
 std::optional<std::string> to_json(const tintoraJValue &node, int indent) {

@@ -41,14 +41,15 @@ bool grow_by_one(T **&array, size_t count) {
   return true;
 }
 
+// The lost node is a new one, or the top of new nodes not yet joined to the tree.
 tintoraJValue *report_no_memory(tintoraJValue *lost_node) {
-  std::free(lost_node);
+  tintoraJTreeFree(lost_node);
   QUOR_TREE_REPORT(kGetValue, "could not allocate memory");
   return nullptr;
 }
 
 tintoraJValue *report_conversion_failed(tintoraJValue *lost_node) {
-  std::free(lost_node);
+  tintoraJTreeFree(lost_node);
   quor_message_p(quor_MSG_ERROR, nullptr, "Out of memory");
   return nullptr;
 }
@@ -197,15 +198,44 @@ tintoraJValue *find_child(tintoraJValue *parent, const Segment &segment) {
   return nullptr;
 }
 
-tintoraJValue *create_child(tintoraJValue &parent, const Segment &segment) {
-  tintoraJValue *node = new_null_node();
-  if (!node) return report_no_memory(nullptr);
+namespace {
+
+// Joins node (and what hangs below it) to parent as the child the segment names. On failure
+// node is released and parent is unchanged.
+tintoraJValue *join_child(tintoraJValue &parent, const Segment &segment, tintoraJValue *node) {
   if (segment.kind == SegmentKind::member) {
     return parent.type == tintoraJTypeObject ? append_member(parent, segment.text, node)
                                              : convert_to_object(parent, segment.text, node);
   }
   return parent.type == tintoraJTypeArray ? append_element(parent, node)
                                           : convert_to_array(parent, node);
+}
+
+// Makes the node that first_missing names below anchor, and below it the nodes of the
+// segments left in walker; returns the deepest. They are made apart from the tree and joined
+// to anchor last, so that running out of memory on the way leaves the tree as it was.
+tintoraJValue *create_path(tintoraJValue &anchor, const Segment &first_missing,
+                           SegmentWalker &walker) {
+  tintoraJValue *top = new_null_node();
+  if (!top) return report_no_memory(nullptr);
+  tintoraJValue *deepest = top;
+  Segment segment;
+  while (walker.next(segment)) {
+    deepest = create_child(*deepest, segment);
+    if (!deepest) {
+      tintoraJTreeFree(top);
+      return nullptr;
+    }
+  }
+  return join_child(anchor, first_missing, top) ? deepest : nullptr;
+}
+
+}  // namespace
+
+tintoraJValue *create_child(tintoraJValue &parent, const Segment &segment) {
+  tintoraJValue *node = new_null_node();
+  if (!node) return report_no_memory(nullptr);
+  return join_child(parent, segment, node);
 }
 
 tintoraJValue *resolve(tintoraJValue *root, std::string_view path, bool create) {
@@ -216,12 +246,9 @@ tintoraJValue *resolve(tintoraJValue *root, std::string_view path, bool create) 
   bool named_any = false;
   while (walker.next(segment)) {
     named_any = true;
-    tintoraJValue *parent = current;
-    current = find_child(parent, segment);
-    if (current) continue;
-    if (!create) return nullptr;
-    current = create_child(*parent, segment);
-    if (!current) return nullptr;
+    tintoraJValue *child = find_child(current, segment);
+    if (!child) return create ? create_path(*current, segment, walker) : nullptr;
+    current = child;
   }
   return named_any ? current : nullptr;
 }

@@ -92,7 +92,10 @@ char *search_empty_keyname(const char *parent_key_path, int scope) {
     // The parent path goes in as the database's key name: that is what callers have always
     // seen it hold, and messages about the database name it.
     unique_db db(new_db_from(parent_key_path, scope));
-    if (db) {
+    // Without the database the next index is not known: "[0]" would name a device that is
+    // there already.
+    if (!db) return nullptr;
+    {
       for (tintoraConfig_s *config : configs_of(*db)) {
         const tintoraJValue *node = jpath::find(config->quor, parent_key_path);
         if (!node) continue;

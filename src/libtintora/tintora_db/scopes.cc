@@ -1,8 +1,10 @@
 // Scopes, the growable pointer array and the loading of a scope's database files.
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "basedir_search/search.hh"
 #include "internal/alloc.hh"
@@ -124,13 +126,26 @@ tintoraDB_s *new_empty_db(const char *key_name, int scope) {
 
 namespace {
 
+// Throws std::bad_alloc when the step before ran out of memory: a database without the file
+// would answer as though the file held nothing.
+void fail_when_out_of_memory() {
+  if (errno == ENOMEM) throw std::bad_alloc();
+}
+
 // A configuration object of the file at path, labelled with the path; NULL when the file
 // cannot be read or parsed (the file and configuration functions report why).
 unique_config load_database_file(const std::string &path) {
-  if (!tintoraIsFileFull_(path.c_str(), "r")) return nullptr;
+  errno = 0;
+  if (!tintoraIsFileFull_(path.c_str(), "r")) {
+    fail_when_out_of_memory();
+    return nullptr;
+  }
   unique_text text(tintoraOpenFile(path.c_str(), nullptr));
+  if (!text) fail_when_out_of_memory();
   if (!text) return nullptr;
+  errno = 0;
   unique_config config(config::make_config(text.get()));
+  if (!config) fail_when_out_of_memory();
   if (config) config::set_info(*config, path.c_str());
   return config;
 }
@@ -163,7 +178,8 @@ int add_scope(tintoraDB_s &db, int scope) {
 }
 
 tintoraDB_s *new_db_from(const char *key_name, int scope) {
-  tintoraDB_s *db = new_empty_db(key_name, scope);
+  // Owned here until it is handed out: loading may run out of memory on the way.
+  unique_db db(new_empty_db(key_name, scope));
   if (!db) return nullptr;
   const unsigned choice = static_cast<unsigned>(scope);
   bool failed = false;
@@ -173,7 +189,7 @@ tintoraDB_s *new_db_from(const char *key_name, int scope) {
   if (failed)
     TN_REPORT_AS(tintoraLevelError, nullptr, "tintoraDB_NewFrom", "%s: %s %d",
                  _("Could not setup db objetc"), key_name ? key_name : "", scope);
-  return db;
+  return db.release();
 }
 
 void release_db(tintoraDB_s *&db) {

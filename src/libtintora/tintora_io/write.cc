@@ -12,6 +12,7 @@
 #include <climits>
 #include <ctime>
 #include <optional>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -136,12 +137,14 @@ class TemporaryFile {
 };
 
 // Makes the rename itself durable; a failure here loses nothing that is not on disk already.
-void sync_directory_of(const std::string &target) {
+// It comes after the rename, so running out of memory here must not fail the write.
+void sync_directory_of(const std::string &target) noexcept try {
   const std::string directory(directory_of(target));
   const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
+} catch (const std::bad_alloc &) {
 }
 
 // Replaces target with the bytes. On failure, error receives the errno of the failed step

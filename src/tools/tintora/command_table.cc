@@ -14,6 +14,8 @@ constexpr OptionSpec kAssignOptions[] = {
     kEdidOption, kConnectorOption, {"--install", true}, {"--force", false}};
 constexpr OptionSpec kKeyOptions[] = {{"--scope", true}};
 constexpr OptionSpec kKeyListOptions[] = {{"--scope", true}, {"--depth", true}};
+constexpr OptionSpec kGamutOptions[] = {kEdidOption,        kConnectorOption,  {"-o", true},
+                                        {"--output", true}, {"--json", false}, {"--xy", false}};
 
 constexpr Command kCommands[] = {
     {"list", "list [--class CLASS] [--json]", N_("list the devices, one line each"), kListOptions,
@@ -39,6 +41,9 @@ constexpr Command kCommands[] = {
      N_("print the path of the profile file a device names"), kDeviceOptions, profile_command},
     {"assign", "assign N|--edid FILE|--connector NAME [PROFILE] [--install FILE [--force]]",
      N_("give a device its profile, installing the file if asked"), kAssignOptions, assign_command},
+    {"gamut", "gamut N|--edid FILE|--connector NAME [-o FILE] [--xy] [--json]",
+     N_("draw a display's gamut as a chromaticity diagram and print its coverage"), kGamutOptions,
+     gamut_command},
     {"key get", "key get KEY [--scope user|system|all]", N_("print the value of a key"),
      kKeyOptions, key_get_command},
     {"key set", "key set KEY VALUE [--scope user|system]", N_("set a key to a string"), kKeyOptions,

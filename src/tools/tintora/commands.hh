@@ -37,5 +37,6 @@ int key_get_command(Run &run, const Arguments &arguments);
 int key_set_command(Run &run, const Arguments &arguments);
 int key_delete_command(Run &run, const Arguments &arguments);
 int key_list_command(Run &run, const Arguments &arguments);
+int gamut_command(Run &run, const Arguments &arguments);
 
 }  // namespace tintora::cli

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "internal/format_text.hh"
 #include "internal/i18n.hh"
 
 namespace tintora::gamut {
@@ -65,19 +66,16 @@ std::string percent_text(double percent) {
 
 std::string figures_text(const Figures &figures) {
   std::string text;
-  char line[256];
   const char *space = figures.plane == Plane::kUv1976 ? "CIE 1976 u'v'" : "CIE 1931 xy";
   for (std::size_t i = 0; i < kReferenceCount; ++i) {
+    const std::string name(kReferenceSpaces[i].name);
     // TRANSLATORS: a reference colour space's name and the share of it a display covers.
-    std::snprintf(line, sizeof line, _("%s: %s %% covered\n"),
-                  std::string(kReferenceSpaces[i].name).c_str(),
-                  percent_text(figures.coverage_percent[i]).c_str());
-    text += line;
+    text += format_text(_("%s: %s %% covered\n"), name.c_str(),
+                        percent_text(figures.coverage_percent[i]).c_str());
   }
   // TRANSLATORS: the display's area relative to sRGB's, then the diagram's name.
-  std::snprintf(line, sizeof line, _("area: %s %% of sRGB (in %s)\n"),
-                percent_text(figures.area_percent_of_srgb).c_str(), space);
-  text += line;
+  text += format_text(_("area: %s %% of sRGB (in %s)\n"),
+                      percent_text(figures.area_percent_of_srgb).c_str(), space);
   return text;
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "internal/format_text.hh"
 #include "internal/i18n.hh"
 #include "locus.hh"
 
@@ -304,17 +305,45 @@ void axes(std::string &svg, const Frame &frame) {
   svg += "</g>\n";
 }
 
-// A triangle drawn over a wider white line, so that it reads over any colour of the fill.
-void outlined_triangle(std::string &svg, const Frame &frame, const Triangle &xy,
-                       const std::string &id, const char *colour, double width,
-                       const char *dashes) {
-  const std::string d = triangle_path(frame, xy);
-  svg += "<g id=\"" + id + "\" fill=\"none\" stroke-linejoin=\"round\">";
-  svg += "<path d=\"" + d + "\" stroke=\"#ffffff\" stroke-opacity=\"0.85\" stroke-width=\"" +
-         num(width + 2.5) + "\"/>";
-  svg += "<path d=\"" + d + "\" stroke=\"" + colour + "\" stroke-width=\"" + num(width) + "\"";
+// A white line under a triangle, so that the triangle reads over any colour of the fill. The
+// halos of all triangles go under all their lines, so that no halo hides another's line.
+void triangle_halo(std::string &svg, const Frame &frame, const Triangle &xy, double width) {
+  svg +=
+      "<path d=\"" + triangle_path(frame, xy) + "\" stroke-width=\"" + num(width + 2.5) + "\"/>\n";
+}
+
+void triangle_line(std::string &svg, const Frame &frame, const Triangle &xy, const std::string &id,
+                   const char *colour, double width, const char *dashes) {
+  svg += "<path id=\"" + id + "\" d=\"" + triangle_path(frame, xy) + "\" fill=\"none\" stroke=\"" +
+         colour + "\" stroke-width=\"" + num(width) + "\" stroke-linejoin=\"round\"";
   if (dashes) svg += std::string(" stroke-dasharray=\"") + dashes + "\"";
-  svg += "/></g>\n";
+  svg += "/>\n";
+}
+
+constexpr double kReferenceWidth = 1.6;
+constexpr double kDeviceWidth = 2.4;
+constexpr double kProfileWidth = 2;
+
+// Every triangle: halos first, then the solid lines of the display and its profile, then the
+// dashed reference triangles over them, whose gaps let a solid line beneath them show.
+void triangles(std::string &svg, const Frame &frame, const Diagram &diagram) {
+  svg +=
+      "<g id=\"halos\" fill=\"none\" stroke=\"#ffffff\" stroke-opacity=\"0.85\" "
+      "stroke-linejoin=\"round\">\n";
+  for (const ColourSpace &space : kReferenceSpaces)
+    triangle_halo(svg, frame, space.primaries, kReferenceWidth);
+  if (diagram.profile) triangle_halo(svg, frame, diagram.profile->primaries, kProfileWidth);
+  if (diagram.device) triangle_halo(svg, frame, diagram.device->primaries, kDeviceWidth);
+  svg += "</g>\n";
+  if (diagram.profile)
+    triangle_line(svg, frame, diagram.profile->primaries, "profile", kProfileColour, kProfileWidth,
+                  nullptr);
+  if (diagram.device)
+    triangle_line(svg, frame, diagram.device->primaries, "device", kDeviceColour, kDeviceWidth,
+                  nullptr);
+  for (std::size_t i = 0; i < kReferenceCount; ++i)
+    triangle_line(svg, frame, kReferenceSpaces[i].primaries, "reference-" + std::to_string(i),
+                  kReferenceStyles[i].colour, kReferenceWidth, kReferenceStyles[i].dashes);
 }
 
 void white_marker(std::string &svg, Point px, const char *colour, bool cross) {
@@ -336,10 +365,7 @@ void white_marker(std::string &svg, Point px, const char *colour, bool cross) {
 // The reference triangles' names sit in rows near the frame's top, each joined to its
 // triangle's green primary (where the three differ most) by a thin line. The leftmost primary
 // gets the top row, so that no name crosses another triangle's line.
-void reference_triangles(std::string &svg, const Frame &frame) {
-  for (std::size_t i = 0; i < kReferenceCount; ++i)
-    outlined_triangle(svg, frame, kReferenceSpaces[i].primaries, "reference-" + std::to_string(i),
-                      kReferenceStyles[i].colour, 1.6, kReferenceStyles[i].dashes);
+void reference_labels(std::string &svg, const Frame &frame) {
   constexpr double kRowBaselines[kReferenceCount] = {52, 35, 18};  // below the frame's top
   for (std::size_t i = 0; i < kReferenceCount; ++i) {
     const Point green = frame.px_of_xy(kReferenceSpaces[i].primaries[1]);
@@ -421,11 +447,11 @@ void legend(std::string &svg, const Frame &frame, const Diagram &diagram) {
   }
   y += 14;
   if (diagram.device) {
-    legend_row(svg, left, y, kDeviceColour, 2.4, nullptr, _("its primaries (EDID)"));
+    legend_row(svg, left, y, kDeviceColour, kDeviceWidth, nullptr, _("its primaries (EDID)"));
     y += 24;
   }
   if (diagram.profile) {
-    legend_row(svg, left, y, kProfileColour, 2, nullptr, _("its profile"));
+    legend_row(svg, left, y, kProfileColour, kProfileWidth, nullptr, _("its profile"));
     y += 18;
     TextStyle small;
     small.size = 12;
@@ -459,25 +485,28 @@ void legend(std::string &svg, const Frame &frame, const Diagram &diagram) {
     white_marker(svg, {left + 17, y - 4}, kDeviceColour, true);
     text(svg, {left + 44, y}, _("the display's white point"), TextStyle{});
   }
+  y += 34;
+  TextStyle note;
+  note.size = 12;
+  note.fill = "#606060";
+  text(svg, {left, y}, _("Numbers on the locus: wavelengths in nm"), note);
   svg += "</g>\n";
 }
 
 std::string description(const Diagram &diagram) {
   const Figures &f = diagram.figures;
-  char buffer[1024];
-  // TRANSLATORS: the picture's description for screen readers: the display's name, the diagram's
-  // name, its coverage of sRGB, Display P3 and Adobe RGB (1998) and its area relative to sRGB.
-  std::snprintf(
-      buffer, sizeof buffer,
-      _("The colours %s can show, as a triangle in the %s chromaticity diagram, over "
-        "the spectral locus and the triangles of sRGB, Display P3 and Adobe RGB "
-        "(1998). It covers %s %% of sRGB, %s %% of Display P3 and %s %% of Adobe RGB "
-        "(1998); its area is %s %% of sRGB's."),
+  // TRANSLATORS: the picture's description for screen readers: the display's name, the
+  // diagram's name, its coverage of sRGB, Display P3 and Adobe RGB (1998) and its area
+  // relative to sRGB.
+  return format_text(
+      _("The colours %s can show, as a triangle in the %s chromaticity diagram, over the "
+        "spectral locus and the triangles of sRGB, Display P3 and Adobe RGB (1998). It covers "
+        "%s %% of sRGB, %s %% of Display P3 and %s %% of Adobe RGB (1998); its area is %s %% "
+        "of sRGB's."),
       diagram.device_name.c_str(),
       diagram.plane == Plane::kUv1976 ? "CIE 1976 u'v'" : "CIE 1931 xy",
       percent_text(f.coverage_percent[0]).c_str(), percent_text(f.coverage_percent[1]).c_str(),
       percent_text(f.coverage_percent[2]).c_str(), percent_text(f.area_percent_of_srgb).c_str());
-  return buffer;
 }
 
 }  // namespace
@@ -547,9 +576,8 @@ std::string diagram_svg(const Diagram &diagram) {
          "\" viewBox=\"0 0 " + std::to_string(size.width) + " " + std::to_string(size.height) +
          "\" role=\"img\" aria-labelledby=\"title desc\" "
          "font-family=\"DejaVu Sans, Verdana, Helvetica, Arial, sans-serif\">\n";
-  char title[512];
-  std::snprintf(title, sizeof title, _("Gamut of %s"), diagram.device_name.c_str());
-  svg += "<title id=\"title\">" + xml_escaped(title) + "</title>\n";
+  svg += "<title id=\"title\">" +
+         xml_escaped(format_text(_("Gamut of %s"), diagram.device_name.c_str())) + "</title>\n";
   svg += "<desc id=\"desc\">" + xml_escaped(description(diagram)) + "</desc>\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   TextStyle heading;
@@ -561,15 +589,10 @@ std::string diagram_svg(const Diagram &diagram) {
   axes(svg, frame);
   locus_fill(svg, frame);
   wavelength_ticks(svg, frame);
-  reference_triangles(svg, frame);
-  if (diagram.profile)
-    outlined_triangle(svg, frame, diagram.profile->primaries, "profile", kProfileColour, 2,
-                      nullptr);
-  if (diagram.device) {
-    outlined_triangle(svg, frame, diagram.device->primaries, "device", kDeviceColour, 2.4, nullptr);
-    if (diagram.device->white)
-      white_marker(svg, frame.px_of_xy(*diagram.device->white), kDeviceColour, true);
-  }
+  triangles(svg, frame, diagram);
+  reference_labels(svg, frame);
+  if (diagram.device && diagram.device->white)
+    white_marker(svg, frame.px_of_xy(*diagram.device->white), kDeviceColour, true);
   legend(svg, frame, diagram);
   svg += "</svg>\n";
   return svg;

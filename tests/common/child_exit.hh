@@ -1,0 +1,21 @@
+// Ends a forked child at once, as _exit does: no exit handlers, no destructors of objects the
+// child shares with its parent. A coverage build first writes the child's gcov counters, which
+// _exit would drop, so that code run only in children counts as run.
+#pragma once
+
+#include <unistd.h>
+
+#ifdef TINTORA_COVERAGE
+extern "C" void __gcov_dump(void);
+#endif
+
+namespace tintora_test {
+
+[[noreturn]] inline void child_exit(int status) {
+#ifdef TINTORA_COVERAGE
+  __gcov_dump();
+#endif
+  ::_exit(status);
+}
+
+}  // namespace tintora_test

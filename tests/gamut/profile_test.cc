@@ -1,0 +1,83 @@
+// The profile's triangle: the display's own primaries back from colorant tags that Little CMS
+// wrote adapted to D50, whichever way the profile records that adaptation.
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <string>
+
+#include "colorants.hh"
+
+namespace {
+
+using tintora::gamut::Point;
+
+// The bytes of a profile Little CMS writes.
+std::string saved(cmsHPROFILE profile) {
+  cmsUInt32Number size = 0;
+  std::string bytes;
+  if (cmsSaveProfileToMem(profile, nullptr, &size)) {
+    bytes.resize(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+  }
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+cmsHPROFILE rgb_profile(const cmsCIExyYTRIPLE &primaries, const cmsCIExyY &white) {
+  cmsToneCurve *gamma = cmsBuildGamma(nullptr, 2.2);
+  cmsToneCurve *curves[3] = {gamma, gamma, gamma};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsFreeToneCurve(gamma);
+  return profile;
+}
+
+constexpr cmsCIExyY kD65 = {0.3127, 0.3290, 1.0};
+constexpr cmsCIExyYTRIPLE kDisplayP3 = {{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
+
+void expect_primaries(const std::optional<tintora::gamut::Gamut> &gamut,
+                      const cmsCIExyYTRIPLE &want) {
+  ASSERT_TRUE(gamut);
+  const cmsCIExyY rows[3] = {want.Red, want.Green, want.Blue};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(gamut->primaries[i].x, rows[i].x, 5e-4) << "primary " << i;
+    EXPECT_NEAR(gamut->primaries[i].y, rows[i].y, 5e-4) << "primary " << i;
+  }
+  ASSERT_TRUE(gamut->white);
+  EXPECT_NEAR(gamut->white->x, kD65.x, 5e-4);
+  EXPECT_NEAR(gamut->white->y, kD65.y, 5e-4);
+}
+
+TEST(GamutProfile, ColorantsComeBackAsTheDisplaysPrimaries) {
+  // Little CMS's built-in sRGB profile and a Display P3 profile, both with a chad tag.
+  expect_primaries(tintora::gamut::profile_gamut(saved(cmsCreate_sRGBProfile())),
+                   {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}});
+  expect_primaries(tintora::gamut::profile_gamut(saved(rgb_profile(kDisplayP3, kD65))), kDisplayP3);
+  // An older profile: no chad tag, its media white point the display's own white.
+  cmsHPROFILE old = rgb_profile(kDisplayP3, kD65);
+  cmsSetProfileVersion(old, 2.1);
+  cmsWriteTag(old, cmsSigChromaticAdaptationTag, nullptr);
+  cmsCIEXYZ white;
+  cmsxyY2XYZ(&white, &kD65);
+  cmsWriteTag(old, cmsSigMediaWhitePointTag, &white);
+  const std::string bytes = saved(old);
+  cmsHPROFILE reread = cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size()));
+  ASSERT_TRUE(reread);
+  EXPECT_FALSE(cmsIsTag(reread, cmsSigChromaticAdaptationTag));
+  cmsCloseProfile(reread);
+  expect_primaries(tintora::gamut::profile_gamut(bytes), kDisplayP3);
+}
+
+TEST(GamutProfile, AnythingElseHasNoTriangle) {
+  EXPECT_FALSE(tintora::gamut::profile_gamut(""));
+  EXPECT_FALSE(tintora::gamut::profile_gamut(std::string(200, 'x')));
+  EXPECT_FALSE(tintora::gamut::profile_gamut(saved(cmsCreateLab4Profile(nullptr))));
+  cmsToneCurve *gamma = cmsBuildGamma(nullptr, 2.2);
+  EXPECT_FALSE(tintora::gamut::profile_gamut(saved(cmsCreateGrayProfile(cmsD50_xyY(), gamma))));
+  cmsFreeToneCurve(gamma);
+  // Every truncation of a good profile reads as none or as a triangle, never a crash.
+  const std::string whole = saved(cmsCreate_sRGBProfile());
+  for (size_t length = 0; length < whole.size(); length += 7)
+    (void)tintora::gamut::profile_gamut(std::string_view(whole).substr(0, length));
+}
+
+}  // namespace
