@@ -10,29 +10,7 @@ need_file "$completion" "the completion file"
 scratch_dir
 touch "$scratch/devices.json" "$scratch/device-notes.txt" "$scratch/other.json"
 
-# complete_line LINE: the sorted completions of LINE, cursor at its end, one per line.
-complete_line() {
-  bash --norc --noprofile -c '
-    . "$1" && . "$2" || exit 2
-    COMP_LINE=$3 COMP_POINT=${#3} COMP_TYPE=9 COMP_KEY=9
-    read -r -a COMP_WORDS <<<"$3"
-    [[ $3 == *" " ]] && COMP_WORDS+=("")
-    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    _tintora_device tintora_device "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
-    printf "%s\n" "${COMPREPLY[@]}" | sort' _ "$helpers" "$completion" "$1" </dev/null
-}
-
-failures=0
-expect() { # LINE EXPECTED...
-  local line=$1 got wanted
-  shift
-  got=$(complete_line "$line" | paste -sd' ')
-  wanted=$(printf '%s\n' "$@" | sort | paste -sd' ')
-  if [ "$got" != "$wanted" ]; then
-    echo "completing '$line': expected '$wanted', got '$got'" >&2
-    failures=$((failures + 1))
-  fi
-}
+completion_function=_tintora_device
 
 expect "tintora_device --s" --show-path
 expect "tintora_device --d" --db-file --device

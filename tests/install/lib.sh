@@ -5,6 +5,9 @@
 #   seed_user_database FILE  makes FILE the user's database below $scratch/config and
 #                            points XDG_CONFIG_HOME there
 #   check_listing JSON OUT   compares the output of examples/consumer with the devices of JSON
+#   expect LINE WORDS...     checks the bash completions of LINE (the completion file
+#                            $completion, its function $completion_function; counts
+#                            mismatches in $failures)
 set -euo pipefail
 
 fail() {
@@ -59,4 +62,29 @@ for pos, ((device_class, device), line) in enumerate(zip(expected, listed)):
                 sys.exit("line %d: %s=%r missing: %r" % (pos + 1, key, value, line))
 print("listing of %d devices matches" % len(expected))
 PY
+}
+
+# complete_line LINE: the sorted completions of LINE, cursor at its end, one per line.
+complete_line() {
+  bash --norc --noprofile -c '
+    . "$1" && . "$2" || exit 2
+    COMP_LINE=$4 COMP_POINT=${#4} COMP_TYPE=9 COMP_KEY=9
+    read -r -a COMP_WORDS <<<"$4"
+    [[ $4 == *" " ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    "$3" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    printf "%s\n" "${COMPREPLY[@]}" | sort' _ /usr/share/bash-completion/bash_completion \
+    "$completion" "$completion_function" "$1" </dev/null
+}
+
+failures=0
+expect() { # LINE EXPECTED...
+  local line=$1 got wanted
+  shift
+  got=$(complete_line "$line" | paste -sd' ')
+  wanted=$(printf '%s\n' "$@" | sort | paste -sd' ')
+  if [ "$got" != "$wanted" ]; then
+    echo "completing '$line': expected '$wanted', got '$got'" >&2
+    failures=$((failures + 1))
+  fi
 }

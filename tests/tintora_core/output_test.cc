@@ -13,6 +13,7 @@
 
 #include "common/json_corpus.hh"
 #include "internal/json_numbers.hh"
+#include "internal/json_text.hh"
 #include "jtree_test_support.hh"
 #include "tintora.h"
 
@@ -290,6 +291,41 @@ TEST_F(JTreeOutput, BytesThatBeginNoUtf8SequenceAreWrittenAsReplacementCharacter
   const std::string written = to_json(root.get());
   EXPECT_EQ(written, "[\"a\\ufffdb\",\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xa8\",\"\\ufffd\\ufffd\"]");
   EXPECT_NE(unique_jtree(tintoraJTreeParse(written.c_str(), nullptr, 0)), nullptr);
+}
+
+// The string writer reads a counted text (which may hold a NUL, written as \u0000) or a
+// NUL-terminated one (which ends there) through the same table; a sequence cut short by the end
+// of either is no sequence.
+TEST_F(JTreeOutput, StringWriterEscapesCountedAndTerminatedTextsAlike) {
+  struct Case {
+    std::string text;
+    std::string counted;     // written from the whole text
+    std::string terminated;  // written up to its first NUL
+  };
+  const Case cases[] = {
+      {"plain /text", R"("plain /text")", R"("plain /text")"},
+      {"q\"b\\s", R"("q\"b\\s")", R"("q\"b\\s")"},
+      {"\b\f\n\r\t\x01\x1f\x7f",
+       R"("\b\f\n\r\t\u0001\u001f)"
+       "\x7f\"",
+       R"("\b\f\n\r\t\u0001\u001f)"
+       "\x7f\""},
+      {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xa8", "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xa8\"",
+       "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xa8\""},
+      {"ab\xc3", R"("ab\ufffd")", R"("ab\ufffd")"},
+      {"\xe2\x82", R"("\ufffd\ufffd")", R"("\ufffd\ufffd")"},
+      {"\x80x\xf8", R"("\ufffdx\ufffd")", R"("\ufffdx\ufffd")"},
+      {std::string("a\0b", 3), R"("a\u0000b")", R"("a")"},
+      {std::string("\xc3\0\xa9", 3), R"("\ufffd\u0000\ufffd")", R"("\ufffd")"},
+      {"", R"("")", R"("")"},
+  };
+  for (const Case &c : cases) {
+    std::string counted, terminated;
+    tintora::append_json_string(counted, std::string_view(c.text));
+    tintora::append_json_string(terminated, c.text.c_str());
+    EXPECT_EQ(counted, c.counted) << c.text;
+    EXPECT_EQ(terminated, c.terminated) << c.text;
+  }
 }
 
 // ---- round trips -------------------------------------------------------------------------

@@ -69,6 +69,10 @@ void ToolTest::TearDown() {
   fs::remove_all(scratch_, ignored);
 }
 
+std::string ToolTest::program() const {
+  return TINTORA_DEVICE_PATH;
+}
+
 std::vector<std::string> ToolTest::environment() const {
   std::vector<std::string> env = {"HOME=" + home_, "XDG_CONFIG_HOME=" + config_home_,
                                   "XDG_CONFIG_DIRS=" + config_dirs_, "PATH=/usr/bin:/bin",
@@ -85,7 +89,7 @@ int ToolTest::start(const std::vector<std::string> &args, const std::string &tag
   const std::string err_path = scratch_ + "/" + tag + ".err";
   if (!file_exists(in_path)) write_file(in_path, "");
 
-  std::vector<std::string> argv_text = {TINTORA_DEVICE_PATH};
+  std::vector<std::string> argv_text = {program()};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char *> argv;
   for (std::string &arg : argv_text) argv.push_back(arg.data());

@@ -27,6 +27,9 @@ class ToolTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // The program the fixture runs: tintora_device here; suites of other tools override it.
+  virtual std::string program() const;
+
   // Runs the tool with args (argv[0] is the tool's path); stdin_text is its standard input.
   RunResult run(const std::vector<std::string> &args, const std::string &stdin_text = "") const;
   // Starts the tool without waiting for it; wait_for() collects it.
@@ -49,7 +52,7 @@ class ToolTest : public ::testing::Test {
   // The same for a text, such as the tool's standard output.
   std::string json_eval_text(const std::string &text, const std::string &expression) const;
 
-  std::vector<std::string> environment() const;
+  virtual std::vector<std::string> environment() const;
 
   std::string scratch_;
   std::string home_;

@@ -9,9 +9,10 @@
 
 namespace tintora {
 
-// From this size on the heap maps a block apart from all small blocks, so advice on its pages
-// concerns that block alone.
-inline constexpr size_t kHugePagesFrom = size_t{32} << 20;
+// From this size on a block filled from start to end takes advice. glibc maps blocks of this
+// size apart from the small ones unless a program raised its thresholds; advice on heap pages
+// does no harm either.
+inline constexpr size_t kHugePagesFrom = size_t{2} << 20;
 
 // Asks for huge pages in the whole 2 MiB units inside a block, whatever its size. Only
 // advice: where the system does not take it (transparent huge pages off), nothing changes.

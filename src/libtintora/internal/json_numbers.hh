@@ -66,7 +66,8 @@ inline bool is_json_number(std::string_view text) {
 // number: the short "%g" form when it reads back as exactly the same double, otherwise the
 // document's own spelling; nodes built without a source fall back to their integer or double
 // form.
-inline void append_number_reading_back(std::string &out, const tintoraJValue &number) {
+template <class Out>
+void append_number_reading_back(Out &out, const tintoraJValue &number) {
   const auto &n = number.u.number;
   if ((n.flags & tintoraJNumberDoubleValid) && std::isfinite(n.real)) {
     ShortNumberBuffer buffer;
@@ -149,7 +150,8 @@ inline SixDigitFit six_digit_fit(const char *source) {
 // Tree writer's rule as append_number_reading_back, sparing the "%g" round trip where the source
 // text alone decides. Relies on the node holding the double its source reads as, as parsed
 // nodes do.
-inline void append_parsed_number_reading_back(std::string &out, const tintoraJValue &number) {
+template <class Out>
+void append_parsed_number_reading_back(Out &out, const tintoraJValue &number) {
   const auto &n = number.u.number;
   if ((n.flags & tintoraJNumberDoubleValid) && n.source && std::isnormal(n.real)) {
     switch (six_digit_fit(n.source)) {
@@ -166,7 +168,8 @@ inline void append_parsed_number_reading_back(std::string &out, const tintoraJVa
 
 // Device text's rule: the number as the document spelled it. A spelling that is no JSON number
 // (the number was not parsed from JSON) falls back to the tree writer's rule.
-inline void append_number_as_spelled(std::string &out, const tintoraJValue &number) {
+template <class Out>
+void append_number_as_spelled(Out &out, const tintoraJValue &number) {
   const char *source = number.u.number.source;
   if (source && is_json_number(source))
     out.append(source);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/handles.hh"
 #include "tintora.h"
 
 namespace tintora::jtree {
@@ -30,9 +31,15 @@ std::vector<std::string> list_paths(const tintoraJValue &node, int levels, std::
 // as tintoraJTreeToPaths() documents; a list that cannot grow stays as it was.
 void append_paths_to_list(const tintoraJValue &node, int levels, char ***list);
 
-// node as indented JSON text, its lines indented from indent blanks; nothing (after a report)
+// A written JSON text: a malloc'd NUL-terminated block and its length.
+struct JsonText {
+  unique_text text;
+  size_t size = 0;
+};
+
+// node as indented JSON text, its lines indented from indent blanks; no text (after a report)
 // when the tree holds a node that has no JSON form. Throws std::bad_alloc.
-std::optional<std::string> to_json(const tintoraJValue &node, int indent);
+JsonText to_json(const tintoraJValue &node, int indent);
 
 // Appends node as to_json() writes it to the malloc'd text adopted (NULL: none yet), which it
 // takes over, and returns the text; NULL (adopted released) when the node has no JSON form.

@@ -1,9 +1,9 @@
 // Listing the paths below a node and writing a tree as indented JSON text.
 //
 // Both walk the tree with an explicit stack, so a tree of any depth is listed and written
-// without growing the C stack, and both cost time linear in their output: JSON text is built
-// in a small buffer and moved into the caller's malloc'd text, which grows by realloc; listed
-// paths are copied once each and the caller's list is rebuilt once.
+// without growing the C stack, and both cost time linear in their output: JSON text is written
+// straight into the caller's malloc'd text, which grows by realloc; listed paths are copied once
+// each and the caller's list is rebuilt once.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -186,8 +186,9 @@ struct WritingFrame {
   size_t next_child;
 };
 
-// A text built in one malloc block that grows with realloc: a large block then grows by
-// remapping its pages rather than by copying them, and goes to the C caller as it is.
+// A text written straight into one malloc block that grows with realloc: a large block then
+// grows by remapping its pages rather than by copying them, gets huge-page advice before its
+// new pages are first touched, and goes to the C caller as it is.
 class MallocText {
  public:
   // Takes over a malloc'd NUL-terminated text to append to (NULL: starts empty).
@@ -197,11 +198,24 @@ class MallocText {
   MallocText(const MallocText &) = delete;
   MallocText &operator=(const MallocText &) = delete;
 
-  void append(std::string_view bytes) {
-    if (bytes.size() > capacity_ - size_) grow(bytes.size());
-    std::memcpy(data_ + size_, bytes.data(), bytes.size());
-    size_ += bytes.size();
+  void append(const char *bytes, size_t length) {
+    if (length == 0) return;
+    if (length > capacity_ - size_) grow(length);
+    std::memcpy(data_ + size_, bytes, length);
+    size_ += length;
   }
+  void append(std::string_view bytes) { append(bytes.data(), bytes.size()); }
+  void push_back(char c) {
+    if (size_ == capacity_) grow(1);
+    data_[size_++] = c;
+  }
+  void append_blanks(size_t count) {
+    if (count > capacity_ - size_) grow(count);
+    std::memset(data_ + size_, ' ', count);
+    size_ += count;
+  }
+
+  size_t size() const { return size_; }
 
   // The NUL-terminated text in an exactly sized block, now the caller's.
   char *release() {
@@ -216,7 +230,7 @@ class MallocText {
  private:
   // Makes room for more bytes and the final NUL, at least doubling the block.
   void grow(size_t more) {
-    const size_t capacity = std::max(2 * capacity_, size_ + more) + 1;
+    const size_t capacity = std::max({2 * capacity_, size_ + more, kFirstCapacity}) + 1;
     char *grown = static_cast<char *>(std::realloc(data_, capacity));
     if (!grown) throw std::bad_alloc();
     data_ = grown;
@@ -224,27 +238,21 @@ class MallocText {
     advise_huge_pages(grown, capacity);
   }
 
+  static constexpr size_t kFirstCapacity = 4096;
+
   char *data_;
   size_t size_;
   size_t capacity_;  // bytes of text the block holds, not counting the final NUL
 };
 
-// Writes a tree as JSON text: the pieces are put together in a small buffer that stays in the
-// cache, which moves into the result text (a MallocText or a std::string) whenever it fills.
-template <class Text>
+// Writes a tree as JSON text straight into the result text.
 class JsonWriter {
  public:
-  JsonWriter(Text &text, int base_indent) : text_(text), base_indent_(base_indent) {
-    out_.reserve(2 * kBufferSize);
-  }
+  JsonWriter(MallocText &text, int base_indent) : out_(text), base_indent_(base_indent) {}
 
   WriteStatus write(const tintoraJValue &root) {
     WriteStatus status = open_value(root);
-    while (status == WriteStatus::ok && !stack_.empty()) {
-      status = step();
-      if (out_.size() >= kBufferSize) flush();
-    }
-    flush();
+    while (status == WriteStatus::ok && !stack_.empty()) status = step();
     return status;
   }
 
@@ -293,7 +301,7 @@ class JsonWriter {
   void new_line(size_t depth) {
     out_.push_back('\n');
     const long blanks = static_cast<long>(base_indent_) + 2 * static_cast<long>(depth);
-    if (blanks > 0) out_.append(static_cast<size_t>(blanks), ' ');
+    if (blanks > 0) out_.append_blanks(static_cast<size_t>(blanks));
   }
 
   // Writes the next piece of the innermost open container.
@@ -324,19 +332,11 @@ class JsonWriter {
     }
     new_line(depth);
     append_json_string(out_, key);
-    out_.append(": ");
+    out_.append(": ", 2);
     return open_child(children ? children[i] : nullptr);  // frame is invalid from here
   }
 
-  void flush() {
-    text_.append(out_);
-    out_.clear();
-  }
-
-  static constexpr size_t kBufferSize = 64 * 1024;
-
-  Text &text_;
-  std::string out_;
+  MallocText &out_;
   const int base_indent_;
   std::vector<WritingFrame> stack_;
 };
@@ -358,16 +358,17 @@ void append_paths_to_list(const tintoraJValue &node, int levels, char ***list) {
   if (!paths.empty() && !paths.move_into(list)) throw std::bad_alloc();
 }
 
-std::optional<std::string> to_json(const tintoraJValue &node, int indent) {
-  std::string text;
-  JsonWriter<std::string> writer(text, indent);
-  if (writer.write(node) != WriteStatus::ok) return std::nullopt;
-  return text;
+JsonText to_json(const tintoraJValue &node, int indent) {
+  MallocText text(nullptr);
+  JsonWriter writer(text, indent);
+  if (writer.write(node) != WriteStatus::ok) return {};
+  const size_t size = text.size();
+  return {unique_text(text.release()), size};
 }
 
 char *append_json(char *adopted, const tintoraJValue &node, int indent) {
   MallocText text(adopted);
-  JsonWriter<MallocText> writer(text, indent);
+  JsonWriter writer(text, indent);
   // A node that cannot be written is reported where it was met.
   return writer.write(node) == WriteStatus::ok ? text.release() : nullptr;
 }

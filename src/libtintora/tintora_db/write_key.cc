@@ -187,17 +187,17 @@ int edit_and_write(const std::string &file, const SetRequest &request) {
     return 1;
   }
 
-  const std::optional<std::string> json_text = jtree::to_json(*root, 0);
-  if (!json_text) {
+  const jtree::JsonText json_text = jtree::to_json(*root, 0);
+  if (!json_text.text) {
     report(context, _("No JSON obtained for"), request);
     return 1;
   }
-  const size_t length = json_text->size();
+  const size_t length = json_text.size;
   if (length == 0) {
     report(context, _("No JSON content obtained for"), request);
     return 1;
   }
-  if (tintoraWriteFile(file.c_str(), json_text->data(), length) != length) {
+  if (tintoraWriteFile(file.c_str(), json_text.text.get(), length) != length) {
     TN_REPORT_AS(tintoraLevelError, context, kReporter, "%s [%s]/%s", _("Writing failed for"),
                  file.c_str(), scope_text(request.scope));
     return 1;

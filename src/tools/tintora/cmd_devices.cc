@@ -4,6 +4,8 @@
 
 #include "commands.hh"
 #include "devices.hh"
+#include "internal/device_database.hh"
+#include "internal/handles.hh"
 #include "internal/format_text.hh"
 #include "internal/i18n.hh"
 #include "internal/json_text.hh"
@@ -79,19 +81,33 @@ std::vector<int> positions_of_class(const Database &database, const char *device
   return positions;
 }
 
-// The JSON object of the KEY=VALUE pairs of find; throws UsageError for a word without '='.
+// The JSON object of the pairs of find: KEY=TEXT matches a value whose text is TEXT,
+// KEY:=JSON one that is that JSON value (true, null, an object ...). Throws UsageError for a
+// word that is no pair, or a value after := that is no JSON.
 std::string match_object(const std::vector<std::string_view> &pairs) {
   std::string json = "{";
   for (const std::string_view pair : pairs) {
+    const std::string text(pair);
     const size_t equals = pair.find('=');
-    if (equals == std::string_view::npos || equals == 0) {
-      const std::string text(pair);
+    const bool raw = equals != std::string_view::npos && equals > 0 && pair[equals - 1] == ':';
+    const size_t key_end = raw ? equals - 1 : equals;
+    if (equals == std::string_view::npos || key_end == 0)
       throw UsageError{format_text(_("'%s' is no KEY=VALUE pair"), text.c_str())};
+    const std::string value(pair.substr(equals + 1));
+    std::string problem;
+    if (raw) {
+      const unique_jtree parsed(parse_document(value.c_str(), problem));
+      if (!parsed)
+        throw UsageError{format_text(_("the value of '%s' is no JSON value (%s)"), text.c_str(),
+                                     problem.c_str())};
     }
     if (json.size() > 1) json += ", ";
-    append_json_string(json, pair.substr(0, equals));
+    append_json_string(json, pair.substr(0, key_end));
     json += ": ";
-    append_json_string(json, pair.substr(equals + 1));
+    if (raw)
+      json += value;
+    else
+      append_json_string(json, value);
   }
   return json + "}";
 }

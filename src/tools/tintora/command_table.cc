@@ -22,7 +22,7 @@ constexpr Command kCommands[] = {
      list_command},
     {"show", "show N|--edid FILE|--connector NAME [--json]", N_("show every member of a device"),
      kShowOptions, show_command},
-    {"find", "find KEY=VALUE... [--class CLASS] [--json]",
+    {"find", "find KEY=TEXT|KEY:=JSON... [--class CLASS] [--json]",
      N_("list the devices whose members match all pairs"), kFindOptions, find_command},
     {"set", "set N|--edid FILE|--connector NAME KEY=TEXT|KEY:=JSON...",
      N_("set members of a device (= a string, := a JSON value)"), kDeviceOptions, set_command},

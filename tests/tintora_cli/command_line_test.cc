@@ -1,0 +1,129 @@
+// The command line itself: usage errors end with 2, a one-line reason and the command's
+// synopsis (never the whole manual); help and version; translated messages.
+#include <gtest/gtest.h>
+
+#include "cli_fixture.hh"
+#include "tintora.h"
+
+namespace tintora_test::cli {
+namespace {
+
+int line_count(const std::string &text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+class CommandLine : public CliTest {};
+
+struct UsageCase {
+  std::vector<std::string> args;
+  std::string reason;  // what the first line names
+  std::string synopsis;
+};
+
+TEST_F(CommandLine, WrongUsageEndsWithTwoAReasonAndTheSynopsis) {
+  put_user_db(database_text(R"("monitor": [{"model": "M"}])"));
+  const UsageCase cases[] = {
+      {{}, "no command given", "COMMAND"},
+      {{"frob"}, "'frob' is no tintora command", "COMMAND"},
+      {{"--frob", "list"}, "unknown option '--frob'", "COMMAND"},
+      {{"--db-file"}, "'--db-file' needs a value", "COMMAND"},
+      {{"--db-file=", "list"}, "'--db-file' needs a file name", "COMMAND"},
+      {{"--db-file", "x", "--system", "list"}, "exclude each other", "COMMAND"},
+      {{"list", "--bogus"}, "unknown option '--bogus'", "tintora list"},
+      {{"list", "extra"}, "unexpected argument 'extra'", "tintora list"},
+      {{"list", "--class", "toaster"}, "unknown device class 'toaster'", "tintora list"},
+      {{"list", "--json=yes"}, "takes no value", "tintora list"},
+      {{"list", "--class"}, "'--class' needs a value", "tintora list"},
+      {{"show"}, "no device given", "tintora show"},
+      {{"show", "x"}, "'x' is no device position", "tintora show"},
+      {{"show", "-1"}, "'-1' is no device position", "tintora show"},
+      {{"show", "0", "1"}, "unexpected argument '1'", "tintora show"},
+      {{"show", "--edid", "a", "--connector", "b"}, "exclude each other", "tintora show"},
+      {{"find"}, "an argument is missing", "tintora find"},
+      {{"find", "model"}, "'model' is no KEY=VALUE pair", "tintora find"},
+      {{"find", "hdr:=yes"}, "the value of 'hdr:=yes' is no JSON value", "tintora find"},
+      {{"set", "0"}, "nothing to set", "tintora set"},
+      {{"set", "0", "model"}, "neither KEY=TEXT nor KEY:=JSON", "tintora set"},
+      {{"set", "0", "=x"}, "neither KEY=TEXT nor KEY:=JSON", "tintora set"},
+      {{"set", "0", "gamma:=2,2"}, "the value of 'gamma:=2,2' is no JSON value", "tintora set"},
+      {{"set", "0", "gamma:="}, "the value of 'gamma:=' is no JSON value", "tintora set"},
+      {{"unset", "0"}, "nothing to unset", "tintora unset"},
+      {{"remove", "0", "1"}, "unexpected argument '1'", "tintora remove"},
+      {{"assign", "0"}, "no profile given", "tintora assign"},
+      {{"assign", "0", "a.icc", "--force"}, "--force goes with --install", "tintora assign"},
+      {{"assign", "0", "../a.icc", "--install", "x"},
+       "no file name for a profile",
+       "tintora assign"},
+      {{"key"}, "'key' is no tintora command", "key get|set|delete|list"},
+      {{"key", "frob"}, "'key' is no tintora command", "key get|set|delete|list"},
+      {{"key", "get"}, "an argument is missing", "tintora key get"},
+      {{"key", "set", "a"}, "an argument is missing", "tintora key set"},
+      {{"key", "set", "a", "b", "--scope", "all"},
+       "--scope takes user or system",
+       "tintora key set"},
+      {{"key", "get", "a", "--scope", "everyone"},
+       "--scope takes user, system or all",
+       "tintora key get"},
+      {{"key", "list", "--depth", "x"}, "--depth takes a number", "tintora key list"},
+  };
+  const std::string before = read_file(user_db());
+  for (const UsageCase &c : cases) {
+    const RunResult result = run(c.args);
+    std::string shown;
+    for (const std::string &arg : c.args) shown += " " + arg;
+    SCOPED_TRACE("tintora" + shown);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(line_count(result.err), 2) << result.err;
+    EXPECT_TRUE(result.err.starts_with("tintora: ")) << result.err;
+    EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("\nusage: "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(c.synopsis), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(read_file(user_db()), before);
+}
+
+TEST_F(CommandLine, HelpListsEveryCommandAndEachCommandHasItsOwn) {
+  const RunResult help = run({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char *command :
+       {"list", "show", "find", "set", "unset", "remove", "monitors", "add-monitor", "profile",
+        "assign", "key get", "key set", "key delete", "key list"})
+    EXPECT_NE(help.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+  const RunResult show = run({"show", "--help"});
+  EXPECT_EQ(show.exit_code, 0);
+  EXPECT_TRUE(show.out.starts_with("usage: tintora show N|--edid FILE|--connector NAME"))
+      << show.out;
+  EXPECT_EQ(run({"key", "list", "-h"}).exit_code, 0);
+  const RunResult version = run({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "tintora " + std::to_string(tintoraVersion() / 10000) + "." +
+                             std::to_string(tintoraVersion() / 100 % 100) + "." +
+                             std::to_string(tintoraVersion() % 100) + "\n");
+}
+
+TEST_F(CommandLine, OptionValuesMayFollowAnEqualsSignAndDashesEndOptions) {
+  put_user_db(database_text(R"("monitor": [{"model": "M"}], "printer": [{"model": "P"}])"));
+  const RunResult joined = run({"list", "--class=printer"});
+  EXPECT_EQ(joined.exit_code, 0);
+  EXPECT_NE(joined.out.find("printer"), std::string::npos);
+  EXPECT_EQ(joined.out.find("monitor"), std::string::npos);
+  // After "--" a word that looks like an option is a value.
+  EXPECT_EQ(run({"set", "0", "--", "--note=dash"}).exit_code, 0);
+  EXPECT_STREQ(json_string_value(json_at(user_database().get(),
+                                         "org/zephyrane/tintora/device/monitor/[0]/--note")),
+               "dash");
+}
+
+TEST_F(CommandLine, MessagesAreTranslated) {
+  language_ = "de_DE.UTF-8";
+  const RunResult result = run({"show", "x"});
+  if (result.err.find("no device position") != std::string::npos)
+    GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed (scripts/test makes it)";
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_NE(result.err.find("'x' ist keine Geräteposition"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("Aufruf: tintora show"), std::string::npos) << result.err;
+}
+
+}  // namespace
+}  // namespace tintora_test::cli

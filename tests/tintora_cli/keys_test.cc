@@ -1,0 +1,93 @@
+// The key commands over the user's and the system's database.
+#include <gtest/gtest.h>
+
+#include "cli_fixture.hh"
+
+namespace tintora_test::cli {
+namespace {
+
+class Keys : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    put_user_db(R"({"org": {"zephyrane": {"tintora": {"settings": {"intent": "perceptual",
+                     "gamma": 2.2}}}}})");
+    write_file(system_db(),
+               R"({"org": {"zephyrane": {"tintora": {"settings": {"intent": "saturation",
+                     "black_point": "on"}}}}})");
+  }
+  static constexpr const char *kSettings = "org/zephyrane/tintora/settings";
+  std::string key(const char *name) const { return std::string(kSettings) + "/" + name; }
+};
+
+TEST_F(Keys, GetReadsTheUsersDatabaseBeforeTheSystems) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"key", "get", key("intent")}, 0, "perceptual\n"},
+      {{"key", "get", key("black_point")}, 0, "on\n"},
+      {{"key", "get", key("gamma")}, 0, "2.2\n"},
+      {{"key", "get", key("intent"), "--scope", "system"}, 0, "saturation\n"},
+      {{"--system", "key", "get", key("intent")}, 0, "saturation\n"},
+      {{"key", "get", key("black_point"), "--scope", "user"}, 1, ""},
+      {{"key", "get", key("nothing")}, 1, ""},
+      {{"key", "get", kSettings}, 1, ""},  // an object holds no text
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const RunResult result = run(c.args);
+    EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
+    EXPECT_EQ(result.out, c.out);
+  }
+}
+
+TEST_F(Keys, ListMergesTheScopes) {
+  const RunResult all = run({"key", "list", kSettings});
+  EXPECT_EQ(all.exit_code, 0) << all.err;
+  EXPECT_EQ(all.out, key("intent") + "\n" + key("gamma") + "\n" + key("black_point") + "\n");
+  const RunResult user = run({"key", "list", kSettings, "--scope=user"});
+  EXPECT_EQ(user.out, key("intent") + "\n" + key("gamma") + "\n");
+  const RunResult shallow = run({"key", "list", "--depth", "2"});
+  EXPECT_EQ(shallow.out, "org/zephyrane\norg/zephyrane/tintora\n");
+  EXPECT_EQ(run({"key", "list", "org/none"}).exit_code, 1);
+}
+
+TEST_F(Keys, SetAndDeleteWriteTheUsersDatabaseAndKeepTheRest) {
+  ASSERT_EQ(run({"key", "set", key("intent"), "relative"}).exit_code, 0);
+  ASSERT_EQ(run({"key", "set", key("new/deep"), "x"}).exit_code, 0);
+  Json db = user_database();
+  EXPECT_STREQ(json_string_value(json_at(db.get(), key("intent"))), "relative");
+  EXPECT_STREQ(json_string_value(json_at(db.get(), key("new/deep"))), "x");
+  EXPECT_DOUBLE_EQ(json_real_value(json_at(db.get(), key("gamma"))), 2.2);
+  EXPECT_STREQ(json_string_value(json_at(parse_json(read_file(system_db())).get(), key("intent"))),
+               "saturation");
+
+  ASSERT_EQ(run({"key", "delete", key("intent")}).exit_code, 0);
+  EXPECT_EQ(json_at(user_database().get(), key("intent")), nullptr);
+  // The system's value shows through now.
+  EXPECT_EQ(run({"key", "get", key("intent")}).out, "saturation\n");
+  const std::string before = read_file(user_db());
+  const RunResult missing = run({"key", "delete", key("intent")});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.err.find("no key " + key("intent")), std::string::npos) << missing.err;
+  EXPECT_EQ(read_file(user_db()), before);
+
+  ASSERT_EQ(run({"key", "set", key("black_point"), "off", "--scope", "system"}).exit_code, 0);
+  EXPECT_EQ(run({"key", "get", key("black_point")}).out, "off\n");
+}
+
+TEST_F(Keys, ABrokenSystemDatabaseFailsTheReadsThatWouldUseIt) {
+  write_file(system_db(), "{broken");
+  const RunResult all = run({"key", "get", key("intent")});
+  EXPECT_EQ(all.exit_code, 1);
+  EXPECT_NE(all.err.find("cannot use the database " + system_db()), std::string::npos) << all.err;
+  EXPECT_EQ(run({"key", "get", key("intent"), "--scope", "user"}).out, "perceptual\n");
+  EXPECT_EQ(run({"key", "set", key("intent"), "x", "--scope", "system"}).exit_code, 1);
+  EXPECT_EQ(read_file(system_db()), "{broken");
+}
+
+}  // namespace
+}  // namespace tintora_test::cli

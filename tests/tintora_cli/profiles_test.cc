@@ -1,0 +1,126 @@
+// Profiles: installing a file into the user's ICC directory, giving it to a device, and
+// finding the file a device names along the ICC directories. The profiles are written by the
+// project's Little CMS program.
+#include <gtest/gtest.h>
+
+#include "cli_fixture.hh"
+
+namespace tintora_test::cli {
+namespace {
+
+class Profiles : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    put_user_db(database_text(R"("monitor": [{"model": "M"}], "printer": [{"model": "P"}])"));
+    display_ = make_profile(scratch("in/TD24.icc"), "Test display");
+    printer_ = make_profile(scratch("in/glossy.icc"), "Test printer", true);
+  }
+  std::string profile_name(int position) const {
+    const char *device[] = {"monitor/[0]", "printer/[0]"};
+    const Json db = user_database();
+    const char *name =
+        json_string_value(json_at(db.get(), std::string("org/zephyrane/tintora/device/") +
+                                                device[position] + "/profile_name"));
+    return name ? name : "";
+  }
+  std::string display_, printer_;
+};
+
+TEST_F(Profiles, AssignInstallsTheFileAndProfileFindsIt) {
+  const RunResult assigned = run({"assign", "0", "--install", display_});
+  ASSERT_EQ(assigned.exit_code, 0) << assigned.err;
+  EXPECT_EQ(assigned.err.find("warning"), std::string::npos) << assigned.err;
+  const std::string installed = user_icc_dir() + "/TD24.icc";
+  EXPECT_EQ(read_file(installed), read_file(display_));
+  EXPECT_EQ(profile_name(0), "TD24.icc");
+
+  const RunResult found = run({"profile", "0"});
+  EXPECT_EQ(found.exit_code, 0) << found.err;
+  EXPECT_EQ(found.out, installed + "\tTest display\n");
+  EXPECT_NE(run({"show", "0"}).out.find("profile file: " + installed + " (Test display)\n"),
+            std::string::npos);
+
+  // The same file again is kept; another one of that name only with --force.
+  const RunResult same = run({"assign", "0", "--install", display_});
+  EXPECT_EQ(same.exit_code, 0);
+  EXPECT_NE(same.err.find("installed as " + installed + " already"), std::string::npos);
+  const std::string other = make_profile(scratch("other/TD24.icc"), "Other display");
+  const RunResult refused = run({"assign", "0", "--install", other});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("a different profile is installed as " + installed), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(read_file(installed), read_file(display_));
+  EXPECT_EQ(run({"assign", "0", "--install", other, "--force"}).exit_code, 0);
+  EXPECT_EQ(read_file(installed), read_file(other));
+  EXPECT_EQ(run({"profile", "0"}).out, installed + "\tOther display\n");
+
+  // Installed under a name of its own.
+  EXPECT_EQ(run({"assign", "1", "Shop-Glossy.icc", "--install", printer_}).exit_code, 0);
+  EXPECT_EQ(read_file(user_icc_dir() + "/Shop-Glossy.icc"), read_file(printer_));
+  EXPECT_EQ(profile_name(1), "Shop-Glossy.icc");
+}
+
+TEST_F(Profiles, AFileThatIsNoProfileIsRefused) {
+  write_file(scratch("fake.icc"), std::string(200, 'x'));
+  const std::string before = read_file(user_db());
+  for (const std::string &file : {scratch("fake.icc"), user_db()}) {
+    const RunResult result = run({"assign", "0", "--install", file});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find(file + " is no ICC profile; nothing was changed"), std::string::npos)
+        << result.err;
+  }
+  EXPECT_EQ(read_file(user_db()), before);
+  EXPECT_FALSE(file_exists(user_icc_dir() + "/fake.icc"));
+}
+
+TEST_F(Profiles, AProfileOfAnotherClassIsAssignedWithAWarning) {
+  const RunResult printer_for_monitor = run({"assign", "0", "--install", printer_});
+  EXPECT_EQ(printer_for_monitor.exit_code, 0);
+  EXPECT_NE(printer_for_monitor.err.find("warning: " + printer_ +
+                                         " is a profile of class output (printer), but device 0 "
+                                         "is a monitor"),
+            std::string::npos)
+      << printer_for_monitor.err;
+  EXPECT_EQ(profile_name(0), "glossy.icc");
+  // Assigned by name only, the installed file is checked too.
+  const RunResult display_for_printer = run({"assign", "1", "TD24.icc"});
+  EXPECT_EQ(display_for_printer.exit_code, 0);
+  EXPECT_NE(display_for_printer.err.find("warning: TD24.icc is in no ICC directory yet"),
+            std::string::npos)
+      << display_for_printer.err;
+  ASSERT_EQ(run({"assign", "0", "--install", display_}).exit_code, 0);
+  const RunResult checked = run({"assign", "1", "TD24.icc"});
+  EXPECT_NE(checked.err.find("is a profile of class display, but device 1 is a printer"),
+            std::string::npos)
+      << checked.err;
+  EXPECT_EQ(profile_name(1), "TD24.icc");
+}
+
+TEST_F(Profiles, TheUsersDirectoryComesBeforeTheSystems) {
+  ASSERT_EQ(run({"assign", "0", "Shared.icc"}).exit_code, 0);
+  const std::string system_copy = make_profile(system_icc_dir() + "/Shared.icc", "System copy");
+  EXPECT_EQ(run({"profile", "0"}).out, system_copy + "\tSystem copy\n");
+  const std::string user_copy = make_profile(user_icc_dir() + "/Shared.icc", "User copy");
+  EXPECT_EQ(run({"profile", "0"}).out, user_copy + "\tUser copy\n");
+  // A name with glob characters names only itself.
+  make_profile(user_icc_dir() + "/a1.icc", "A1");
+  ASSERT_EQ(run({"assign", "0", "a?.icc"}).exit_code, 0);
+  EXPECT_EQ(run({"profile", "0"}).exit_code, 1);
+}
+
+TEST_F(Profiles, ProfileFailsWithoutANameOrAFile) {
+  const RunResult unnamed = run({"profile", "0"});
+  EXPECT_EQ(unnamed.exit_code, 1);
+  EXPECT_NE(unnamed.err.find("device 0 names no profile"), std::string::npos) << unnamed.err;
+  ASSERT_EQ(run({"assign", "0", "Nowhere.icc"}).exit_code, 0);
+  const RunResult missing = run({"profile", "0"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.err.find("the profile Nowhere.icc of device 0 is in no ICC directory"),
+            std::string::npos)
+      << missing.err;
+  EXPECT_EQ(missing.out, "");
+}
+
+}  // namespace
+}  // namespace tintora_test::cli
