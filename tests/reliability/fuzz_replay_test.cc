@@ -85,10 +85,10 @@ std::vector<Input> seed_inputs(const std::string &target) {
   }
   if (target == "edid_decode") {
     for (const fs::path &file : files_in(kFuzzDir / "seeds" / "edid"))
-      inputs.push_back({file, read_bytes(file)});
+      inputs.push_back({file, tintora::test::read_file(file)});
     for (const fs::path &file :
          files_in(TINTORA_EDID_DIR, [](const fs::path &p) { return p.extension() == ".bin"; }))
-      inputs.push_back({file, read_bytes(file)});
+      inputs.push_back({file, tintora::test::read_file(file)});
     return inputs;
   }
   for (const fs::path &file : seed_documents()) {
