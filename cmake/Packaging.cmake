@@ -9,9 +9,11 @@
 #                   its own, as it alone needs Little CMS)
 #   python3-tintora the Python package tintora (when it is built)
 #
-# Packages install below CMAKE_INSTALL_PREFIX, the prefix the build was configured for, so
-# that the paths compiled into the library (the catalogue directory) hold in the package
-# too. For distribution packages configure with -DCMAKE_INSTALL_PREFIX=/usr.
+# Packages install below /usr, as Debian's policy wants, whatever prefix the build was
+# configured for (/usr/local by default, which belongs to the local administrator and not to
+# dpkg). Every install destination is relative to the prefix, the tools find the library
+# through their relative RUNPATH, and the library finds the catalogues beside itself when
+# the configured catalogue directory holds none, so the packaged files work from /usr.
 
 if(TINTORA_BUILD_TOOLS)
   install(FILES ${PROJECT_SOURCE_DIR}/completion/tintora_device
@@ -27,7 +29,20 @@ set(CPACK_PACKAGE_VENDOR "Tintora developers")
 set(CPACK_PACKAGE_CONTACT "Tintora developers <tintora@localhost>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The Python package goes where the interpreter of /usr looks for packages, which is not
+# where the build's prefix may put it (lib/python3.X/dist-packages for /usr/local on
+# Debian): a script moves it in cpack's staging directory.
+if(TARGET tintora_python)
+  tintora_python_dir_below(/usr TINTORA_DEB_PYTHON_DIR)
+  if(NOT TINTORA_DEB_PYTHON_DIR STREQUAL TINTORA_PYTHON_INSTALL_DIR)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/move_python_package.cmake.in
+                   ${PROJECT_BINARY_DIR}/move_python_package.cmake @ONLY)
+    set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/move_python_package.cmake)
+  endif()
+else()
+  set(TINTORA_DEB_PYTHON_DIR "")
+endif()
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_GENERATOR DEB)
 set(CPACK_SOURCE_GENERATOR TGZ)
