@@ -55,11 +55,17 @@ endif()
 set(TINTORA_PYTHON_INSTALL_DIR ${tintora_python_dir})
 
 # A sanitized module loads only into a process that has the sanitizer runtime first: tests
-# preload it into the interpreter.
+# preload it into the interpreter. The C++ runtime is preloaded beside it, since the
+# sanitizer finds the real exception-throwing function when it starts, and an interpreter
+# that is no C++ program has not loaded it by then (the module's first exception would abort).
 set(TINTORA_PYTHON_PRELOAD "")
 if(TINTORA_SANITIZE)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
-                  OUTPUT_VARIABLE TINTORA_PYTHON_PRELOAD OUTPUT_STRIP_TRAILING_WHITESPACE)
+  foreach(runtime libasan.so libstdc++.so)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
+                    OUTPUT_VARIABLE runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    string(APPEND TINTORA_PYTHON_PRELOAD " ${runtime_path}")
+  endforeach()
+  string(STRIP "${TINTORA_PYTHON_PRELOAD}" TINTORA_PYTHON_PRELOAD)
 endif()
 message(STATUS "Python package tintora: ${Python3_EXECUTABLE}, installed into "
                "PREFIX/${TINTORA_PYTHON_INSTALL_DIR}")

@@ -291,11 +291,14 @@ TINTORA_API void tintoraJTreeToJson(tintoraJValue *node, int *level, char **text
 /** Reads the file at @p path whole into a new NUL-terminated block from malloc, owned by the
  *  caller (free); its length goes to @p size, if given. NULL (length 0) for a NULL path or a
  *  file that cannot be opened. A named pipe is read to its end when a writer holds it open or
- *  opens it within a second; otherwise it counts as a file that cannot be opened. */
+ *  opens it within a second; otherwise it counts as a file that cannot be opened. A file of
+ *  no known size (a pipe, a device, a file of /proc) is read up to 1 GiB (2^30 bytes) and
+ *  refused, with a warning and NULL, when it holds more. */
 TINTORA_API char *tintoraOpenFile(const char *path, size_t *size);
 /** Reads @p stream from its current position to its end into a new NUL-terminated block
  *  from malloc, owned by the caller (free); @p size receives the number of bytes read. The
- *  stream stays open. */
+ *  stream stays open. A stream of more than 1 GiB (2^30 bytes) is refused with a warning:
+ *  NULL, and what was read of it is gone. */
 TINTORA_API char *tintoraReadFileSToMem(FILE *stream, size_t *size);
 
 /* ---- paths, directories and file writing ---------------------------------------------- */
@@ -314,7 +317,9 @@ TINTORA_API int tintoraIsFileFull_(const char *path, const char *mode);
  *  slash) with its missing ancestors. Returns 0 when it exists, -1 on failure, 1 for NULL. */
 TINTORA_API int tintoraMakeDir_(const char *path);
 /** Writes the @p size bytes of @p data to the file at @p path, creating its directories.
- *  Returns the number of bytes written: compare it with @p size; 0 for NULL arguments. */
+ *  Returns the number of bytes written: compare it with @p size; 0 for NULL arguments. After
+ *  a failure errno holds the reason (ENOTDIR when a file stands where a directory should be,
+ *  EINVAL for no data). */
 TINTORA_API size_t tintoraWriteFile(const char *path, const void *data, size_t size);
 
 /* ---- base-directory search ------------------------------------------------------------ */
@@ -523,7 +528,10 @@ TINTORA_API void tintoraDB_Release(tintoraDB_s **db);
 
 /** Stores in @p *value the text at @p key_path of the first database file that has it (the
  *  user's before the system's): a pointer into the database, valid until it is released.
- *  Returns 0 found (also without files), -1 not found, 1 for a NULL database or path. */
+ *  Returns 0 found, -1 not found (also when the database holds no file), 1 for a NULL
+ *  database or path. @p *value is set to NULL when the key is not found, and when the node
+ *  found is no string or number (an object, an array, true, false or null; the result is then
+ *  0); it is left alone only when the result is 1 or @p value is NULL. */
 TINTORA_API int tintoraDB_GetString(tintoraDB_s *db, const char *key_path, const char **value);
 /** Lists the key names below @p key_path, merged over the database files without
  *  duplicates, into @p *names (made with @p alloc, released with @p dealloc by the caller)

@@ -189,29 +189,31 @@ void Database::close() {
 }
 
 void register_database(py::module_ &module) {
-  py::class_<Database>(module, "Database",
-                       "The device database of a scope: the user's file (\"user\"), the "
-                       "system's (\"system\"), or both with the user's first (\"all\").\n\n"
-                       "The files are read when the database is made and again after each "
-                       "write. A file that exists but cannot be read or is no JSON document "
-                       "raises ReadError or ParseError. Usable as a context manager, which "
-                       "closes the database on exit.")
+  py::class_<Database>(
+      module, "Database",
+      "The device database of a scope: the user's file (\"user\"), the system's\n"
+      "(\"system\"), or both with the user's first (\"all\").\n"
+      "\n"
+      "The files are read when the database is made and again after each write. A\n"
+      "file that exists but cannot be read or is no JSON document raises ReadError\n"
+      "or ParseError. Usable as a context manager, which closes the database on\n"
+      "exit.")
       .def(py::init<const std::string &>(), py::arg("scope") = "all")
       .def_property_readonly("scope", &Database::scope, "\"all\", \"user\" or \"system\".")
       .def_property_readonly("closed", &Database::closed, "True once close() was called.")
       .def("get", &Database::get, py::arg("key"),
-           "The text of the string or number at the key path (segments separated by '/', "
-           "\"[N]\" for an array element), from the first file that has it; None when none "
+           "The text of the string or number at the key path (segments separated by '/',\n"
+           "\"[N]\" for an array element), from the first file that has it; None when none\n"
            "has it.")
       .def("set", &Database::set, py::arg("key"), py::arg("value"),
-           "Sets the key path to the string value in the scope's file (for \"all\" the user's "
-           "file when there is one, else the system's) and rewrites the file. Raises "
-           "WriteError when it cannot.")
+           "Sets the key path to the string value in the scope's file (for \"all\" the\n"
+           "user's file when there is one, else the system's) and rewrites the file.\n"
+           "Raises WriteError when it cannot.")
       .def("delete", &Database::remove, py::arg("key"),
-           "Removes the key path from the scope's file and rewrites the file. Raises "
+           "Removes the key path from the scope's file and rewrites the file. Raises\n"
            "WriteError when it cannot.")
       .def("keys", &Database::keys, py::arg("path") = "", py::arg("depth") = 0,
-           "The key paths below path, at most depth levels deep (0: all), over all files "
+           "The key paths below path, at most depth levels deep (0: all), over all files\n"
            "without repeats, the user's first.")
       .def("close", &Database::close, "Releases the loaded files; later uses raise ValueError.")
       .def(

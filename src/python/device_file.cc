@@ -171,20 +171,20 @@ void DeviceFile::close() {
 
 void register_device_file(py::module_ &module) {
   py::class_<Device>(module, "Device",
-                     "One device of a device database file: its position, its class and its "
+                     "One device of a device database file: its position, its class and its\n"
                      "members.")
       .def(py::init([](std::optional<int> position, std::string device_class, py::dict members) {
              return Device{position, std::move(device_class), std::move(members)};
            }),
            py::arg("position"), py::arg("device_class"), py::arg("members"))
       .def_readonly("position", &Device::position,
-                    "The device's number in its file (the numbering tintora_device shows: the "
-                    "classes monitor, scanner, printer, camera in turn, each in file order); "
-                    "None for a record that is in no file.")
+                    "The device's number in its file (the numbering tintora_device shows: the\n"
+                    "classes monitor, scanner, printer, camera in turn, each in file order); None\n"
+                    "for a record that is in no file.")
       .def_readonly("device_class", &Device::device_class,
                     "The device's class: \"monitor\", \"scanner\", \"printer\" or \"camera\".")
       .def_readonly("members", &Device::members,
-                    "The device's members with their JSON types: str, int, float, bool, None, "
+                    "The device's members with their JSON types: str, int, float, bool, None,\n"
                     "list or dict.")
       .def("__repr__", &device_repr)
       .def(
@@ -196,21 +196,23 @@ void register_device_file(py::module_ &module) {
           },
           py::arg("other"));
 
-  py::class_<DeviceFile>(module, "DeviceFile",
-                         "A device database file and the devices in it, read when it is "
-                         "opened.\n\n"
-                         "path None opens the user's database file (with system=True the "
-                         "system's), located as tintora_device locates it; a located file that "
-                         "does not exist yet holds no devices. Raises ReadError when the file "
-                         "cannot be read and ParseError when it is no JSON document. Usable as "
-                         "a context manager, which closes the file on exit.")
+  py::class_<DeviceFile>(
+      module, "DeviceFile",
+      "A device database file and the devices in it, read when it is opened.\n"
+      "\n"
+      "path None opens the user's database file (with system=True the system's),\n"
+      "located as tintora_device locates it; a located file that does not exist yet\n"
+      "holds no devices. Raises ReadError when the file cannot be read and\n"
+      "ParseError when it is no JSON document. Usable as a context manager, which\n"
+      "closes the file on exit.")
       .def(py::init<const py::object &, bool>(), py::arg("path") = py::none(),
            py::arg("system") = false)
       .def_property_readonly("path", &DeviceFile::path, "The path of the file.")
       .def_property_readonly("closed", &DeviceFile::closed, "True once close() was called.")
-      .def_property_readonly("devices", &DeviceFile::devices,
-                             "The devices of the built-in classes, in their numbering, as a new "
-                             "list of Device.")
+      .def_property_readonly(
+          "devices", &DeviceFile::devices,
+          "The devices of the built-in classes, in their numbering, as a new list of\n"
+          "Device.")
       .def("find", &DeviceFile::find,
            "The first device whose members include all the given ones, or None: a\n"
            "member matches when its text is the same (2 matches \"2\"; True, False and\n"

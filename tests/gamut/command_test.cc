@@ -51,6 +51,7 @@ class GamutCommand : public ::testing::Test {
       setenv("XDG_DATA_DIRS", (dir_ / "none").c_str(), 1);
       setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
       setenv("LC_ALL", "C.UTF-8", 1);
+      setenv("TINTORA_SYSFS_ROOT", (dir_ / "sys").c_str(), 1);
       if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
       std::vector<char *> pointers;
       for (std::string &a : argv) pointers.push_back(a.data());
@@ -136,6 +137,23 @@ TEST_F(GamutCommand, EverySharedEdidGivesAPictureAndFigures) {
   }
   EXPECT_EQ(first.out, tintora::gamut::figures_json(tintora::gamut::compute_figures(
                            primaries, tintora::gamut::Plane::kUv1976)));
+}
+
+TEST_F(GamutCommand, DrawsAConnectedDisplayFromItsEdid) {
+  // The project's own example monitor, so that this runs in a clone without ../shared too.
+  const fs::path edid = fs::path(TINTORA_SOURCE_DIR) / "examples/tintora-td24.edid";
+  fs::create_directories(dir_ / "sys/class/drm/card0-DP-1");
+  fs::copy_file(edid, dir_ / "sys/class/drm/card0-DP-1/edid");
+  put_db({});
+  const Result by_connector = run({"gamut", "--connector", "DP-1", "--json"});
+  ASSERT_EQ(by_connector.exit_code, 0) << by_connector.err;
+  EXPECT_EQ(by_connector.out, run({"gamut", "--edid", edid, "--json"}).out);
+  const Result picture = run({"gamut", "--connector", "DP-1"});
+  ASSERT_EQ(picture.exit_code, 0) << picture.err;
+  EXPECT_NE(picture.out.find("Tintora TD24"), std::string::npos);
+  const Result absent = run({"gamut", "--connector", "HDMI-A-9"});
+  EXPECT_EQ(absent.exit_code, 1);
+  EXPECT_NE(absent.err.find("HDMI-A-9"), std::string::npos) << absent.err;
 }
 
 // A profile Little CMS writes, with the Display P3 primaries and a D65 white.

@@ -9,6 +9,7 @@
 #include "common/comma_locale.hh"
 #include "figures.hh"
 #include "geometry.hh"
+#include "independent.hh"
 
 namespace {
 
@@ -17,20 +18,10 @@ using tintora::gamut::Plane;
 using tintora::gamut::Point;
 using tintora::gamut::Triangle;
 
-constexpr Triangle kSrgb = {{{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}}};
-constexpr Triangle kDisplayP3 = {{{0.68, 0.32}, {0.265, 0.69}, {0.15, 0.06}}};
-constexpr Triangle kAdobeRgb = {{{0.64, 0.33}, {0.21, 0.71}, {0.15, 0.06}}};
-
-// u'v' as CIE 15 defines it, written out here again on purpose.
-Point uv(Point xy) {
-  const double d = -2 * xy.x + 12 * xy.y + 3;
-  return {4 * xy.x / d, 9 * xy.y / d};
-}
-
-Triangle in(const Triangle &t, Plane plane) {
-  if (plane == Plane::kXy1931) return t;
-  return {uv(t[0]), uv(t[1]), uv(t[2])};
-}
+using gamut_test::in;
+using gamut_test::kAdobeRgb;
+using gamut_test::kDisplayP3;
+using gamut_test::kSrgb;
 
 double determinant_area(const Triangle &t) {
   return std::fabs((t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y)) /

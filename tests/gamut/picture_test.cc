@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/scratch_dir.hh"
+#include "independent.hh"
 #include "svg.hh"
 
 namespace {
@@ -32,14 +33,10 @@ using tintora::gamut::Triangle;
 // A fixture display: the primaries and white of a common office panel's EDID.
 constexpr Triangle kPanel = {{{0.6523, 0.3359}, {0.3125, 0.6171}, {0.1513, 0.0585}}};
 constexpr Point kPanelWhite = {0.3134, 0.3291};
-constexpr Triangle kSrgb = {{{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}}};
-constexpr Triangle kDisplayP3 = {{{0.68, 0.32}, {0.265, 0.69}, {0.15, 0.06}}};
-constexpr Triangle kAdobeRgb = {{{0.64, 0.33}, {0.21, 0.71}, {0.15, 0.06}}};
-
-Point uv(Point xy) {
-  const double d = -2 * xy.x + 12 * xy.y + 3;
-  return {4 * xy.x / d, 9 * xy.y / d};
-}
+using gamut_test::in;
+using gamut_test::kAdobeRgb;
+using gamut_test::kDisplayP3;
+using gamut_test::kSrgb;
 
 Diagram panel_diagram(Plane plane) {
   Diagram d;
@@ -117,8 +114,7 @@ struct CanvasMap {
 };
 
 CanvasMap map_from_srgb(const std::vector<Point> &srgb_px, Plane plane) {
-  auto at = [&](Point xy) { return plane == Plane::kUv1976 ? uv(xy) : xy; };
-  const Point red = at(kSrgb[0]), blue = at(kSrgb[2]);
+  const Point red = in(kSrgb[0], plane), blue = in(kSrgb[2], plane);
   const double scale = (srgb_px[0].x - srgb_px[2].x) / (red.x - blue.x);
   return {scale, srgb_px[0].x - scale * red.x, srgb_px[0].y + scale * red.y};
 }
@@ -127,7 +123,7 @@ void expect_triangle_at(const std::vector<Point> &px, const Triangle &xy, const 
                         Plane plane) {
   ASSERT_EQ(px.size(), 3u);
   for (int i = 0; i < 3; ++i) {
-    const Point expected = map(plane == Plane::kUv1976 ? uv(xy[i]) : xy[i]);
+    const Point expected = map(in(xy[i], plane));
     EXPECT_NEAR(px[i].x, expected.x, 0.02) << "vertex " << i;
     EXPECT_NEAR(px[i].y, expected.y, 0.02) << "vertex " << i;
   }
@@ -148,12 +144,11 @@ TEST(GamutPicture, HoldsTheLocusTheTrianglesAndTheDeviceWhereExpected) {
     ASSERT_EQ(srgb.size(), 3u);
     const CanvasMap map = map_from_srgb(srgb, plane);
     expect_triangle_at(srgb, kSrgb, map, plane);
-    expect_triangle_at(path_points(svg.attribute("//*[@id='reference-1']", "d")),
-                       kDisplayP3, map, plane);
-    expect_triangle_at(path_points(svg.attribute("//*[@id='reference-2']", "d")),
-                       kAdobeRgb, map, plane);
-    expect_triangle_at(path_points(svg.attribute("//*[@id='device']", "d")), kPanel, map,
+    expect_triangle_at(path_points(svg.attribute("//*[@id='reference-1']", "d")), kDisplayP3, map,
                        plane);
+    expect_triangle_at(path_points(svg.attribute("//*[@id='reference-2']", "d")), kAdobeRgb, map,
+                       plane);
+    expect_triangle_at(path_points(svg.attribute("//*[@id='device']", "d")), kPanel, map, plane);
     EXPECT_FALSE(svg.attribute("//*[@id='reference-1']", "stroke-dasharray").empty());
     EXPECT_TRUE(svg.attribute("//*[@id='device']", "stroke-dasharray").empty());
 
@@ -162,15 +157,14 @@ TEST(GamutPicture, HoldsTheLocusTheTrianglesAndTheDeviceWhereExpected) {
     const auto locus = path_points(svg.attribute("//*[@id='spectral-locus']", "d"));
     ASSERT_GT(locus.size(), 80u);
     auto nearest = [&](Point xy) {
-      const Point want = map(plane == Plane::kUv1976 ? uv(xy) : xy);
+      const Point want = map(in(xy, plane));
       double best = 1e9;
       for (const Point &p : locus) best = std::min(best, std::hypot(p.x - want.x, p.y - want.y));
       return best;
     };
     EXPECT_LT(nearest({0.07430, 0.83380}), 0.3);  // 520 nm
     EXPECT_LT(nearest({0.73469, 0.26531}), 0.3);  // 700 nm
-    const Point first =
-        map(plane == Plane::kUv1976 ? uv({0.17411, 0.00496}) : Point{0.17411, 0.00496});
+    const Point first = map(in(Point{0.17411, 0.00496}, plane));
     EXPECT_NEAR(locus.front().x, first.x, 0.3);
     EXPECT_NEAR(locus.front().y, first.y, 0.3);
     // Labelled wavelength ticks from 460 nm to 620 nm.

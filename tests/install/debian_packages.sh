@@ -6,7 +6,8 @@
 # against the packaged development files. CFLAGS and LDFLAGS from the environment are added
 # to the consumer's build (sanitizer builds need them). With PYTHON and PACKAGE_DIR (the
 # Python package's directory below the prefix) the package python3-tintora is checked too, and
-# its module imported with PYTHON (TINTORA_PYTHON_PRELOAD preloaded into it, when set).
+# its module imported with PYTHON (TINTORA_PYTHON_PRELOAD preloaded into it, when set, with
+# the leak checker off).
 . "$(dirname "$0")/lib.sh"
 build=$1 source=$2 python=${3:-} python_dir=${4:-}
 scratch_dir
@@ -140,7 +141,8 @@ grep -q '^0  monitor  ' "$scratch/cli.txt" || fail "the packaged tintora listed 
 # The packaged Python package imports and loads the packaged library.
 if [ -n "$python" ]; then
   (cd "$source" && PYTHONPATH=$root$prefix/$python_dir PYTHONDONTWRITEBYTECODE=1 \
-    LD_PRELOAD=${TINTORA_PYTHON_PRELOAD:-} "$python" -c \
+    LD_PRELOAD=${TINTORA_PYTHON_PRELOAD:-} ASAN_OPTIONS=${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0 \
+    "$python" -c \
     "import tintora; print(tintora.DeviceFile('examples/devices.json').devices)") \
     >"$scratch/python.txt" 2>&1 || { cat "$scratch/python.txt"; fail "the packaged module failed"; }
   grep -q "^\[Device(position=0, device_class='monitor'" "$scratch/python.txt" ||

@@ -4,7 +4,8 @@
 # PREFIX/PACKAGE_DIR with PYTHON: the package files are there, the compiled module loads the
 # installed library through its run path, and the README's one-line example lists the example
 # devices. TINTORA_PYTHON_PRELOAD, when set, is preloaded into the interpreter (the sanitizer
-# runtime of a sanitized build).
+# runtime of a sanitized build; its leak checker is off, as it takes the interpreter's own
+# blocks at exit for leaks).
 . "$(dirname "$0")/lib.sh"
 build=$1 source=$2 python=$3 package_dir=$4
 scratch_dir
@@ -21,7 +22,8 @@ ldd "$module" | grep -q "libTintora.so.0 => $prefix/" ||
 
 run_python() {
   (cd "$source" && PYTHONPATH=$prefix/$package_dir PYTHONDONTWRITEBYTECODE=1 \
-    LD_PRELOAD=${TINTORA_PYTHON_PRELOAD:-} "$python" "$@")
+    LD_PRELOAD=${TINTORA_PYTHON_PRELOAD:-} ASAN_OPTIONS=${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0 \
+    "$python" "$@")
 }
 run_python -c "import tintora; print(tintora.DeviceFile('examples/devices.json').devices)" \
   >"$scratch/out.txt" || fail "the README's example failed"

@@ -1,8 +1,10 @@
 """Opening and closing files and databases many times holds on to no memory.
 
 Python's side is measured with tracemalloc, the library's C heap through glibc's mallinfo2
-where it reports one (not under the sanitizers or valgrind, whose own allocators replace it;
-the valgrind run of scripts/test --valgrind checks the library's side there).
+where it reports one (not under the sanitizers, whose allocator replaces it). The valgrind
+run of scripts/test leaves this test out (its ctest label contains "heavy": ten thousand
+cycles under memcheck take minutes) and checks the library's and the module's blocks for
+leaks in the other Python suites, which call every function.
 """
 
 import ctypes
@@ -15,9 +17,13 @@ import tintora
 from conftest import SOURCE_DIR
 
 CYCLES = 10_000
-# Allowed growth over all the cycles: far below one byte a cycle, above the interpreter's
-# own bookkeeping noise.
+# Allowed growth over the second half of the cycles: far below one byte a cycle, so a block
+# kept by every cycle, or by one in a hundred, fails. The first half may still fill the
+# interpreter's caches and free lists (by a constant amount, not one that grows with the
+# cycles: under the sanitizers, whose allocator hands out new addresses for longer, caches
+# keyed by address take longer to fill); over all of them more is allowed for that.
 ALLOWED_BYTES = 16 * 1024
+ALLOWED_BYTES_ALL_CYCLES = 128 * 1024
 
 
 class MallInfo2(ctypes.Structure):
@@ -48,27 +54,44 @@ def one_cycle(home, bad_path):
         tintora.DeviceFile(bad_path)
 
 
+class Usage:
+    """Python's and the C heap's bytes in use; tracemalloc's own traces do not count."""
+
+    def __init__(self):
+        gc.collect()
+        self.python = tracemalloc.get_traced_memory()[0]
+        c_heap = c_heap_in_use()
+        self.c_heap = None if c_heap is None else c_heap - tracemalloc.get_tracemalloc_memory()
+
+    def growth_since(self, earlier):
+        c_growth = None if None in (self.c_heap, earlier.c_heap) else self.c_heap - earlier.c_heap
+        return self.python - earlier.python, c_growth
+
+
+def assert_below(growth, allowed, cycles):
+    python_growth, c_growth = growth
+    assert python_growth < allowed, f"Python's heap grew by {python_growth} bytes in {cycles} cycles"
+    if c_growth is not None:
+        assert c_growth < allowed, f"the C heap grew by {c_growth} bytes in {cycles} cycles"
+
+
 def test_open_close_cycles_hold_no_memory(home, tmp_path):
     home.write_user('{"org": {"zephyrane": {"tintora": {"device": {"monitor": ['
                     '{"profile_name": "user.icc"}]}}}}}')
     bad_path = tmp_path / "bad.json"
     bad_path.write_text('{"org": [')
-    for _ in range(200):  # caches of the interpreter and the library fill up first
+    for _ in range(500):  # caches of the interpreter and the library fill up first
         one_cycle(home, bad_path)
-    gc.collect()
     tracemalloc.start()
-    python_before = tracemalloc.get_traced_memory()[0]
-    c_before = c_heap_in_use()
-    tracer_before = tracemalloc.get_tracemalloc_memory()
-    for _ in range(CYCLES):
-        one_cycle(home, bad_path)
-    gc.collect()
-    python_growth = tracemalloc.get_traced_memory()[0] - python_before
-    c_after = c_heap_in_use()
-    # tracemalloc keeps its traces on the C heap too.
-    tracer_growth = tracemalloc.get_tracemalloc_memory() - tracer_before
-    tracemalloc.stop()
-    assert python_growth < ALLOWED_BYTES, f"Python's heap grew by {python_growth} bytes"
-    if c_before is not None and c_after is not None:
-        c_growth = c_after - c_before - tracer_growth
-        assert c_growth < ALLOWED_BYTES, f"the C heap grew by {c_growth} bytes"
+    try:
+        start = Usage()
+        for _ in range(CYCLES // 2):
+            one_cycle(home, bad_path)
+        half = Usage()
+        for _ in range(CYCLES - CYCLES // 2):
+            one_cycle(home, bad_path)
+        end = Usage()
+    finally:
+        tracemalloc.stop()
+    assert_below(end.growth_since(half), ALLOWED_BYTES, CYCLES - CYCLES // 2)
+    assert_below(end.growth_since(start), ALLOWED_BYTES_ALL_CYCLES, CYCLES)

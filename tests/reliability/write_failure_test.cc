@@ -22,6 +22,9 @@ constexpr const char *kAddedDevices =
     R"({"org":{"zephyrane":{"tintora":{"device":{"scanner":[)"
     R"({"manufacturer":"Korvik Imaging","model":"Added 1"}]}}}}})";
 constexpr const char *kKey = "org/zephyrane/tintora/settings/last_profile";
+// The system's reasons the writers name (in the C locale the tests run in).
+const std::string kDiskFull = "No space left on device";
+const std::string kNoPermission = "Permission denied";
 // Larger than any message or printed document of a run, smaller than any rewrite of the
 // database below.
 constexpr rlim_t kFileSizeLimit = 4096;
@@ -71,18 +74,22 @@ class WriteFailure : public ::testing::Test {
              "1\n"}};
   }
 
-  // Runs every writer so: each must fail and leave everything as it was.
-  void expect_each_writer_fails(const ToolLimits &limits, const ChildSetup &setup = {}) const {
+  // Runs every writer so: each must fail, name the system's reason for it, and leave
+  // everything as it was.
+  void expect_each_writer_fails(const std::string &reason, const ToolLimits &limits,
+                                const ChildSetup &setup = {}) const {
     for (const Writer &writer : writers()) {
       SCOPED_TRACE(writer.name);
       const bool existed = fs::exists(db());
       const std::string before = read_file(db());
       ChildSetup child = setup;
+      child.environment.push_back("LC_ALL=C");  // the reasons in English
       const std::string program =
           setup.user ? reachable_copy(writer.program, child) : writer.program;
       const ToolRun run = run_program(program, writer.args, scratch(), limits, child);
       EXPECT_EQ(run.exit_code, 1) << run.err;
       EXPECT_THAT(run.err, HasSubstr(writer.failure_text));
+      EXPECT_THAT(run.err, HasSubstr(": " + reason + "\n"));
       if (!writer.failure_output.empty()) {
         EXPECT_EQ(run.out, writer.failure_output);
       }
@@ -152,7 +159,7 @@ struct DiskFullCase {
 class DiskFull : public WriteFailure, public ::testing::WithParamInterface<DiskFullCase> {};
 
 TEST_P(DiskFull, LeavesTheOldDatabase) {
-  expect_each_writer_fails({},
+  expect_each_writer_fails(kDiskFull, {},
                            disk_full(db().parent_path(), GetParam().calls, GetParam().bytes_first));
 }
 
@@ -166,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, DiskFull,
 // A writer that would make the database anew must not leave an empty or partial one.
 TEST_F(WriteFailure, DiskFullLeavesNoNewDatabaseBehind) {
   fs::remove(db());
-  expect_each_writer_fails({}, disk_full(db().parent_path(), "write", "50"));
+  expect_each_writer_fails(kDiskFull, {}, disk_full(db().parent_path(), "write", "50"));
 }
 
 // A document or listing cut off on a full disk must not pass for a whole one. (Standard
@@ -188,7 +195,7 @@ TEST_F(WriteFailure, ToolOutputOnAFullDiskFailsTheRun) {
 TEST_F(WriteFailure, FileSizeLimitLeavesTheOldDatabaseAndKillsNoWriter) {
   ToolLimits limits;
   limits.file_size = kFileSizeLimit;
-  expect_each_writer_fails(limits);
+  expect_each_writer_fails("File too large", limits);
 }
 
 enum class ReadOnly { kDirectory, kFile };
@@ -216,11 +223,12 @@ ChildSetup make_read_only(const fs::path &root, const fs::path &db, ReadOnly wha
 }
 
 TEST_F(WriteFailure, ReadOnlyDirectoryLeavesTheOldDatabase) {
-  expect_each_writer_fails({}, make_read_only(scratch(), db(), ReadOnly::kDirectory));
+  expect_each_writer_fails(kNoPermission, {},
+                           make_read_only(scratch(), db(), ReadOnly::kDirectory));
 }
 
 TEST_F(WriteFailure, ReadOnlyFileIsLeftAsItWas) {
-  expect_each_writer_fails({}, make_read_only(scratch(), db(), ReadOnly::kFile));
+  expect_each_writer_fails(kNoPermission, {}, make_read_only(scratch(), db(), ReadOnly::kFile));
   EXPECT_EQ(fs::status(db()).permissions(), static_cast<fs::perms>(0444));
 }
 

@@ -37,15 +37,31 @@ TEST_F(Queries, UsersValueWinsAndTheSystemsServesWhenTheUserLacksTheKey) {
   EXPECT_EQ(value, nullptr);
 }
 
+// A database that loaded no file has no key: a caller that did not set its variable first
+// must not read what was in it before.
 TEST_F(Queries, GetStringWithoutObjectsOrArguments) {
   const char *untouched = "kept";
   const char *value = untouched;
   DbHandle empty(tintoraDB_NewFrom(nullptr, tintoraSCOPE_USER));
-  EXPECT_EQ(tintoraDB_GetString(empty.db, "org", &value), 0);
-  EXPECT_EQ(value, untouched);
+  EXPECT_EQ(tintoraDB_GetString(empty.db, "org", &value), -1);
+  EXPECT_EQ(value, nullptr);
+  value = untouched;
   EXPECT_EQ(tintoraDB_GetString(nullptr, "org", &value), 1);
   EXPECT_EQ(tintoraDB_GetString(empty.db, nullptr, &value), 1);
   EXPECT_EQ(value, untouched);
+  EXPECT_EQ(tintoraDB_GetString(empty.db, "org", nullptr), -1);
+}
+
+// A node that holds no text is found, and the value says it has none.
+TEST_F(Queries, GetStringOfAContainerIsFoundWithoutText) {
+  write_both("\"list\": [1, 2], \"flag\": true", "\"a\": \"system a\"");
+  DbHandle handle(tintoraDB_NewFrom(nullptr, tintoraSCOPE_ALL));
+  for (const std::string key : {"/list", "/flag", ""}) {
+    const char *untouched = "kept";
+    const char *value = untouched;
+    EXPECT_EQ(tintoraDB_GetString(handle.db, (kMonitor + key).c_str(), &value), 0) << key;
+    EXPECT_EQ(value, nullptr) << key;
+  }
 }
 
 std::vector<std::string> take_names(char **names, int count) {

@@ -14,6 +14,7 @@
 
 #include "common/child_exit.hh"
 #include "tintora.h"
+#include "tintora_io/file_io.hh"
 #include "test_support.hh"
 
 namespace {
@@ -215,6 +216,33 @@ TEST_F(ReadStreamTest, ReadErrorGivesNullAndAWarning) {
   ASSERT_EQ(messages_.all().size(), 1u);
   EXPECT_NE(messages_.all()[0].text.find("tintoraReadFileSToMem()"), std::string::npos);
   std::fclose(write_only);
+}
+
+// A stream without end (/dev/zero as the database, say) must not take all memory: it is read
+// up to a limit and refused beyond it. The limit of the exported functions is 1 GiB; here a
+// small one shows the rule at its edge.
+TEST_F(ReadStreamTest, StreamLongerThanTheLimitIsRefused) {
+  constexpr size_t kLimit = 1000;
+  for (const size_t size : {size_t{0}, size_t{999}, kLimit, kLimit + 1, size_t{70000}}) {
+    SCOPED_TRACE(size);
+    const std::string content = pattern_text(size);
+    FILE *stream = stream_with(content);
+    size_t length = 12345;
+    char *block = tintora::io::read_stream(stream, &length, kLimit);
+    if (size <= kLimit) {
+      EXPECT_EQ(block_text(block, length), content);
+    } else {
+      EXPECT_EQ(block, nullptr);
+      EXPECT_EQ(length, 0u);
+      ASSERT_FALSE(messages_.all().empty());
+      EXPECT_NE(messages_.all().back().text.find("longer than a stream may be: the stream (1000"),
+                std::string::npos)
+          << messages_.all().back().text;
+    }
+    std::fclose(stream);
+  }
+  EXPECT_EQ(messages_.all().size(), 2u);
+  EXPECT_EQ(tintora::io::kStreamLimit, size_t{1} << 30);
 }
 
 }  // namespace

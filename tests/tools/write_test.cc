@@ -152,6 +152,7 @@ TEST_F(WriteTest, FailedWriteEndsWithOne) {
   const RunResult result = run({"-a", "-f", "new.json", "-w", "--db-file", db});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_THAT(result.err, HasSubstr("Could not write file " + db));
+  EXPECT_THAT(result.err, HasSubstr(": Not a directory\n"));
 }
 
 // Writers that add different devices at the same time lose none of them: each reads,

@@ -14,6 +14,7 @@
 #include <new>
 #include <string>
 
+#include "internal/descriptors.hh"
 #include "internal/symlinks.hh"
 #include "internal/temporary_files.hh"
 
@@ -24,7 +25,7 @@ class FileLock {
   explicit FileLock(const std::string &database_path) {
     const std::string file = canonical_file_path(database_path);
     const std::string lock_path = file + ".lock";
-    fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = above_standard_descriptors(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
     if (fd_ < 0) return;
     int rc;
     do rc = ::flock(fd_, LOCK_EX);

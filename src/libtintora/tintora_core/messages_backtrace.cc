@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "internal/descriptors.hh"
 #include "messages.hh"
 
 namespace tintora::messages {
@@ -13,7 +14,9 @@ void print_backtrace() {
   const pid_t pid = getpid();
   // mkstemp makes the script a new file, readable and writable by its owner only.
   char script_path[] = "/tmp/tintora_gdb_temp.XXXXXX";
-  const int fd = mkstemp(script_path);
+  const int made = mkstemp(script_path);
+  const int fd = above_standard_descriptors(made);
+  if (made >= 0 && fd < 0) std::remove(script_path);
   FILE *script = fd < 0 ? nullptr : fdopen(fd, "w");
   if (!script) {
     if (fd >= 0) {

@@ -39,7 +39,10 @@ char **make_list(const std::vector<std::string> &names, tintoraAlloc_f alloc,
 }  // namespace
 
 int get_string(const tintoraDB_s &db, const char *key_path, const char **value) {
-  int result = 0;
+  // A database without files has no key: the caller learns so and finds its value set, as
+  // for a key that no file holds.
+  int result = -1;
+  if (value) *value = nullptr;
   for (tintoraConfig_s *config : configs_of(db)) {
     result = config::string_at(*config, key_path, value);
     if (result == 0) return 0;

@@ -197,9 +197,12 @@ int edit_and_write(const std::string &file, const SetRequest &request) {
     report(context, _("No JSON content obtained for"), request);
     return 1;
   }
+  errno = 0;
   if (tintoraWriteFile(file.c_str(), json_text.text.get(), length) != length) {
-    TN_REPORT_AS(tintoraLevelError, context, kReporter, "%s [%s]/%s", _("Writing failed for"),
-                 file.c_str(), scope_text(request.scope));
+    const int error = errno;
+    TN_REPORT_AS(tintoraLevelError, context, kReporter, "%s [%s]/%s: %s", _("Writing failed for"),
+                 file.c_str(), scope_text(request.scope),
+                 error != 0 ? std::strerror(error) : _("the reason is not known"));
     return 1;
   }
   return 0;

@@ -1,4 +1,6 @@
 // Exported file functions: reading, path tests, directory creation and file writing.
+#include <cerrno>
+
 #include "file_io.hh"
 #include "internal/alloc.hh"
 #include "internal/c_edge.hh"
@@ -57,6 +59,7 @@ size_t tintoraWriteFile(const char *path, const void *data, size_t size) {
     if (!data || size == 0) {
       TN_REPORT_AS(tintoraLevelWarning, nullptr, "tintoraWriteFile",
                    "no data to write into: \"%s\"", path);
+      errno = EINVAL;
       return 0;
     }
     return io::write_file(path, data, size);

@@ -6,13 +6,20 @@
 
 namespace tintora::io {
 
+// The most bytes a stream (a pipe, a device, a file of /proc: anything of no known size) is
+// read to: a database is far smaller, and a source without end (/dev/zero, say) must not
+// take all memory.
+inline constexpr size_t kStreamLimit = size_t{1} << 30;
+
 // The whole file as a malloc'd NUL-terminated block; nullptr (length 0) when it cannot be
-// opened or read. Files that report no size (pipes, devices, /proc) are read to their end.
+// opened or read. Files that report no size (pipes, devices, /proc) are read to their end, up
+// to kStreamLimit bytes: a longer one is refused.
 char *read_file(const char *path, size_t *length);
 
 // The stream from its position to its end as a malloc'd NUL-terminated block; nullptr
-// (length 0) on a read error or when memory runs out. The stream stays open.
-char *read_stream(FILE *stream, size_t *length);
+// (length 0) on a read error, when memory runs out, or when it holds more than limit bytes.
+// The stream stays open.
+char *read_stream(FILE *stream, size_t *length, size_t limit = kStreamLimit);
 
 // Replaces the file at path (or, for a symbolic link, the file it points to) with the bytes,
 // so that readers see either the old or the new content, never a mix. Returns size on

@@ -148,21 +148,27 @@ int make_directory_for(const char *path) {
   }
 
   int result = 0;
+  int first_error = 0;
   for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
     result = prefixes.with_prefix(level->length, [](const char *name) {
       if (::mkdir(name, 0755) == 0) return 0;
       // Another process may have made it in the meantime; that is just as good.
       const int error = errno;
       if (error == EEXIST && directory_exists_now(name)) return 0;
-      errno = error;
+      // Something else stands where the directory should be.
+      errno = error == EEXIST ? ENOTDIR : error;
       return -1;
     });
-    if (result != 0 && reports_file_errors()) {
+    if (result != 0) {
       const int error = errno;
-      report_errno(ErrnoWording::writing, kMakeDirName, prefixes.copy(level->requested_by).c_str(),
-                   error);
+      if (first_error == 0) first_error = error;
+      if (reports_file_errors())
+        report_errno(ErrnoWording::writing, kMakeDirName,
+                     prefixes.copy(level->requested_by).c_str(), error);
     }
   }
+  // The caller learns the reason of the first directory that could not be made.
+  if (result != 0) errno = first_error;
   return result;
 }
 

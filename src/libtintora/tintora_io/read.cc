@@ -11,7 +11,9 @@
 #include <string>
 
 #include "file_io.hh"
+#include "internal/descriptors.hh"
 #include "internal/handles.hh"
+#include "internal/i18n.hh"
 #include "internal/report.hh"
 #include "tintora.h"
 
@@ -23,7 +25,7 @@ struct FileCloser {
 };
 using unique_file = std::unique_ptr<FILE, FileCloser>;
 
-enum class ReadError { none, no_memory, stream_error };
+enum class ReadError { none, no_memory, stream_error, too_long };
 
 struct Block {
   unique_text data;
@@ -31,21 +33,24 @@ struct Block {
   ReadError error = ReadError::none;
 };
 
-// Reads the stream to its end through its own buffer, doubling the block from 256 bytes.
-Block read_to_end(FILE *stream) {
+// Reads the stream to its end through its own buffer, doubling the block from 256 bytes up
+// to room for limit bytes and the NUL. A stream with more than limit bytes is refused.
+Block read_to_end(FILE *stream, size_t limit) {
   size_t capacity = 256;
   unique_text data(static_cast<char *>(std::malloc(capacity)));
   if (!data) return {nullptr, 0, ReadError::no_memory};
   size_t length = 0;
   for (;;) {
     const int c = getc(stream);
+    if (c != EOF && length == limit) return {nullptr, 0, ReadError::too_long};
     // The terminating NUL needs a byte of its own, so grow also before storing it.
     if (length == capacity) {
-      char *grown = static_cast<char *>(std::realloc(data.get(), capacity * 2));
+      const size_t wanted = capacity <= limit / 2 ? capacity * 2 : limit + 1;
+      char *grown = static_cast<char *>(std::realloc(data.get(), wanted));
       if (!grown) return {nullptr, 0, ReadError::no_memory};
       data.release();
       data.reset(grown);
-      capacity *= 2;
+      capacity = wanted;
     }
     if (c == EOF) break;
     data.get()[length++] = static_cast<char>(c);
@@ -72,8 +77,13 @@ Block read_known_size(FILE *file, size_t length) {
 }
 
 // Reports a read that failed; source says what was read ("\"path\"" or "the stream").
-void report_read_failure(const Block &block, const char *function_name, const std::string &source) {
-  if (block.error == ReadError::no_memory)
+void report_read_failure(const Block &block, const char *function_name, const std::string &source,
+                         size_t limit) {
+  if (block.error == ReadError::too_long)
+    TN_REPORT_AS(tintoraLevelWarning, nullptr, function_name, "%s %s (%zu %s)",
+                 _("Error: not read, longer than a stream may be:"), source.c_str(), limit,
+                 _("bytes"));
+  else if (block.error == ReadError::no_memory)
     TN_REPORT_AS(tintoraLevelWarning, nullptr, function_name, "Error: not enough memory to read %s",
                  source.c_str());
   else
@@ -130,7 +140,7 @@ struct OpenedFile {
 // or comes within a short wait. Directories give no file; they hold no text.
 OpenedFile open_for_reading(const char *path) {
   OpenedFile opened;
-  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = above_standard_descriptors(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd < 0) return opened;
   int first = EOF;
   const bool readable = ::fstat(fd, &opened.info) == 0 && !S_ISDIR(opened.info.st_mode) &&
@@ -165,20 +175,20 @@ char *read_file(const char *path, size_t *length) {
   // Pipes, devices and the files of /proc report no usable size: read those to their end.
   Block block = S_ISREG(info.st_mode) && info.st_size > 0
                     ? read_known_size(file.get(), static_cast<size_t>(info.st_size))
-                    : read_to_end(file.get());
+                    : read_to_end(file.get(), kStreamLimit);
   if (!block.data) {
-    report_read_failure(block, "tintoraOpenFile", "\"" + std::string(path) + "\"");
+    report_read_failure(block, "tintoraOpenFile", "\"" + std::string(path) + "\"", kStreamLimit);
     return nullptr;
   }
   *length = block.length;
   return block.data.release();
 }
 
-char *read_stream(FILE *stream, size_t *length) {
+char *read_stream(FILE *stream, size_t *length, size_t limit) {
   *length = 0;
-  Block block = read_to_end(stream);
+  Block block = read_to_end(stream, limit);
   if (!block.data) {
-    report_read_failure(block, "tintoraReadFileSToMem", "the stream");
+    report_read_failure(block, "tintoraReadFileSToMem", "the stream", limit);
     return nullptr;
   }
   *length = block.length;

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "file_io.hh"
+#include "internal/descriptors.hh"
 #include "internal/symlinks.hh"
 #include "internal/temporary_files.hh"
 #include "io_report.hh"
@@ -82,7 +83,8 @@ class TemporaryFile {
       fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ >= 0) {
         path_ = candidate;
-        return true;
+        fd_ = above_standard_descriptors(fd_);
+        return fd_ >= 0;
       }
       if (errno != EEXIST) return false;
     }
@@ -140,7 +142,8 @@ class TemporaryFile {
 // It comes after the rename, so running out of memory here must not fail the write.
 void sync_directory_of(const std::string &target) noexcept try {
   const std::string directory(directory_of(target));
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd =
+      above_standard_descriptors(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
@@ -182,6 +185,7 @@ size_t write_file(const char *path, const void *data, size_t size) {
     return size;
   if (error != 0 && reports_file_errors())
     report_errno(ErrnoWording::writing, "tintoraWriteFile", path, error);
+  errno = error;  // the caller names the reason
   return 0;
 }
 

@@ -12,6 +12,7 @@
 
 #include "commands.hh"
 #include "database.hh"
+#include "internal/descriptors.hh"
 #include "internal/device_database.hh"
 #include "internal/file_lock.hh"
 #include "internal/i18n.hh"
@@ -160,6 +161,9 @@ int run(int argc, char **argv) {
 }  // namespace tintora::device
 
 int main(int argc, char **argv) {
+  // Before anything opens a file: a closed standard descriptor would give its number to the
+  // database's lock or temporary, and the document or messages would land there.
+  if (!tintora::open_missing_standard_descriptors()) return 1;
   std::setlocale(LC_ALL, "");
   tintoraInit();
   try {

@@ -589,10 +589,16 @@ std::string diagram_svg(const Diagram &diagram) {
   axes(svg, frame);
   locus_fill(svg, frame);
   wavelength_ticks(svg, frame);
+  // A display's or profile's triangle may reach past the plot (any coordinates from 0 to 1
+  // can be stored): the plot's frame clips it, so that it never runs over the legend.
+  svg += "<clipPath id=\"plot\"><rect x=\"" + num(kFrameLeft) + "\" y=\"" + num(frame.top()) +
+         "\" width=\"" + num(frame.right() - kFrameLeft) + "\" height=\"" +
+         num(kPlotBottom - frame.top()) + "\"/></clipPath>\n<g clip-path=\"url(#plot)\">\n";
   triangles(svg, frame, diagram);
-  reference_labels(svg, frame);
   if (diagram.device && diagram.device->white)
     white_marker(svg, frame.px_of_xy(*diagram.device->white), kDeviceColour, true);
+  svg += "</g>\n";
+  reference_labels(svg, frame);
   legend(svg, frame, diagram);
   svg += "</svg>\n";
   return svg;
