@@ -9,9 +9,11 @@
 #                   its own, as it alone needs Little CMS)
 #   python3-tintora the Python package tintora (when it is built)
 #
-# Packages install below CMAKE_INSTALL_PREFIX, the prefix the build was configured for, so
-# that the paths compiled into the library (the catalogue directory) hold in the package
-# too. For distribution packages configure with -DCMAKE_INSTALL_PREFIX=/usr.
+# Packages install below /usr, as Debian's policy wants, whatever prefix the build was
+# configured for (/usr/local by default, which belongs to the local administrator and not to
+# dpkg). Every install destination is relative to the prefix, the tools find the library
+# through their relative RUNPATH, and the library finds the catalogues beside itself when
+# the configured catalogue directory holds none, so the packaged files work from /usr.
 
 if(TINTORA_BUILD_TOOLS)
   install(FILES ${PROJECT_SOURCE_DIR}/completion/tintora_device
@@ -27,7 +29,7 @@ set(CPACK_PACKAGE_VENDOR "Tintora developers")
 set(CPACK_PACKAGE_CONTACT "Tintora developers <tintora@localhost>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_GENERATOR DEB)
 set(CPACK_SOURCE_GENERATOR TGZ)

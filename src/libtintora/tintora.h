@@ -156,7 +156,11 @@ extern TINTORA_API int level_PROG;
 extern TINTORA_API int tintora_backtrace;
 /** 1 once tintoraInit() has bound the translation catalogue, else 0. */
 extern TINTORA_API int tintora_i18n_init;
-/** Directory of the message catalogues; TN_LOCALEDIR replaces it at tintoraInit(). */
+/** Directory of the message catalogues: the one the library was configured with. At
+ *  tintoraInit() the environment variable TN_LOCALEDIR replaces it; without that, when the
+ *  configured directory holds no catalogue of the library, the catalogue directory beside the
+ *  library as installed (found from the library's own location, so an install into another
+ *  prefix or a package finds its catalogues) replaces it when that holds them. */
 extern TINTORA_API const char *tintora_domain_path;
 
 /** Returns the type id (::tintoraObject_e) in the first field of @p object; 0 for NULL. */

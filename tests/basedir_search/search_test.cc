@@ -16,15 +16,10 @@
 #include "tintora.h"
 #include "tintora_io/test_support.hh"
 
+namespace tintora::test {
 namespace {
 
 namespace fs = std::filesystem;
-using tintora::test::permission_bits;
-using tintora::test::run_in_child;
-using tintora::test::ScopedEnvironment;
-using tintora::test::ScopedUmask;
-using tintora::test::ScratchDir;
-using tintora::test::write_text;
 
 const std::vector<std::string> kVariables = {"HOME",           "XDG_DATA_HOME", "XDG_CONFIG_HOME",
                                              "XDG_CACHE_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS",
@@ -358,7 +353,7 @@ class SearchTable : public BasedirTest, public ::testing::WithParamInterface<Sea
 TEST_P(SearchTable, GivesTheExpectedPathsOrError) {
   const SearchCase &c = GetParam();
   for (const auto &[name, value] : c.environment) set(name, value);
-  for (const std::string &file : c.files) write_text(scratch_ / file, "{}");
+  for (const std::string &file : c.files) write_file(scratch_ / file, "{}");
 
   SearchOutcome outcome = run_search(c.kind, c.mode, c.scope, c.name);
 
@@ -437,15 +432,15 @@ TEST_F(BasedirTest, NameEndingInSlashCreatesItsLastDirectoryToo) {
 }
 
 TEST_F(BasedirTest, WriteModeStillGivesThePathWhenADirectoryCannotBeMade) {
-  write_text(scratch_ / "user/color", "a file in the way");
+  write_file(scratch_ / "user/color", "a file in the way");
   set("XDG_CONFIG_HOME", "$S/user");
   const SearchOutcome outcome = run_search(kConfig, kWrite, kUser, kDatabase);
   EXPECT_EQ(outcome.paths, std::vector<std::string>{expand("$S/user/color/settings/tintora.json")});
-  EXPECT_EQ(tintora::test::read_text(scratch_ / "user/color"), "a file in the way");
+  EXPECT_EQ(tintora::test::read_file(scratch_ / "user/color"), "a file in the way");
 }
 
 TEST_F(BasedirTest, HundredKilobyteVariablesAreHandled) {
-  write_text(scratch_ / "sys1/x.json", "{}");
+  write_file(scratch_ / "sys1/x.json", "{}");
   set("XDG_CONFIG_HOME", "$S/user");
   set("XDG_CONFIG_DIRS", std::string(100000, '/') + ":$S/sys1:" + std::string(100000, ':'));
   EXPECT_EQ(run_search(kConfig, kRead, kUser, "x.json").error, xdg_err_malformed);
@@ -546,3 +541,4 @@ TEST(BasedirErrors, FreeToleratesNullListAndNullEntries) {
 }
 
 }  // namespace
+}  // namespace tintora::test

@@ -9,7 +9,7 @@
 extern "C" void __gcov_dump(void);
 #endif
 
-namespace tintora_test {
+namespace tintora::test {
 
 [[noreturn]] inline void child_exit(int status) {
 #ifdef TINTORA_COVERAGE
@@ -18,4 +18,4 @@ namespace tintora_test {
   ::_exit(status);
 }
 
-}  // namespace tintora_test
+}  // namespace tintora::test

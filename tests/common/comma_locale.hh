@@ -6,7 +6,7 @@
 #include <clocale>
 #include <string>
 
-namespace tintora_test {
+namespace tintora::test {
 
 // Switches LC_NUMERIC to the first comma locale the machine has, and back when it goes.
 class CommaNumericLocale {
@@ -30,4 +30,4 @@ class CommaNumericLocale {
   bool active_ = false;
 };
 
-}  // namespace tintora_test
+}  // namespace tintora::test

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-namespace tintora_test {
+namespace tintora::test {
 
 // The corpus's folder of parsing cases: below TINTORA_JSONTESTSUITE_DIR of the environment
 // when that is set, else below the folder the build was configured with.
@@ -38,16 +38,16 @@ inline bool json_corpus_required() {
 #endif
 }
 
-}  // namespace tintora_test
+}  // namespace tintora::test
 
 // Ends the test early when the corpus is missing: skipped with the reason, or failed when
 // the build requires the corpus.
-#define TN_NEED_JSON_CORPUS()                                         \
-  do {                                                                \
-    if (!::tintora_test::json_corpus_present()) {                     \
-      if (::tintora_test::json_corpus_required())                     \
-        FAIL() << ::tintora_test::json_corpus_missing_reason();       \
-      else                                                            \
-        GTEST_SKIP() << ::tintora_test::json_corpus_missing_reason(); \
-    }                                                                 \
+#define TN_NEED_JSON_CORPUS()                                          \
+  do {                                                                 \
+    if (!::tintora::test::json_corpus_present()) {                     \
+      if (::tintora::test::json_corpus_required())                     \
+        FAIL() << ::tintora::test::json_corpus_missing_reason();       \
+      else                                                             \
+        GTEST_SKIP() << ::tintora::test::json_corpus_missing_reason(); \
+    }                                                                  \
   } while (false)

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace tintora_test {
+namespace tintora::test {
 
 inline std::string formatted_text(const char *format, va_list args) {
   va_list again;
@@ -17,4 +17,4 @@ inline std::string formatted_text(const char *format, va_list args) {
   return text;
 }
 
-}  // namespace tintora_test
+}  // namespace tintora::test

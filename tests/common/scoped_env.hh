@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace tintora_test {
+namespace tintora::test {
 
 class ScopedEnv {
  public:
@@ -30,4 +30,4 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-}  // namespace tintora_test
+}  // namespace tintora::test

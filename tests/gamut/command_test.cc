@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/scratch_dir.hh"
+#include "common/test_support.hh"
 #include "figures.hh"
 #include "tintora.h"
 

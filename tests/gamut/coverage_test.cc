@@ -141,7 +141,7 @@ TEST(GamutCoverage, DegenerateAndBrokenTrianglesGiveZero) {
 }
 
 TEST(GamutCoverage, JsonTextHasOneDecimalAndAFullStopInAnyLocale) {
-  tintora_test::CommaNumericLocale comma;
+  tintora::test::CommaNumericLocale comma;
   if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma on this machine";
   Figures f;
   f.coverage_percent = {97.34, 71.24, 68.0};

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "common/scratch_dir.hh"
+#include "common/test_support.hh"
 #include "independent.hh"
 #include "svg.hh"
 

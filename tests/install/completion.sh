@@ -28,6 +28,16 @@ if [ -x "$tool" ] && [ -f "$devices" ]; then
   [ "$count" -gt 1 ] || fail "the example database lists $count devices; need at least 2"
   expect "$tool --db-file $devices -d " $(seq 0 $((count - 1)))
   expect "$tool --db-file=$devices --device 1" $(seq 0 $((count - 1)) | grep '^1')
+  # With -c the positions count the devices of that class alone.
+  printers=$("$tool" -l -c printer --db-file "$devices" 2>/dev/null </dev/null | grep -c '^[0-9][0-9]* : ')
+  [ "$printers" -lt "$count" ] || fail "the example database needs devices other than printers"
+  expect "$tool -c printer --db-file $devices -d " $(seq 0 $((printers - 1)))
+  expect "$tool --db-file $devices -c printer --device " $(seq 0 $((printers - 1)))
+  # A database path typed with ~ is the home's.
+  mkdir -p "$scratch/home"
+  cp "$devices" "$scratch/home/x.json"
+  HOME=$scratch/home expect "$tool --db-file ~/x.json -d " $(seq 0 $((count - 1)))
+  HOME=$scratch/home expect "$tool --db-file=~/x.json -d " $(seq 0 $((count - 1)))
 else
   fail "device positions need the tool ($tool) and the example database ($devices)"
 fi

@@ -15,9 +15,10 @@ for program in cpack dpkg dpkg-deb dpkg-shlibdeps; do
   command -v $program >/dev/null || fail "$program is missing (Debian packages dpkg, dpkg-dev)"
 done
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
-prefix=$(cache_value CMAKE_INSTALL_PREFIX)
+# The packages install below /usr whatever prefix the build was configured with.
+prefix=/usr
 libdir=$(cache_value CMAKE_INSTALL_LIBDIR)
-case $libdir in /*) ;; *) libdir=$prefix/$libdir ;; esac
+case $libdir in /*) fail "CMAKE_INSTALL_LIBDIR is absolute: $libdir" ;; *) libdir=$prefix/$libdir ;; esac
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 [ -n "$version" ] || fail "no CPackConfig.cmake in $build"
 
@@ -134,6 +135,8 @@ need_file "$devices" "the example database"
 "$packaged_tool" -l --db-file "$devices" </dev/null >"$scratch/tool.txt" 2>"$scratch/tool.err" ||
   { cat "$scratch/tool.err"; fail "the packaged tool failed"; }
 grep -q '^0 : ' "$scratch/tool.txt" || fail "the packaged tool listed no device 0: $(cat "$scratch/tool.txt")"
+# The packaged library finds the packaged catalogues below /usr.
+check_translated "$packaged_tool"
 "$root$prefix/bin/tintora" --db-file "$devices" list </dev/null >"$scratch/cli.txt" 2>"$scratch/cli.err" ||
   { cat "$scratch/cli.err"; fail "the packaged tintora failed"; }
 grep -q '^0  monitor  ' "$scratch/cli.txt" || fail "the packaged tintora listed no monitor 0: $(cat "$scratch/cli.txt")"
@@ -163,4 +166,13 @@ seed_user_database "$devices"
 "$scratch/tintora_list" </dev/null >"$scratch/listing.txt" ||
   { cat "$scratch/listing.txt"; fail "the consumer failed"; }
 check_listing "$devices" "$scratch/listing.txt"
+
+# Removing the packages takes everything they brought, directories included.
+packages=$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Package}\n')
+# shellcheck disable=SC2086 # one word a package
+dpkg --root="$root" --log=/dev/null --force-depends --force-not-root --force-script-chrootless \
+  --purge $packages >"$scratch/dpkg-remove.log" 2>&1 ||
+  { cat "$scratch/dpkg-remove.log"; fail "dpkg could not remove the packages"; }
+left=$(cd "$root" && find . -mindepth 1 -path ./var -prune -o -print)
+[ -z "$left" ] || fail "removing the packages left behind: $left"
 echo "Debian packages ok"

@@ -3,7 +3,8 @@
 # Installs the build into a scratch prefix, checks what tintora.pc says, compiles the
 # version check consumer_pc.c and the example examples/consumer with the flags pkg-config
 # gives for tintora, and runs both (the example on examples/devices.json as the user's
-# database). CFLAGS and LDFLAGS from the environment are added (sanitizer builds need them).
+# database), and checks that the installed tool finds its catalogues in the scratch prefix.
+# CFLAGS and LDFLAGS from the environment are added (sanitizer builds need them).
 . "$(dirname "$0")/lib.sh"
 build=$1 source=$2
 here=$(dirname "$0")
@@ -42,4 +43,10 @@ seed_user_database "$source/examples/devices.json"
 "$scratch/tintora_list" </dev/null >"$scratch/listing.txt" ||
   { cat "$scratch/listing.txt"; fail "the consumer failed"; }
 check_listing "$source/examples/devices.json" "$scratch/listing.txt"
+
+# The build was configured for another prefix: the installed library finds the installed
+# catalogues beside itself.
+if [ -x "$prefix/bin/tintora_device" ]; then
+  check_translated "$prefix/bin/tintora_device"
+fi
 echo "pkg-config consumers ok"

@@ -5,6 +5,8 @@
 #   seed_user_database FILE  makes FILE the user's database below $scratch/config and
 #                            points XDG_CONFIG_HOME there
 #   check_listing JSON OUT   compares the output of examples/consumer with the devices of JSON
+#   check_translated TOOL    checks that TOOL -h speaks German from the catalogues it finds
+#                            itself (TN_LOCALEDIR unset)
 #   expect LINE WORDS...     checks the bash completions of LINE (the completion file
 #                            $completion, its function $completion_function; counts
 #                            mismatches in $failures)
@@ -30,6 +32,21 @@ seed_user_database() {
   cp "$1" "$scratch/config/color/settings/tintora.json"
   export XDG_CONFIG_HOME=$scratch/config
   unset SUDO_UID SUDO_GID
+}
+
+# The German usage text needs the de_DE.UTF-8 locale, which scripts/test makes; without it
+# the check says so and is left out.
+check_translated() {
+  local tool=$1 text
+  if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+    echo "note: no de_DE.UTF-8 locale, so the translation of $tool is not checked"
+    return 0
+  fi
+  text=$(env -u TN_LOCALEDIR -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=de_DE.UTF-8 "$tool" -h 2>&1 </dev/null || true)
+  case $text in
+    *Benutzung*) ;;
+    *) fail "$tool did not find its German catalogue: $text" ;;
+  esac
 }
 
 # The consumer's lines for every device of the built-in classes, in the numbering of the

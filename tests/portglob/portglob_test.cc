@@ -9,10 +9,8 @@
 #include "tintora.h"
 #include "tintora_io/test_support.hh"
 
+namespace tintora::test {
 namespace {
-
-using tintora::test::ScratchDir;
-using tintora::test::write_text;
 
 // Every match of the pattern, in the order the iterator hands them out.
 std::vector<std::string> all_matches(portglob &state) {
@@ -28,11 +26,11 @@ class PortglobTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(dir_.path().empty());
-    write_text(dir_ / "one.json", "1");
-    write_text(dir_ / "two.json", "2");
-    write_text(dir_ / "notes.txt", "n");
-    write_text(dir_ / "a*b", "literal star");
-    write_text(dir_ / "aXb", "x");
+    write_file(dir_ / "one.json", "1");
+    write_file(dir_ / "two.json", "2");
+    write_file(dir_ / "notes.txt", "n");
+    write_file(dir_ / "a*b", "literal star");
+    write_file(dir_ / "aXb", "x");
     std::filesystem::create_directory(dir_ / "sub.json");
   }
   ScratchDir dir_;
@@ -106,7 +104,7 @@ TEST_F(PortglobTest, NoMatchIsAnEmptyIterationNotAnError) {
 }
 
 TEST_F(PortglobTest, WildcardDirectoriesAtAnOrdinaryDepthStillMatch) {
-  write_text(dir_ / "d1/d2/d3/leaf.json", "{}");
+  write_file(dir_ / "d1/d2/d3/leaf.json", "{}");
   portglob state;
   ASSERT_EQ(portglob_create(&state, (dir_ / "d?/*/d3/*.json").c_str()), 0);
   EXPECT_EQ(all_matches(state), std::vector<std::string>{dir_ / "d1/d2/d3/leaf.json"});
@@ -125,3 +123,4 @@ TEST(PortglobArguments, MissingArgumentsAreHarmless) {
 }
 
 }  // namespace
+}  // namespace tintora::test

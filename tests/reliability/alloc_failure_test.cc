@@ -13,7 +13,7 @@
 #include "reliability_support.hh"
 #include "tintora.h"
 
-namespace tintora::reliability {
+namespace tintora::test {
 namespace {
 
 // The caller's allocator: counts requests, fails the chosen one, and knows every live block,
@@ -340,4 +340,4 @@ INSTANTIATE_TEST_SUITE_P(Functions, AllocationFailure, ::testing::ValuesIn(kScen
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace tintora::reliability
+}  // namespace tintora::test

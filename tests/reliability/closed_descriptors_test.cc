@@ -14,7 +14,7 @@
 #include "internal/handles.hh"
 #include "reliability_support.hh"
 
-namespace tintora::reliability {
+namespace tintora::test {
 namespace {
 
 constexpr const char *kKey = "org/zephyrane/tintora/settings/last_profile";
@@ -120,4 +120,4 @@ TEST_F(ClosedDescriptors, LibraryKeepsItsFilesAboveTheStandardDescriptors) {
 }
 
 }  // namespace
-}  // namespace tintora::reliability
+}  // namespace tintora::test

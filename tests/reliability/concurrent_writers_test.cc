@@ -14,7 +14,7 @@
 #include "common/child_exit.hh"
 #include "reliability_support.hh"
 
-namespace tintora::reliability {
+namespace tintora::test {
 namespace {
 
 constexpr int kKeyWriters = 8;
@@ -39,7 +39,7 @@ std::string model(int writer) {
   for (int k = 0; k < kKeysEach; ++k)
     failures += tintoraDBSetString(key(writer, k).c_str(), tintoraSCOPE_USER,
                                    key(writer, k).c_str(), nullptr) != 0;
-  tintora_test::child_exit(failures == 0 ? 0 : 1);
+  tintora::test::child_exit(failures == 0 ? 0 : 1);
 }
 
 int exit_code_of_child(pid_t pid) {
@@ -113,4 +113,4 @@ TEST(ConcurrentWritersHeavy, KeyWritersAndToolWritersTogetherLoseNoUpdate) {
 }
 
 }  // namespace
-}  // namespace tintora::reliability
+}  // namespace tintora::test

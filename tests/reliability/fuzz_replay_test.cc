@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "common/json_corpus.hh"
+#include "common/test_support.hh"
 #include "tintora.h"
 
 // The fuzz targets' sources are compiled in here, so that the replay checks exactly what the
@@ -27,11 +28,6 @@ namespace fs = std::filesystem;
 
 const fs::path kSourceDir = TINTORA_SOURCE_DIR;
 const fs::path kFuzzDir = kSourceDir / "fuzz";
-
-std::string read_bytes(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The regular files of dir whose names pass keep, in name order (so a failure repeats).
 template <typename Keep>
@@ -61,7 +57,7 @@ std::vector<fs::path> seed_documents() {
     const std::vector<fs::path> data = files_in(entry.path() / "data", is_json);
     documents.insert(documents.end(), data.begin(), data.end());
   }
-  const std::vector<fs::path> corpus = files_in(tintora_test::json_corpus_parsing_dir(), is_json);
+  const std::vector<fs::path> corpus = files_in(tintora::test::json_corpus_parsing_dir(), is_json);
   documents.insert(documents.end(), corpus.begin(), corpus.end());
   return documents;
 }
@@ -70,7 +66,7 @@ std::vector<fs::path> seed_documents() {
 std::string path_operations_on(const std::string &document) {
   std::string input = document;
   std::replace(input.begin(), input.end(), '\n', ' ');
-  return input + "\n" + read_bytes(kFuzzDir / "seeds" / "jtree_path_operations.txt");
+  return input + "\n" + tintora::test::read_file(kFuzzDir / "seeds" / "jtree_path_operations.txt");
 }
 
 struct Input {
@@ -83,11 +79,11 @@ std::vector<Input> seed_inputs(const std::string &target) {
   std::vector<Input> inputs;
   if (target == "tool_options") {
     for (const fs::path &file : files_in(kFuzzDir / "seeds" / "tool_options"))
-      inputs.push_back({file, read_bytes(file)});
+      inputs.push_back({file, tintora::test::read_file(file)});
     return inputs;
   }
   for (const fs::path &file : seed_documents()) {
-    const std::string document = read_bytes(file);
+    const std::string document = tintora::test::read_file(file);
     inputs.push_back({file, target == "jtree_path" ? path_operations_on(document) : document});
   }
   return inputs;
@@ -96,7 +92,7 @@ std::vector<Input> seed_inputs(const std::string &target) {
 std::vector<Input> regression_inputs(const std::string &target) {
   std::vector<Input> inputs;
   for (const fs::path &file : files_in(kFuzzDir / "regressions" / target))
-    inputs.push_back({file, read_bytes(file)});
+    inputs.push_back({file, tintora::test::read_file(file)});
   return inputs;
 }
 

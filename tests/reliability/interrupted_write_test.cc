@@ -20,7 +20,7 @@
 #include "common/child_exit.hh"
 #include "reliability_support.hh"
 
-namespace tintora::reliability {
+namespace tintora::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -100,7 +100,7 @@ TEST_F(InterruptedWriteHeavy, KilledToolLeavesTheOldOrTheNewDatabase) {
   const fs::path added = home_.dir() / "added.json";
   write_file(added, kAddedDevices);
   const std::vector<std::string> args{"-a", "-f", added.string(), "-w"};
-  const fs::path &scratch = home_.dir().path();
+  const fs::path scratch = home_.dir();
 
   // Uncut runs give the new state and how long a run takes (the quickest of a few, as the
   // first one also loads the programs).
@@ -162,7 +162,7 @@ bool is_a_written_generation(const std::string &text, const std::string &devices
     const std::string value = std::to_string(i);
     if (tintoraDBSetString(key(static_cast<int>(i % kKeys)).c_str(), tintoraSCOPE_USER,
                            value.c_str(), nullptr) != 0)
-      tintora_test::child_exit(1);
+      tintora::test::child_exit(1);
   }
 }
 
@@ -206,4 +206,4 @@ TEST_F(InterruptedWriteHeavy, KilledKeyWriterLeavesAWrittenGeneration) {
 }
 
 }  // namespace
-}  // namespace tintora::reliability
+}  // namespace tintora::test

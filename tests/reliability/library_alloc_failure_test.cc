@@ -33,10 +33,10 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-namespace tintora::reliability {
+namespace tintora::test {
 namespace {
 
-namespace allocations = tintora_test::library_allocations;
+namespace allocations = tintora::test::library_allocations;
 
 // Runs library calls with the failing requests armed; everything else a case does (its
 // fixture, its summary of the result, its clean-up) allocates without being counted.
@@ -498,7 +498,7 @@ const Case kCases[] = {
      "1 NULL"},
     {"EdidToJSON",
      [](Library &library, const ScratchHome &) {
-       const std::vector<unsigned char> edid = tintora_test::EdidBuilder()
+       const std::vector<unsigned char> edid = tintora::test::EdidBuilder()
                                                    .set_serial_number(77)
                                                    .set_text_descriptor(0, 0xfc, "TNT 27")
                                                    .bytes();
@@ -521,7 +521,7 @@ const Case kCases[] = {
      "-1"},
     {"ConfigDeviceFindEdid",
      [](Library &library, const ScratchHome &) {
-       const std::vector<unsigned char> edid = tintora_test::EdidBuilder().bytes();
+       const std::vector<unsigned char> edid = tintora::test::EdidBuilder().bytes();
        char *record = nullptr;
        tintoraEdidToJSON(edid.data(), edid.size(), nullptr, &record, nullptr, 0);
        const std::string text = "{\"org\":{\"zephyrane\":{\"tintora\":{\"device\":{\"monitor\":[" +
@@ -724,4 +724,4 @@ INSTANTIATE_TEST_SUITE_P(Functions, LibraryAllocationFailure, ::testing::ValuesI
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace tintora::reliability
+}  // namespace tintora::test

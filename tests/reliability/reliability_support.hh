@@ -22,63 +22,31 @@
 
 #include "common/child_exit.hh"
 #include "common/scoped_env.hh"
+#include "common/test_support.hh"
 #include "tintora.h"
 
-namespace tintora::reliability {
+namespace tintora::test {
 
 namespace fs = std::filesystem;
-
-inline std::string read_file(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_file(const fs::path &path, const std::string &text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
 
 inline std::string example_database() {
   return read_file(fs::path(TINTORA_SOURCE_DIR) / "examples" / "devices.json");
 }
-
-// A fresh directory below the temporary directory, removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "tintora_reliability.XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir &) = delete;
-  ScratchDir &operator=(const ScratchDir &) = delete;
-
-  const fs::path &path() const { return path_; }
-  fs::path operator/(const std::string &name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
-
-using tintora_test::ScopedEnv;
 
 // A home of its own: HOME, XDG_CONFIG_HOME and XDG_CONFIG_DIRS inside a scratch directory,
 // so that the user's database is <scratch>/config/color/settings/tintora.json.
 class ScratchHome {
  public:
   ScratchHome()
-      : home_("HOME", (dir_ / "home").string()),
-        config_home_("XDG_CONFIG_HOME", (dir_ / "config").string()),
-        config_dirs_("XDG_CONFIG_DIRS", (dir_ / "system").string()) {
+      : home_("HOME", dir_ / "home"),
+        config_home_("XDG_CONFIG_HOME", dir_ / "config"),
+        config_dirs_("XDG_CONFIG_DIRS", dir_ / "system") {
     fs::create_directories(dir_ / "home");
   }
-  fs::path user_db() const { return dir_ / "config" / "color" / "settings" / "tintora.json"; }
-  const ScratchDir &dir() const { return dir_; }
+  fs::path user_db() const {
+    return fs::path(dir_.path()) / "config" / "color" / "settings" / "tintora.json";
+  }
+  fs::path dir() const { return dir_.path(); }
 
  private:
   ScratchDir dir_;
@@ -105,10 +73,6 @@ struct ChildSetup {
 
 // The user that tests run as when they must not be root: nobody on Debian.
 constexpr uid_t kUnprivilegedUser = 65534;
-
-inline bool running_as_root() {
-  return ::geteuid() == 0;
-}
 
 // Drops root to the user (and its same-numbered group) for good; false when that failed.
 inline bool become_user(uid_t user) {
@@ -140,7 +104,7 @@ inline pid_t start_program(const std::string &program, const std::vector<std::st
   if (pid != 0) return pid;
   if (!std::freopen("/dev/null", "r", stdin) || !std::freopen(out.c_str(), "w", stdout) ||
       !std::freopen(err.c_str(), "w", stderr))
-    tintora_test::child_exit(126);
+    tintora::test::child_exit(126);
   for (std::string &entry : environment) ::putenv(entry.data());
   if (limits.file_size) {
     const rlimit limit{*limits.file_size, *limits.file_size};
@@ -150,10 +114,10 @@ inline pid_t start_program(const std::string &program, const std::vector<std::st
     ::signal(SIGXFSZ, SIG_IGN);
 #endif
   }
-  if (setup.user && !become_user(*setup.user)) tintora_test::child_exit(125);
+  if (setup.user && !become_user(*setup.user)) tintora::test::child_exit(125);
   ::alarm(limits.timeout_seconds);
   ::execv(argv[0], argv.data());
-  tintora_test::child_exit(127);
+  tintora::test::child_exit(127);
 }
 
 inline pid_t start_tool(const std::vector<std::string> &args, const fs::path &dir,
@@ -207,4 +171,4 @@ inline std::string device_summary(const std::string &text) {
   return summary;
 }
 
-}  // namespace tintora::reliability
+}  // namespace tintora::test

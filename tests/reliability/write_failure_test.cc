@@ -12,7 +12,7 @@
 
 #include "reliability_support.hh"
 
-namespace tintora::reliability {
+namespace tintora::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -59,7 +59,7 @@ class WriteFailure : public ::testing::Test {
 
   fs::path db() const { return home_.user_db(); }
   fs::path added() const { return home_.dir() / "added.json"; }
-  const fs::path &scratch() const { return home_.dir().path(); }
+  fs::path scratch() const { return home_.dir(); }
 
   std::vector<Writer> writers() const {
     return {{"tool",
@@ -233,4 +233,4 @@ TEST_F(WriteFailure, ReadOnlyFileIsLeftAsItWas) {
 }
 
 }  // namespace
-}  // namespace tintora::reliability
+}  // namespace tintora::test

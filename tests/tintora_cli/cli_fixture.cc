@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace tintora_test::cli {
+namespace tintora::test::cli {
 
 Json parse_json(const std::string &text) {
   json_error_t error;
@@ -79,4 +79,4 @@ std::string CliTest::make_profile(const std::string &path, const std::string &de
   return path;
 }
 
-}  // namespace tintora_test::cli
+}  // namespace tintora::test::cli

@@ -12,12 +12,12 @@
 
 #include "tools/tool_fixture.hh"
 
-namespace tintora_test::cli {
+namespace tintora::test::cli {
 
-using tintora::tool_test::file_exists;
-using tintora::tool_test::read_file;
-using tintora::tool_test::RunResult;
-using tintora::tool_test::write_file;
+using tintora::test::file_exists;
+using tintora::test::read_file;
+using tintora::test::RunResult;
+using tintora::test::write_file;
 
 struct JsonDeleter {
   void operator()(json_t *json) const { json_decref(json); }
@@ -33,7 +33,7 @@ json_t *json_at(json_t *root, std::string_view path);
 // A device database document holding the given class arrays: {"monitor": [...], ...}.
 std::string database_text(std::string_view device_node_members, std::string_view outside = "");
 
-class CliTest : public tintora::tool_test::ToolTest {
+class CliTest : public tintora::test::ToolTest {
  protected:
   void SetUp() override;
 
@@ -64,4 +64,4 @@ class CliTest : public tintora::tool_test::ToolTest {
   std::string language_ = "C";  // LC_ALL of the runs
 };
 
-}  // namespace tintora_test::cli
+}  // namespace tintora::test::cli

@@ -5,7 +5,7 @@
 #include "cli_fixture.hh"
 #include "tintora.h"
 
-namespace tintora_test::cli {
+namespace tintora::test::cli {
 namespace {
 
 int line_count(const std::string &text) {
@@ -126,4 +126,4 @@ TEST_F(CommandLine, MessagesAreTranslated) {
 }
 
 }  // namespace
-}  // namespace tintora_test::cli
+}  // namespace tintora::test::cli

@@ -6,7 +6,7 @@
 
 #include "cli_fixture.hh"
 
-namespace tintora_test::cli {
+namespace tintora::test::cli {
 namespace {
 
 // Two monitors (the first named through its prefix), a printer; a class array that is no
@@ -213,4 +213,4 @@ TEST_F(Devices, AnEntryThatIsNoObjectCannotTakeMembers) {
 }
 
 }  // namespace
-}  // namespace tintora_test::cli
+}  // namespace tintora::test::cli

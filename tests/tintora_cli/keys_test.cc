@@ -3,7 +3,7 @@
 
 #include "cli_fixture.hh"
 
-namespace tintora_test::cli {
+namespace tintora::test::cli {
 namespace {
 
 class Keys : public CliTest {
@@ -90,4 +90,4 @@ TEST_F(Keys, ABrokenSystemDatabaseFailsTheReadsThatWouldUseIt) {
 }
 
 }  // namespace
-}  // namespace tintora_test::cli
+}  // namespace tintora::test::cli

@@ -4,7 +4,7 @@
 
 #include "cli_fixture.hh"
 
-namespace tintora_test::cli {
+namespace tintora::test::cli {
 namespace {
 
 constexpr const char *kMonitors = "org/zephyrane/tintora/device/monitor";
@@ -159,4 +159,4 @@ TEST_F(Monitors, WithoutADisplayTreeEdidFilesAreNeeded) {
 }
 
 }  // namespace
-}  // namespace tintora_test::cli
+}  // namespace tintora::test::cli

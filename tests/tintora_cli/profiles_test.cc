@@ -5,7 +5,7 @@
 
 #include "cli_fixture.hh"
 
-namespace tintora_test::cli {
+namespace tintora::test::cli {
 namespace {
 
 class Profiles : public CliTest {
@@ -123,4 +123,4 @@ TEST_F(Profiles, ProfileFailsWithoutANameOrAFile) {
 }
 
 }  // namespace
-}  // namespace tintora_test::cli
+}  // namespace tintora::test::cli

@@ -9,7 +9,7 @@
 
 #include "cli_fixture.hh"
 
-namespace tintora_test::cli {
+namespace tintora::test::cli {
 namespace {
 
 class Refusals : public CliTest {
@@ -120,4 +120,4 @@ TEST_F(Refusals, ANamedDatabaseMustExistForReading) {
 }
 
 }  // namespace
-}  // namespace tintora_test::cli
+}  // namespace tintora::test::cli

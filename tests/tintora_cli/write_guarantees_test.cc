@@ -13,7 +13,7 @@
 
 #include "cli_fixture.hh"
 
-namespace tintora_test::cli {
+namespace tintora::test::cli {
 namespace {
 
 constexpr const char *kMonitors = "org/zephyrane/tintora/device/monitor";
@@ -102,4 +102,4 @@ TEST_F(WriteGuarantees, TheFileIsReplacedWholeAndNoTemporaryIsLeft) {
 }
 
 }  // namespace
-}  // namespace tintora_test::cli
+}  // namespace tintora::test::cli

@@ -9,14 +9,13 @@
 
 #include "config_test_support.hh"
 
+namespace tintora::test {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 using tintora::unique_config;
-using tintora_test::device_document;
-using tintora_test::MessageRecorder;
 
 TEST(ConfigFromMem, NullOrEmptyTextGivesNullWithoutMessage) {
   MessageRecorder recorder;
@@ -189,7 +188,7 @@ TEST(ConfigDevicesCount, NullObjectGivesZeroSilently) {
 }
 
 TEST(ConfigDevicesCount, FollowsTheClassList) {
-  unique_config config = tintora_test::fixture_config();
+  unique_config config = tintora::test::fixture_config();
   ASSERT_NE(config, nullptr);
   const char *plotter[] = {"plotter", nullptr};
   const char *scanner[] = {"scanner", nullptr};
@@ -203,14 +202,15 @@ TEST(ConfigDevicesCount, FollowsTheClassList) {
 }
 
 TEST(ConfigDeviceClassGet, CopiesWithCallerAllocator) {
-  unique_config config = tintora_test::fixture_config();
+  unique_config config = tintora::test::fixture_config();
   ASSERT_NE(config, nullptr);
   char *first_class = tintoraConfig_DeviceClassGet(config.get(), std::malloc);
   EXPECT_STREQ(first_class, "monitor");
   std::free(first_class);
-  tintora_test::TestAllocator no_memory(0);
-  EXPECT_EQ(tintoraConfig_DeviceClassGet(config.get(), tintora_test::TestAllocator::allocate),
+  tintora::test::TestAllocator no_memory(0);
+  EXPECT_EQ(tintoraConfig_DeviceClassGet(config.get(), tintora::test::TestAllocator::allocate),
             nullptr);
 }
 
 }  // namespace
+}  // namespace tintora::test

@@ -15,19 +15,13 @@
 
 #include "internal/handles.hh"
 #include "common/message_text.hh"
+#include "common/test_support.hh"
 #include "tintora.h"
 
-namespace tintora_test {
-
-inline std::string read_text_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+namespace tintora::test {
 
 inline std::string fixture_text() {
-  return read_text_file(std::string(TINTORA_TEST_DATA_DIR) + "/devices.json");
+  return read_file(std::string(TINTORA_TEST_DATA_DIR) + "/devices.json");
 }
 
 // The fixture as a configuration object.
@@ -136,4 +130,4 @@ inline void free_list(char **list, size_t n) {
   std::free(list);
 }
 
-}  // namespace tintora_test
+}  // namespace tintora::test

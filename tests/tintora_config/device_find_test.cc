@@ -2,7 +2,7 @@
 #include "tintora_config/config_test_support.hh"
 #include "tintora_edid/edid_test_support.hh"
 
-namespace tintora_test {
+namespace tintora::test {
 namespace {
 
 // Two monitors of one model (serials S1 and S2), one without a serial, a printer.
@@ -162,4 +162,4 @@ TEST(DeviceFindEdid, WarnsAboutMissingArgumentsAndBrokenEdids) {
 }
 
 }  // namespace
-}  // namespace tintora_test
+}  // namespace tintora::test

@@ -10,6 +10,7 @@
 #include "common/tree_equal.hh"
 #include "config_test_support.hh"
 
+namespace tintora::test {
 namespace {
 
 using ::testing::EndsWith;
@@ -18,9 +19,6 @@ using ::testing::StartsWith;
 using tintora::unique_config;
 using tintora::unique_jtree;
 using tintora::unique_text;
-using tintora_test::device_document;
-using tintora_test::MessageRecorder;
-using tintora_test::TestAllocator;
 
 constexpr const char *kHead =
     "{\n  \"org\": {\n    \"zephyrane\": {\n      \"tintora\": {\n        \"device\": {\n"
@@ -178,7 +176,7 @@ TEST_F(DeviceJsonJoins, LastMemberLineHasNoComma) {
 }
 
 TEST(DeviceJson, ChainedDevicesMakeOneValidDocument) {
-  unique_config config = tintora_test::fixture_config();
+  unique_config config = tintora::test::fixture_config();
   ASSERT_NE(config, nullptr);
   const DeviceJson first = device_json(config.get(), 0, 2);
   const DeviceJson second = device_json(config.get(), 1, 3, first.class_name);
@@ -198,7 +196,7 @@ TEST(DeviceJson, ChainedDevicesMakeOneValidDocument) {
 }
 
 TEST(DeviceJson, EveryFixtureDeviceReadsBackAsItself) {
-  unique_config config = tintora_test::fixture_config();
+  unique_config config = tintora::test::fixture_config();
   ASSERT_NE(config, nullptr);
   const char *classes[] = {"monitor", "scanner", "printer", "camera", "plotter", nullptr};
   const int devices = tintoraConfig_DevicesCount(config.get(), classes);
@@ -237,14 +235,14 @@ TEST(DeviceJson, EscapesKeysValuesAndClassNames) {
 }
 
 TEST(DeviceJson, UnicodePassesThroughUnchanged) {
-  unique_config config = tintora_test::fixture_config();
+  unique_config config = tintora::test::fixture_config();
   ASSERT_NE(config, nullptr);
   const DeviceJson json = device_json(config.get(), 1);
   EXPECT_THAT(json.text, HasSubstr("\"EDID_raw\": \"Grüße ✓ 日本 🎨\""));
 }
 
 TEST(DeviceJson, ValuesWithoutTextAreWrittenInTheirJsonForm) {
-  unique_config config = tintora_test::fixture_config();
+  unique_config config = tintora::test::fixture_config();
   ASSERT_NE(config, nullptr);
   const DeviceJson json = device_json(config.get(), 3);
   EXPECT_THAT(json.text, HasSubstr("\"on\": true,\n"));
@@ -260,7 +258,7 @@ TEST(DeviceJson, ValuesWithoutTextAreWrittenInTheirJsonForm) {
 }
 
 TEST(DeviceJson, DeviceThatIsNoObjectOrHasNoMembersIsAnEmptyDevice) {
-  unique_config config = tintora_test::fixture_config();
+  unique_config config = tintora::test::fixture_config();
   ASSERT_NE(config, nullptr);
   EXPECT_EQ(device_json(config.get(), 2).text, head("printer") + kTail);
   EXPECT_EQ(device_json(config.get(), 4, 2).text, head("camera") + kClose);
@@ -269,7 +267,7 @@ TEST(DeviceJson, DeviceThatIsNoObjectOrHasNoMembersIsAnEmptyDevice) {
 TEST(DeviceJson, MembersBehindAnEmptyKeyAreKept) {
   // The record ends its keys at an empty key, but the JSON text is written back into the
   // database, so it must hold every member.
-  unique_config config = tintora_test::fixture_config();
+  unique_config config = tintora::test::fixture_config();
   ASSERT_NE(config, nullptr);
   EXPECT_EQ(device_json(config.get(), 5).text,
             head("camera") +
@@ -304,7 +302,7 @@ TEST(DeviceJson, DeviceLongerThanTheBufferIsWrittenWhole) {
 }
 
 TEST(DeviceJson, DefaultBufferIsAZeroFilledBlockOfAtLeast4096Bytes) {
-  unique_config config = tintora_test::fixture_config();
+  unique_config config = tintora::test::fixture_config();
   ASSERT_NE(config, nullptr);
   char *json = nullptr;
   ASSERT_NE(tintoraConfig_DeviceGetJSON(config.get(), nullptr, 4, 0, nullptr, &json, nullptr),
@@ -371,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return info.param.name; });
 
 TEST(DeviceJson, FailedBufferLeavesJsonUntouchedAndReports) {
-  unique_config config = tintora_test::fixture_config();
+  unique_config config = tintora::test::fixture_config();
   ASSERT_NE(config, nullptr);
   TestAllocator allocator(0);
   MessageRecorder recorder;
@@ -389,10 +387,11 @@ TEST(DeviceJson, FailedBufferLeavesJsonUntouchedAndReports) {
 }
 
 TEST(DeviceJson, WithoutJsonAddressStillNamesTheClass) {
-  unique_config config = tintora_test::fixture_config();
+  unique_config config = tintora::test::fixture_config();
   ASSERT_NE(config, nullptr);
   EXPECT_STREQ(tintoraConfig_DeviceGetJSON(config.get(), nullptr, 3, 0, nullptr, nullptr, nullptr),
                "printer");
 }
 
 }  // namespace
+}  // namespace tintora::test

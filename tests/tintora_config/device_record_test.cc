@@ -9,13 +9,12 @@
 
 #include "config_test_support.hh"
 
+namespace tintora::test {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using tintora::unique_config;
-using tintora_test::MessageRecorder;
-using tintora_test::TestAllocator;
 
 // A device record fetched with the test allocator; released with it.
 class Record {
@@ -64,7 +63,7 @@ class Record {
 class DeviceRecord : public ::testing::Test {
  protected:
   void SetUp() override {
-    config_ = tintora_test::fixture_config();
+    config_ = tintora::test::fixture_config();
     ASSERT_NE(config_, nullptr);
   }
   unique_config config_;
@@ -188,7 +187,7 @@ TEST(DeviceRecordDocuments, MissingDeviceNodeWarnsAndGivesNothing) {
 TEST(DeviceRecordDocuments, ValueLongerThanAnyBufferIsCopiedWhole) {
   const std::string long_value(70000, 'v');
   unique_config config(tintoraConfig_FromMem(
-      tintora_test::device_document("\"monitor\":[{\"long\":\"" + long_value + "\"}]").c_str()));
+      tintora::test::device_document("\"monitor\":[{\"long\":\"" + long_value + "\"}]").c_str()));
   ASSERT_NE(config, nullptr);
   Record record(config.get(), nullptr, 0);
   EXPECT_EQ(record.value_of("long"), long_value);
@@ -219,3 +218,4 @@ TEST_F(DeviceRecord, AllocationFailureAtAnyStepHandsOverOnlyWhatItGot) {
 }
 
 }  // namespace
+}  // namespace tintora::test

@@ -8,12 +8,12 @@
 
 #include "config_test_support.hh"
 
+namespace tintora::test {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using tintora::unique_config;
-using tintora_test::TestAllocator;
 
 constexpr const char *kDevicePath = "org/zephyrane/tintora/device";
 
@@ -27,9 +27,9 @@ class KeyQueries : public ::testing::Test {
  protected:
   void SetUp() override {
     config_.reset(tintoraConfig_FromMem(
-        tintora_test::device_document("\"monitor\":[{\"model\":\"M1\",\"gamma\":2.20},"
-                                      "{\"model\":\"M2\"}],"
-                                      "\"printer\":[{\"model\":\"P1\"}]")
+        tintora::test::device_document("\"monitor\":[{\"model\":\"M1\",\"gamma\":2.20},"
+                                       "{\"model\":\"M2\"}],"
+                                       "\"printer\":[{\"model\":\"P1\"}]")
             .c_str()));
     ASSERT_NE(config_, nullptr);
   }
@@ -281,3 +281,4 @@ TEST(InstallPath, CopyComesFromTheCallersAllocator) {
 }
 
 }  // namespace
+}  // namespace tintora::test

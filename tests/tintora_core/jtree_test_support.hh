@@ -15,7 +15,7 @@
 #include "tintora.h"
 #include "tintora_string/test_support.hh"
 
-namespace tintora_test {
+namespace tintora::test {
 
 using tintora::unique_jtree;
 
@@ -84,4 +84,4 @@ class JTreeTest : public ::testing::Test {
   }
 };
 
-}  // namespace tintora_test
+}  // namespace tintora::test

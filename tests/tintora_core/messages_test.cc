@@ -18,10 +18,11 @@
 #include <vector>
 
 #include "common/child_exit.hh"
-#include "common/scratch_dir.hh"
+#include "common/test_support.hh"
 #include "tintora.h"
 #include "tintora_core/messages.hh"
 
+namespace tintora::test {
 namespace {
 
 // Keeps the message globals of one test from leaking into the next.
@@ -213,15 +214,6 @@ TEST(ObjectTypes, IdsAndNames) {
 
 // ---- debugger backtrace -------------------------------------------------------------------
 
-using tintora::test::ScratchDir;
-
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The backtrace runs in a forked child: it attaches a debugger to the process, changes PATH
 // or the descriptor limit, and a hang must end the child rather than the test run.
 class BacktraceTest : public MessageTest {
@@ -242,7 +234,7 @@ TEST_F(BacktraceTest, MissingDebuggerNeitherHangsNorCrashes) {
         setenv("PATH", empty_path.path().c_str(), 1);
         tintora_backtrace = 1;
         const int result = tintoraMessageFunc(tintoraLevelWarning, nullptr, "after %s", "gdb");
-        tintora_test::child_exit(result == 0 ? 0 : 1);
+        child_exit(result == 0 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "GDB output:.*WARNING [0-9.]+:  after gdb");
 }
@@ -270,13 +262,13 @@ TEST_F(BacktraceTest, ScriptAttachesToThisProcessAndIsRemoved) {
         tintora_backtrace = 1;
         char *line = nullptr;
         tintoraMessageFormat(&line, quor_MSG_INFO, nullptr, "the message");
-        tintora_test::child_exit(line && std::string(line) == "the message" ? 0 : 1);
+        child_exit(line && std::string(line) == "the message" ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "GDB output:");
-  EXPECT_EQ(read_file(dir.path() + "/script"),
-            "attach " + read_file(pid_file) + "\nthread 1\nbacktrace\ndetach");
-  EXPECT_EQ(read_file(dir.path() + "/mode"), "600\n");
-  const std::string script_name = read_file(dir.path() + "/name");
+  EXPECT_EQ(tintora::test::read_file(dir.path() + "/script"),
+            "attach " + tintora::test::read_file(pid_file) + "\nthread 1\nbacktrace\ndetach");
+  EXPECT_EQ(tintora::test::read_file(dir.path() + "/mode"), "600\n");
+  const std::string script_name = tintora::test::read_file(dir.path() + "/name");
   EXPECT_THAT(script_name, ::testing::StartsWith("/tmp/tintora_gdb_temp."));
   EXPECT_FALSE(std::filesystem::exists(script_name));
 }
@@ -296,10 +288,11 @@ TEST_F(BacktraceTest, ScriptThatCannotBeCreatedIsReported) {
         char *line = nullptr;
         tintoraMessageFormat(&line, quor_MSG_INFO, nullptr, "still formatted");
         setrlimit(RLIMIT_NOFILE, &saved);
-        tintora_test::child_exit(line && std::string(line) == "still formatted" ? 0 : 1);
+        child_exit(line && std::string(line) == "still formatted" ? 0 : 1);
       },
       ::testing::ExitedWithCode(0),
       "tintora_core:[0-9]+ tintoraMessageFormat\\(\\) Could not open /tmp/tintora_gdb_temp\\.");
 }
 
 }  // namespace
+}  // namespace tintora::test

@@ -8,11 +8,8 @@
 #include "common/comma_locale.hh"
 #include "tintora_core/jtree_test_support.hh"
 
+namespace tintora::test {
 namespace {
-
-using tintora_test::CommaNumericLocale;
-using tintora_test::parse_json;
-using tintora_test::to_json;
 
 // Numbers of every spelling path: short form, kept source, integer, exponent, negative.
 constexpr const char *kDocument =
@@ -53,3 +50,4 @@ TEST(NumberLocale, ValueTextKeepsTheDecimalPoint) {
 }
 
 }  // namespace
+}  // namespace tintora::test

@@ -12,22 +12,18 @@
 #include <vector>
 
 #include "common/json_corpus.hh"
+#include "common/test_support.hh"
 #include "internal/json_numbers.hh"
 #include "internal/json_text.hh"
 #include "jtree_test_support.hh"
 #include "tintora.h"
 
+namespace tintora::test {
 namespace {
 
-using tintora::test::JTreeEqual;
-using tintora_test::make_list;
-using tintora_test::parse_json;
-using tintora_test::take_list;
-using tintora_test::to_json;
-using tintora_test::unique_jtree;
 using Paths = std::vector<std::string>;
 
-class JTreeOutput : public tintora_test::JTreeTest {};
+class JTreeOutput : public tintora::test::JTreeTest {};
 
 // ---- path listing ------------------------------------------------------------------------
 
@@ -363,7 +359,7 @@ TEST_F(JTreeOutput, RoundTripsKeepTheTree) {
 }
 
 std::vector<std::string> accepted_corpus_files() {
-  const std::string directory = tintora_test::json_corpus_parsing_dir().string();
+  const std::string directory = tintora::test::json_corpus_parsing_dir().string();
   std::vector<std::string> files;
   if (DIR *dir = opendir(directory.c_str())) {
     while (const dirent *entry = readdir(dir)) {
@@ -379,14 +375,11 @@ std::vector<std::string> accepted_corpus_files() {
 TEST_F(JTreeOutput, RoundTripsTheAcceptedCorpus) {
   TN_NEED_JSON_CORPUS();
   const auto files = accepted_corpus_files();
-  ASSERT_FALSE(files.empty()) << "no y_ files under " << tintora_test::json_corpus_parsing_dir();
+  ASSERT_FALSE(files.empty()) << "no y_ files under " << tintora::test::json_corpus_parsing_dir();
   size_t parsed = 0;
   for (const std::string &file : files) {
     SCOPED_TRACE(file);
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    const std::string text = content.str();
+    const std::string text = tintora::test::read_file(file);
     if (text.find('\0') != std::string::npos) continue;  // a C text ends at its first NUL
     const unique_jtree original(tintoraJTreeParse(text.c_str(), nullptr, 0));
     if (!original) continue;
@@ -434,3 +427,4 @@ TEST_F(JTreeOutput, VeryDeepTreesAreWrittenAndListedWithoutRecursion) {
 }
 
 }  // namespace
+}  // namespace tintora::test

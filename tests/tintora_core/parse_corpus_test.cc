@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/json_corpus.hh"
+#include "common/test_support.hh"
 #include "common/tree_equal.hh"
 #include "internal/handles.hh"
 #include "tintora.h"
@@ -32,7 +33,7 @@ const std::map<std::string, const char *> kAcceptedOnPurpose = {
 };
 
 std::vector<fs::path> corpus_files(char kind) {
-  const fs::path folder = tintora_test::json_corpus_parsing_dir();
+  const fs::path folder = tintora::test::json_corpus_parsing_dir();
   std::vector<fs::path> files;
   std::error_code missing_is_empty;
   for (const fs::directory_entry &entry : fs::directory_iterator(folder, missing_is_empty)) {
@@ -43,14 +44,9 @@ std::vector<fs::path> corpus_files(char kind) {
   return files;
 }
 
-std::string read_file(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Parses a corpus file, reporting into a small buffer as a caller would.
 unique_jtree parse_file(const fs::path &path) {
-  const std::string text = read_file(path);
+  const std::string text = tintora::test::read_file(path);
   char error[256];
   return unique_jtree(tintoraJTreeParse(text.c_str(), error, sizeof error));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/json_corpus.hh"
+#include "common/test_support.hh"
 #include "common/tree_equal.hh"
 #include "internal/handles.hh"
 #include "tintora.h"
@@ -21,11 +22,6 @@ namespace fs = std::filesystem;
 using tintora::unique_jtree;
 
 const tintora::test::JTreeCompareOptions kExact = {.number_source = true};
-
-std::string read_file(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The public parse and yajl alone agree on the text: both refuse it or both build one tree.
 ::testing::AssertionResult parses_as_yajl_does(const std::string &text) {
@@ -57,7 +53,8 @@ TEST(JTreeParseFastPath, TakesPlainJsonAndBuildsYajlsTree) {
 }
 
 TEST(JTreeParseFastPath, TakesTheExampleDatabase) {
-  const std::string text = read_file(fs::path(TINTORA_SOURCE_DIR) / "examples/devices.json");
+  const std::string text =
+      tintora::test::read_file(fs::path(TINTORA_SOURCE_DIR) / "examples/devices.json");
   ASSERT_FALSE(text.empty());
   const unique_jtree fast(tintora::jtree::parse_plain_json(text.c_str()));
   ASSERT_NE(fast, nullptr);
@@ -123,7 +120,7 @@ TEST(JTreeParseFastPath, TooDeepNestingIsReportedAsThroughYajl) {
 
 TEST(JTreeParseFastPath, EveryCorpusDocumentParsesAsThroughYajl) {
   TN_NEED_JSON_CORPUS();
-  const fs::path folder = tintora_test::json_corpus_parsing_dir();
+  const fs::path folder = tintora::test::json_corpus_parsing_dir();
   std::vector<fs::path> files;
   for (const fs::directory_entry &entry : fs::directory_iterator(folder))
     files.push_back(entry.path());
@@ -131,7 +128,7 @@ TEST(JTreeParseFastPath, EveryCorpusDocumentParsesAsThroughYajl) {
   ASSERT_FALSE(files.empty());
   for (const fs::path &file : files) {
     SCOPED_TRACE(file.filename().string());
-    const std::string text = read_file(file);
+    const std::string text = tintora::test::read_file(file);
     const unique_jtree fast(tintora::jtree::parse_plain_json(text.c_str()));
     if (fast) {
       const unique_jtree by_yajl(tintora::jtree::parse_through_yajl(text.c_str()));

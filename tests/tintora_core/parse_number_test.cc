@@ -154,7 +154,7 @@ TEST(JTreeParseNumber, ConversionMatchesStrtolAndStrtod) {
 TEST(JTreeParseNumber, DoesNotDependOnTheProcessLocale) {
   unique_jtree number, simple;
   {
-    const tintora_test::CommaNumericLocale comma;
+    const tintora::test::CommaNumericLocale comma;
     if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma installed";
     number = parse_number("1.2345678901234567890123e-5");
     simple = parse_number("2.5");

@@ -9,14 +9,10 @@
 #include "tintora.h"
 #include "tintora_core/jtree_path.hh"
 
+namespace tintora::test {
 namespace {
 
-using tintora::test::JTreeEqual;
-using tintora_test::parse_json;
-using tintora_test::to_json;
-using tintora_test::unique_jtree;
-
-class JTreePath : public tintora_test::JTreeTest {};
+class JTreePath : public tintora::test::JTreeTest {};
 
 // ---- lookup ------------------------------------------------------------------------------
 
@@ -164,12 +160,12 @@ TEST_F(JTreePath, CreateFindsExistingNodesFirst) {
 }
 
 TEST_F(JTreePath, CreateTurnsAZeroFilledRootIntoAContainer) {
-  const unique_jtree object_root = tintora_test::zero_filled_node();
+  const unique_jtree object_root = tintora::test::zero_filled_node();
   ASSERT_NE(tintoraJTreeGetValue(object_root.get(), tintoraJFlagCreate, "org/name"), nullptr);
   const unique_jtree expected_object = parse_json(R"({"org": {"name": null}})");
   EXPECT_TRUE(JTreeEqual(expected_object.get(), object_root.get()));
 
-  const unique_jtree array_root = tintora_test::zero_filled_node();
+  const unique_jtree array_root = tintora::test::zero_filled_node();
   ASSERT_NE(tintoraJTreeGetValue(array_root.get(), tintoraJFlagCreate, "[3]"), nullptr);
   const unique_jtree expected_array = parse_json("[null]");
   EXPECT_TRUE(JTreeEqual(expected_array.get(), array_root.get()));
@@ -285,18 +281,18 @@ TEST_F(JTreePath, ValueTextOfScalars) {
 }
 
 TEST_F(JTreePath, ValueTextUsesTheCallersAllocator) {
-  tintora_test::CountingAllocator::reset();
+  tintora::test::CountingAllocator::reset();
   const unique_jtree node = parse_json(R"("hello")");
-  char *text = tintoraJValueText(node.get(), tintora_test::CountingAllocator::alloc);
+  char *text = tintoraJValueText(node.get(), tintora::test::CountingAllocator::alloc);
   ASSERT_NE(text, nullptr);
-  EXPECT_TRUE(tintora_test::CountingAllocator::owns(text));
+  EXPECT_TRUE(tintora::test::CountingAllocator::owns(text));
   EXPECT_STREQ(text, "hello");
-  tintora_test::CountingAllocator::dealloc(text);
-  EXPECT_EQ(tintora_test::CountingAllocator::live_blocks(), 0u);
+  tintora::test::CountingAllocator::dealloc(text);
+  EXPECT_EQ(tintora::test::CountingAllocator::live_blocks(), 0u);
 }
 
 TEST_F(JTreePath, ValueTextReportsANodeOfNoKind) {
-  const unique_jtree node = tintora_test::zero_filled_node();
+  const unique_jtree node = tintora::test::zero_filled_node();
   EXPECT_EQ(tintoraJValueText(node.get(), nullptr), nullptr);
   EXPECT_TRUE(reported_once(R"(^quor_tree:[0-9]+ tintoraJValueText\(\) unknown type: 0$)"));
 }
@@ -383,3 +379,4 @@ TEST(JTreePathSegments, KindsOfSegment) {
 }
 
 }  // namespace
+}  // namespace tintora::test

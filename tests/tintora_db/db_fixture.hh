@@ -17,9 +17,10 @@
 
 #include "common/message_text.hh"
 #include "common/scoped_env.hh"
+#include "common/test_support.hh"
 #include "tintora.h"
 
-namespace tintora_test {
+namespace tintora::test {
 
 struct Message {
   int level;
@@ -39,25 +40,6 @@ inline int capture_message(int level, const void *, const char *format, ...) {
   return 0;
 }
 
-inline std::filesystem::path make_scratch_dir() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "tintora_db_test.XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-
-inline std::string read_file(const std::filesystem::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void write_file(const std::filesystem::path &path, const std::string &text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 // A device database document with one monitor holding the given key/value members, given as
 // JSON member text such as "\"a\": \"1\"".
 inline std::string monitor_document(const std::string &members) {
@@ -70,7 +52,7 @@ inline constexpr const char kMonitorKey[] = "org/zephyrane/tintora/device/monito
 class ScratchDatabase : public ::testing::Test {
  protected:
   ScratchDatabase()
-      : root_(make_scratch_dir()),
+      : root_(scratch_.path()),
         home_("HOME", (root_ / "home").string()),
         config_home_("XDG_CONFIG_HOME", (root_ / "home" / ".config").string()),
         config_dirs_("XDG_CONFIG_DIRS", (root_ / "etc" / "xdg").string()) {}
@@ -83,8 +65,6 @@ class ScratchDatabase : public ::testing::Test {
   void TearDown() override {
     tintoraMessage_p = saved_hook_;
     captured_messages().clear();
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
   }
 
   std::filesystem::path config_home() const { return root_ / "home" / ".config"; }
@@ -102,6 +82,7 @@ class ScratchDatabase : public ::testing::Test {
     return false;
   }
 
+  ScratchDir scratch_;
   std::filesystem::path root_;
 
  private:
@@ -131,4 +112,4 @@ inline std::string lookup(const char *key_path, int scope = tintoraSCOPE_ALL) {
   return value;
 }
 
-}  // namespace tintora_test
+}  // namespace tintora::test

@@ -8,15 +8,12 @@
 #include "tintora.h"
 #include "tintora_db/db_fixture.hh"
 
+namespace tintora::test {
 namespace {
 
-using tintora_test::DbHandle;
-using tintora_test::monitor_document;
-using tintora_test::write_file;
+const std::string kMonitor = tintora::test::kMonitorKey;
 
-const std::string kMonitor = tintora_test::kMonitorKey;
-
-class Queries : public tintora_test::ScratchDatabase {
+class Queries : public tintora::test::ScratchDatabase {
  protected:
   void write_both(const std::string &user_members, const std::string &system_members) {
     write_file(user_file(), monitor_document(user_members));
@@ -210,3 +207,4 @@ TEST_F(EmptyKeyname, FollowsTheLastElementOfTheFirstFileThatHasTheParent) {
 }
 
 }  // namespace
+}  // namespace tintora::test

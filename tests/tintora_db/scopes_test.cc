@@ -8,11 +8,8 @@
 #include "tintora.h"
 #include "tintora_db/db_fixture.hh"
 
+namespace tintora::test {
 namespace {
-
-using tintora_test::DbHandle;
-using tintora_test::monitor_document;
-using tintora_test::write_file;
 
 // ---- text form of a scope --------------------------------------------------------------
 
@@ -113,7 +110,7 @@ TEST_F(PointerArray, AnArrayWithoutSlotsGetsRoomForAnEntry) {
 
 // ---- locating and loading --------------------------------------------------------------
 
-class Loading : public tintora_test::ScratchDatabase {};
+class Loading : public tintora::test::ScratchDatabase {};
 
 TEST_F(Loading, DatabasePathIsTheUsersUnlessTheScopeIsTheSystems) {
   for (int scope : {0, 1, 8}) {
@@ -130,7 +127,7 @@ TEST_F(Loading, DatabasePathIsTheUsersUnlessTheScopeIsTheSystems) {
 }
 
 TEST_F(Loading, NoDatabasePathIsReported) {
-  tintora_test::ScopedEnv no_config_home("XDG_CONFIG_HOME", "");
+  tintora::test::ScopedEnv no_config_home("XDG_CONFIG_HOME", "");
   EXPECT_EQ(tintoraDBGetJSONFile(tintoraSCOPE_USER), nullptr);
   EXPECT_TRUE(reported(tintoraLevelError, "Could not find config 1"));
 
@@ -207,7 +204,7 @@ TEST_F(Loading, AFileThatIsNotJsonIsAsIfAbsent) {
   DbHandle handle(tintoraDB_NewFrom(nullptr, tintoraSCOPE_ALL));
   ASSERT_EQ(handle.configs(), 1);
   EXPECT_EQ(handle.config(0)->info, system_file().string());
-  EXPECT_EQ(tintora_test::read_file(user_file()), "{\"org\": {\"zephyrane\": ");
+  EXPECT_EQ(tintora::test::read_file(user_file()), "{\"org\": {\"zephyrane\": ");
 }
 
 TEST_F(Loading, ReleaseClearsTheCallersVariableAndToleratesNull) {
@@ -237,3 +234,4 @@ TEST_F(Loading, AddScopeGrowsTheArrayBeyondItsFirstSlots) {
 }
 
 }  // namespace
+}  // namespace tintora::test

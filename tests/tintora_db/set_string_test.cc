@@ -15,16 +15,12 @@
 #include "tintora.h"
 #include "tintora_db/db_fixture.hh"
 
+namespace tintora::test {
 namespace {
 
-using tintora_test::lookup;
-using tintora_test::monitor_document;
-using tintora_test::read_file;
-using tintora_test::write_file;
+const std::string kMonitor = tintora::test::kMonitorKey;
 
-const std::string kMonitor = tintora_test::kMonitorKey;
-
-class SetString : public tintora_test::ScratchDatabase {
+class SetString : public tintora::test::ScratchDatabase {
  protected:
   static std::string key(const std::string &name) { return kMonitor + "/" + name; }
 };
@@ -52,7 +48,7 @@ TEST_F(SetString, NullValueWithoutDeleteLeavesAStringNode) {
   write_file(user_file(), monitor_document("\"a\": \"1\""));
   for (const char *action : {static_cast<const char *>(nullptr), "Delete", "keep"}) {
     ASSERT_EQ(tintoraDBSetString(key("a").c_str(), tintoraSCOPE_USER, nullptr, action), 0);
-    tintora_test::DbHandle handle(tintoraDB_NewFrom(nullptr, tintoraSCOPE_USER));
+    tintora::test::DbHandle handle(tintoraDB_NewFrom(nullptr, tintoraSCOPE_USER));
     ASSERT_EQ(handle.configs(), 1);
     tintoraJValue *node = tintoraJTreeGetValue(handle.config(0)->quor, 0, key("a").c_str());
     ASSERT_NE(node, nullptr) << (action ? action : "NULL");
@@ -98,7 +94,7 @@ TEST_F(SetString, NullKeyPathWritesNothing) {
 }
 
 TEST_F(SetString, NoDatabasePathIsAWriteFailure) {
-  tintora_test::ScopedEnv no_config_home("XDG_CONFIG_HOME", "");
+  tintora::test::ScopedEnv no_config_home("XDG_CONFIG_HOME", "");
   EXPECT_EQ(tintoraDBSetString("org/k", tintoraSCOPE_USER, "v", nullptr), 1);
   EXPECT_TRUE(reported(tintoraLevelError, "Writing failed for [")) << messages().size();
 }
@@ -113,7 +109,7 @@ TEST_F(SetString, AFileThatIsNotJsonIsNeverReplaced) {
   EXPECT_EQ(read_file(user_file()), damaged);
 
   for (int scope : {tintoraSCOPE_USER, tintoraSCOPE_ALL}) {
-    tintora_test::captured_messages().clear();
+    tintora::test::captured_messages().clear();
     EXPECT_EQ(tintoraDBSetString(key("b").c_str(), scope, "v", nullptr), 1) << scope;
     EXPECT_TRUE(reported(tintoraLevelError, user_file().string())) << scope;
     EXPECT_EQ(read_file(user_file()), damaged) << scope;
@@ -139,7 +135,7 @@ TEST_F(SetString, AWriterThatDiedHoldingTheLockNeitherBlocksNorLeavesItsTemporar
     tintora::FileLock lock(user_file().string());
     write_file(temporary_of(::getpid()), "{\"half\": ");
     ::raise(SIGKILL);  // dies holding the lock, in the middle of its write
-    tintora_test::child_exit(1);
+    tintora::test::child_exit(1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(holder, &status, 0), holder);
@@ -180,7 +176,7 @@ TEST_F(SetString, ConcurrentWritersOfDistinctKeysLoseNoKey) {
         const std::string name = key("w" + std::to_string(writer) + "_" + std::to_string(i));
         failures += tintoraDBSetString(name.c_str(), tintoraSCOPE_USER, "set", nullptr) != 0;
       }
-      tintora_test::child_exit(failures == 0 ? 0 : 1);
+      tintora::test::child_exit(failures == 0 ? 0 : 1);
     }
     writers.push_back(pid);
   }
@@ -190,7 +186,7 @@ TEST_F(SetString, ConcurrentWritersOfDistinctKeysLoseNoKey) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
 
-  tintora_test::DbHandle handle(tintoraDB_NewFrom(nullptr, tintoraSCOPE_USER));
+  tintora::test::DbHandle handle(tintoraDB_NewFrom(nullptr, tintoraSCOPE_USER));
   ASSERT_EQ(handle.configs(), 1);
   int missing = 0;
   for (int writer = 0; writer < kWriters; ++writer)
@@ -204,3 +200,4 @@ TEST_F(SetString, ConcurrentWritersOfDistinctKeysLoseNoKey) {
 }
 
 }  // namespace
+}  // namespace tintora::test

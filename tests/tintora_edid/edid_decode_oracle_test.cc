@@ -11,9 +11,10 @@
 #include <regex>
 #include <sstream>
 
+#include "common/test_support.hh"
 #include "tintora_edid/edid_test_support.hh"
 
-namespace tintora_test {
+namespace tintora::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -96,17 +97,12 @@ void skip_without_oracle() {
   if (!*TINTORA_EDID_DECODE) GTEST_SKIP() << "edid-decode is not installed";
 }
 
-std::string file_bytes(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(EdidAgainstEdidDecode, EveryFieldAgrees) {
   skip_without_oracle();
   if (IsSkipped()) return;
   for (const fs::path &file : shared_edids()) {
     SCOPED_TRACE(file.filename().string());
-    const std::string bytes = file_bytes(file);
+    const std::string bytes = read_file(file);
     const Decoded decoded = decode_edid(bytes.data(), bytes.size());
     ASSERT_EQ(decoded.status, 0) << decoded.reason;
     const std::string &json = *decoded.json;
@@ -173,7 +169,7 @@ TEST(EdidAgainstEdidDecode, SharedSetHoldsEveryKindOfRecord) {
   if (IsSkipped()) return;
   int model_years = 0, without_gamma = 0, without_serial = 0, without_name = 0, extensions = 0;
   for (const fs::path &file : shared_edids()) {
-    const std::string bytes = file_bytes(file);
+    const std::string bytes = read_file(file);
     const std::string json = *decode_edid(bytes.data(), bytes.size()).json;
     model_years += member(json, "EDID_model_year").has_value();
     without_gamma += !member(json, "EDID_gamma");
@@ -189,4 +185,4 @@ TEST(EdidAgainstEdidDecode, SharedSetHoldsEveryKindOfRecord) {
 }
 
 }  // namespace
-}  // namespace tintora_test
+}  // namespace tintora::test

@@ -15,7 +15,7 @@
 #include "internal/handles.hh"
 #include "tintora.h"
 
-namespace tintora_test {
+namespace tintora::test {
 
 // A valid EDID 1.4 base block with made-up values, changed field by field; bytes() gives it
 // with its checksum fixed, followed by any extension blocks.
@@ -152,4 +152,4 @@ inline std::optional<std::string> member(const std::string &json, std::string_vi
   return std::nullopt;
 }
 
-}  // namespace tintora_test
+}  // namespace tintora::test

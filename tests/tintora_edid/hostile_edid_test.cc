@@ -6,7 +6,7 @@
 
 #include "tintora_edid/edid_test_support.hh"
 
-namespace tintora_test {
+namespace tintora::test {
 namespace {
 
 struct Blob {
@@ -97,4 +97,4 @@ TEST(EdidHostileInput, DescriptorsOfAnyBytesDecodeWithinTheirBlock) {
 }
 
 }  // namespace
-}  // namespace tintora_test
+}  // namespace tintora::test

@@ -7,7 +7,7 @@
 #include "tintora_edid/edid.hh"
 #include "tintora_edid/edid_test_support.hh"
 
-namespace tintora_test {
+namespace tintora::test {
 namespace {
 
 TEST(EdidRecord, HoldsTheKeysInTheirOrderWithTheirSpelling) {
@@ -185,4 +185,4 @@ TEST(EdidRecord, ReportsIntoBuffersOfAnySize) {
 }
 
 }  // namespace
-}  // namespace tintora_test
+}  // namespace tintora::test

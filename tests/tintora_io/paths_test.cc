@@ -14,15 +14,10 @@
 #include "tintora.h"
 #include "test_support.hh"
 
+namespace tintora::test {
 namespace {
 
 namespace fs = std::filesystem;
-using tintora::test::permission_bits;
-using tintora::test::RecordedMessages;
-using tintora::test::ScopedDebugLevel;
-using tintora::test::ScopedUmask;
-using tintora::test::ScratchDir;
-using tintora::test::write_text;
 
 std::string taken(char *text) {
   EXPECT_NE(text, nullptr);
@@ -55,7 +50,7 @@ class PathTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(dir_.path().empty());
     fs::create_directory(dir_ / "dir");
-    write_text(dir_ / "file.json", "{}");
+    write_file(dir_ / "file.json", "{}");
     ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
   }
   ScratchDir dir_;
@@ -142,7 +137,7 @@ TEST_F(PathTest, MakeDirWithoutWorkToDo) {
 TEST_F(PathTest, MakeDirFailsBelowAFile) {
   const std::string path = dir_ / "file.json/x/y.json";
   EXPECT_EQ(tintoraMakeDir_(path.c_str()), -1);
-  EXPECT_EQ(tintora::test::read_text(dir_ / "file.json"), "{}");
+  EXPECT_EQ(tintora::test::read_file(dir_ / "file.json"), "{}");
 
   ScopedDebugLevel debug(2);
   RecordedMessages messages;
@@ -181,3 +176,4 @@ TEST_F(PathTest, MakeDirSurvivesPathsBeyondTheSystemLimit) {
 }
 
 }  // namespace
+}  // namespace tintora::test

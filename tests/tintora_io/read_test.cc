@@ -17,12 +17,8 @@
 #include "tintora_io/file_io.hh"
 #include "test_support.hh"
 
+namespace tintora::test {
 namespace {
-
-using tintora::test::RecordedMessages;
-using tintora::test::run_in_child;
-using tintora::test::ScratchDir;
-using tintora::test::write_text;
 
 // The block as a string of its reported length; checks the terminating NUL on the way.
 std::string block_text(char *block, size_t length) {
@@ -51,7 +47,7 @@ TEST_F(ReadFileTest, GivesTheWholeFileAndItsLength) {
   const std::string contents[] = {"", "0123456789", std::string("ab\0cd", 5), pattern_text(100000)};
   for (const std::string &content : contents) {
     SCOPED_TRACE(content.size());
-    write_text(dir_ / "file", content);
+    write_file(dir_ / "file", content);
     size_t length = 12345;
     char *block = tintoraOpenFile((dir_ / "file").c_str(), &length);
     EXPECT_EQ(length, content.size());
@@ -61,7 +57,7 @@ TEST_F(ReadFileTest, GivesTheWholeFileAndItsLength) {
 }
 
 TEST_F(ReadFileTest, SizeAddressIsOptional) {
-  write_text(dir_ / "file", "text");
+  write_file(dir_ / "file", "text");
   char *block = tintoraOpenFile((dir_ / "file").c_str(), nullptr);
   ASSERT_NE(block, nullptr);
   EXPECT_STREQ(block, "text");
@@ -136,10 +132,10 @@ TEST_F(ReadFileTest, ReadsDevStdinFromAPipe) {
     ::close(fds[0]);
     for (size_t done = 0; done < content.size();) {
       const ssize_t n = ::write(fds[1], content.data() + done, content.size() - done);
-      if (n <= 0) tintora_test::child_exit(1);
+      if (n <= 0) tintora::test::child_exit(1);
       done += static_cast<size_t>(n);
     }
-    tintora_test::child_exit(0);
+    tintora::test::child_exit(0);
   }
   ::close(fds[1]);
   const int status = run_in_child([&] {
@@ -246,3 +242,4 @@ TEST_F(ReadStreamTest, StreamLongerThanTheLimitIsRefused) {
 }
 
 }  // namespace
+}  // namespace tintora::test

@@ -18,22 +18,10 @@
 #include <vector>
 
 #include "common/child_exit.hh"
-#include "common/scratch_dir.hh"
+#include "common/test_support.hh"
 #include "tintora.h"
 
 namespace tintora::test {
-
-inline void write_text(const std::string &path, const std::string &content) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-inline std::string read_text(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 inline mode_t permission_bits(const std::string &path) {
   struct stat info {};
@@ -85,7 +73,7 @@ class ScopedEnvironment {
 inline int run_in_child(const std::function<int()> &body) {
   std::fflush(nullptr);
   const pid_t child = ::fork();
-  if (child == 0) tintora_test::child_exit(body());
+  if (child == 0) child_exit(body());
   int status = 0;
   if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -149,9 +137,5 @@ class ScopedUmask {
  private:
   mode_t saved_;
 };
-
-inline bool running_as_root() {
-  return ::geteuid() == 0;
-}
 
 }  // namespace tintora::test

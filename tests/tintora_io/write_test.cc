@@ -16,18 +16,10 @@
 #include "tintora.h"
 #include "test_support.hh"
 
+namespace tintora::test {
 namespace {
 
 namespace fs = std::filesystem;
-using tintora::test::directory_entries;
-using tintora::test::permission_bits;
-using tintora::test::read_text;
-using tintora::test::RecordedMessages;
-using tintora::test::run_in_child;
-using tintora::test::ScopedDebugLevel;
-using tintora::test::ScopedUmask;
-using tintora::test::ScratchDir;
-using tintora::test::write_text;
 
 size_t write_string(const std::string &path, const std::string &content) {
   return tintoraWriteFile(path.c_str(), content.data(), content.size());
@@ -52,7 +44,7 @@ TEST_F(WriteFileTest, CreatesTheDirectoriesAndWritesExactlyTheBytes) {
   const std::string path = dir_ / "x/y/out.json";
   RecordedMessages messages;
   EXPECT_EQ(tintoraWriteFile(path.c_str(), "abc", 3), 3u);
-  EXPECT_EQ(read_text(path), "abc");
+  EXPECT_EQ(read_file(path), "abc");
   expect_only(dir_ / "x/y", {"out.json"});
   EXPECT_TRUE(messages.all().empty());
 }
@@ -62,14 +54,14 @@ TEST_F(WriteFileTest, ReplacesLongerAndShorterContent) {
   const std::string contents[] = {"a long first content", "short", std::string("a\0b", 3)};
   for (const std::string &content : contents) {
     EXPECT_EQ(write_string(path, content), content.size());
-    EXPECT_EQ(read_text(path), content);
+    EXPECT_EQ(read_file(path), content);
   }
   expect_only(dir_.path(), {"out.json"});
 }
 
 TEST_F(WriteFileTest, NoDataLeavesTheFileAloneAndSaysSo) {
   const std::string existing = dir_ / "existing.json";
-  write_text(existing, "old");
+  write_file(existing, "old");
   const std::string missing = dir_ / "missing.json";
   const struct {
     const std::string &path;
@@ -87,7 +79,7 @@ TEST_F(WriteFileTest, NoDataLeavesTheFileAloneAndSaysSo) {
         std::string::npos)
         << messages.all()[0].text;
   }
-  EXPECT_EQ(read_text(existing), "old");
+  EXPECT_EQ(read_file(existing), "old");
   EXPECT_FALSE(fs::exists(missing));
 }
 
@@ -98,18 +90,18 @@ TEST_F(WriteFileTest, NullPathIsSilent) {
 }
 
 TEST_F(WriteFileTest, FailsWhenTheDirectoryCannotBeMade) {
-  write_text(dir_ / "blocker", "a file");
+  write_file(dir_ / "blocker", "a file");
   EXPECT_EQ(write_string(dir_ / "blocker/sub/out.json", "abc"), 0u);
-  EXPECT_EQ(read_text(dir_ / "blocker"), "a file");
+  EXPECT_EQ(read_file(dir_ / "blocker"), "a file");
 }
 
 TEST_F(WriteFileTest, FailsOnADirectoryAndLeavesNothingBehind) {
   fs::create_directory(dir_ / "target");
-  write_text(dir_ / "target/inside", "kept");
+  write_file(dir_ / "target/inside", "kept");
   ScopedDebugLevel debug(2);
   RecordedMessages messages;
   EXPECT_EQ(write_string(dir_ / "target", "abc"), 0u);
-  EXPECT_EQ(read_text(dir_ / "target/inside"), "kept");
+  EXPECT_EQ(read_file(dir_ / "target/inside"), "kept");
   expect_only(dir_.path(), {"target"});
   ASSERT_FALSE(messages.all().empty());
   EXPECT_NE(messages.all().back().text.find("tintoraWriteFile() "), std::string::npos);
@@ -124,19 +116,19 @@ TEST_F(WriteFileTest, OtherBadPathsFailCleanly) {
 }
 
 TEST_F(WriteFileTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
-  write_text(dir_ / "real/settings.json", "old");
+  write_file(dir_ / "real/settings.json", "old");
   fs::create_directory(dir_ / "links");
   fs::create_symlink("../real/settings.json", dir_ / "links/relative.json");
   fs::create_symlink(dir_ / "links/relative.json", dir_ / "chain.json");
 
   EXPECT_EQ(write_string(dir_ / "links/relative.json", "first"), 5u);
   EXPECT_TRUE(fs::is_symlink(dir_ / "links/relative.json"));
-  EXPECT_EQ(read_text(dir_ / "real/settings.json"), "first");
+  EXPECT_EQ(read_file(dir_ / "real/settings.json"), "first");
 
   EXPECT_EQ(write_string(dir_ / "chain.json", "second"), 6u);
   EXPECT_TRUE(fs::is_symlink(dir_ / "chain.json"));
   EXPECT_TRUE(fs::is_symlink(dir_ / "links/relative.json"));
-  EXPECT_EQ(read_text(dir_ / "real/settings.json"), "second");
+  EXPECT_EQ(read_file(dir_ / "real/settings.json"), "second");
   expect_only(dir_ / "real", {"settings.json"});
   expect_only(dir_ / "links", {"relative.json"});
 }
@@ -151,7 +143,7 @@ TEST_F(WriteFileTest, SymbolicLinkLoopFails) {
 TEST_F(WriteFileTest, ExistingFileKeepsItsPermissions) {
   ScopedUmask umask(022);
   const std::string path = dir_ / "private.json";
-  write_text(path, "old");
+  write_file(path, "old");
   for (const mode_t mode : {0600, 0640, 0604}) {
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     EXPECT_EQ(write_string(path, "new"), 3u);
@@ -175,7 +167,7 @@ TEST_F(WriteFileTest, FileSizeLimitLeavesTheOldContent) {
   const std::string big(100000, 'b');
   for (const bool ignore_signal : {true, false}) {
     SCOPED_TRACE(ignore_signal ? "SIGXFSZ ignored" : "SIGXFSZ default");
-    write_text(path, "old content");
+    write_file(path, "old content");
     const int status = run_in_child([&] {
       if (ignore_signal) ::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{1000, 1000};
@@ -190,7 +182,7 @@ TEST_F(WriteFileTest, FileSizeLimitLeavesTheOldContent) {
       return 0;
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(read_text(path), "small");
+    EXPECT_EQ(read_file(path), "small");
     expect_only(dir_.path(), {"limited.json"});
   }
 }
@@ -198,10 +190,10 @@ TEST_F(WriteFileTest, FileSizeLimitLeavesTheOldContent) {
 TEST_F(WriteFileTest, FailedWriteInAReadOnlyDirectoryLeavesTheOldContent) {
   if (tintora::test::running_as_root()) GTEST_SKIP() << "root writes into read-only directories";
   const std::string path = dir_ / "ro/settings.json";
-  write_text(path, "old");
+  write_file(path, "old");
   ASSERT_EQ(::chmod((dir_ / "ro").c_str(), 0555), 0);
   EXPECT_EQ(write_string(path, "new"), 0u);
-  EXPECT_EQ(read_text(path), "old");
+  EXPECT_EQ(read_file(path), "old");
   ::chmod((dir_ / "ro").c_str(), 0755);
   expect_only(dir_ / "ro", {"settings.json"});
 }
@@ -209,10 +201,10 @@ TEST_F(WriteFileTest, FailedWriteInAReadOnlyDirectoryLeavesTheOldContent) {
 TEST_F(WriteFileTest, ReadOnlyFileIsNotReplaced) {
   if (tintora::test::running_as_root()) GTEST_SKIP() << "root writes read-only files";
   const std::string path = dir_ / "protected.json";
-  write_text(path, "old");
+  write_file(path, "old");
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   EXPECT_EQ(write_string(path, "new"), 0u);
-  EXPECT_EQ(read_text(path), "old");
+  EXPECT_EQ(read_file(path), "old");
   expect_only(dir_.path(), {"protected.json"});
 }
 
@@ -221,7 +213,7 @@ TEST_F(WriteFileTest, ReadOnlyFileIsNotReplaced) {
 TEST_F(WriteFileTest, ReaderNeverSeesAHalfWrittenFile) {
   const std::string path = dir_ / "busy.json";
   const std::string versions[] = {std::string(50000, 'a'), std::string(70000, 'b')};
-  write_text(path, versions[0]);
+  write_file(path, versions[0]);
   std::atomic<bool> writing{true};
   std::atomic<int> failed_writes{0};
   std::thread writer([&] {
@@ -244,3 +236,4 @@ TEST_F(WriteFileTest, ReaderNeverSeesAHalfWrittenFile) {
 }
 
 }  // namespace
+}  // namespace tintora::test

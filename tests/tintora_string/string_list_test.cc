@@ -5,11 +5,8 @@
 
 #include "tintora_string/test_support.hh"
 
+namespace tintora::test {
 namespace {
-
-using tintora_test::CountingAllocator;
-using tintora_test::entries;
-using tintora_test::StringTest;
 
 class StringList : public StringTest {
  protected:
@@ -58,7 +55,7 @@ TEST_F(StringList, CatRefusesCountsThatCannotBeCounted) {
   const struct { int n, n_append; } cases[] = {{-1, 0}, {0, -1}, {-1, 3}, {3, -2}, {INT_MAX, 1}};
   for (const auto &c : cases) {
     SCOPED_TRACE(std::to_string(c.n) + " + " + std::to_string(c.n_append));
-    tintora_test::QuorRecorder::reports().clear();
+    tintora::test::QuorRecorder::reports().clear();
     int count = 9;
     EXPECT_EQ(tintoraStringListCat(one, c.n, one, c.n_append, &count, counting_alloc()), nullptr);
     EXPECT_EQ(count, 9);
@@ -239,3 +236,4 @@ TEST_F(StringList, FreeDoublesLeavesEmptyListsAndNeedsTheCount) {
 }
 
 }  // namespace
+}  // namespace tintora::test

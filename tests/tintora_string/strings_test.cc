@@ -6,11 +6,8 @@
 
 #include "tintora_string/test_support.hh"
 
+namespace tintora::test {
 namespace {
-
-using tintora_test::CountingAllocator;
-using tintora_test::entries;
-using tintora_test::StringTest;
 
 // ---- tintoraStringSplit -------------------------------------------------------------------
 
@@ -159,7 +156,7 @@ TEST_F(StringTest, AddPrintfLeavesTheStringWhenAnAllocationFails) {
   for (int fail_at = 1; fail_at <= 2; ++fail_at) {
     SCOPED_TRACE(fail_at);
     CountingAllocator::reset();
-    tintora_test::QuorRecorder::reports().clear();
+    tintora::test::QuorRecorder::reports().clear();
     char *text = tintoraStringCopy("old", counting_alloc());
     CountingAllocator::fail_at(fail_at);
     EXPECT_EQ(tintoraStringAddPrintf(&text, counting_alloc(), counting_dealloc(), "%s", "new"), 1);
@@ -220,3 +217,4 @@ TEST(StringToLongArguments, MissingArgumentsAreNotANumber) {
 }
 
 }  // namespace
+}  // namespace tintora::test

@@ -14,7 +14,7 @@
 
 #include "tintora.h"
 
-namespace tintora_test {
+namespace tintora::test {
 
 // A malloc-backed allocator whose k-th allocation fails (k = 0: none fails). It knows every
 // live block and its size, so tests can see which blocks a function handed out or released.
@@ -119,4 +119,4 @@ inline std::vector<std::string> entries(char *const *list, int n) {
   return out;
 }
 
-}  // namespace tintora_test
+}  // namespace tintora::test

@@ -6,7 +6,7 @@
 
 #include "tool_fixture.hh"
 
-namespace tintora::tool_test {
+namespace tintora::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -40,4 +40,4 @@ TEST_F(InputSourcesTest, DevicesAreRefusedBeforeAnythingIsRead) {
 }
 
 }  // namespace
-}  // namespace tintora::tool_test
+}  // namespace tintora::test

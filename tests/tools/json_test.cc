@@ -4,12 +4,10 @@
 
 #include "tool_fixture.hh"
 
-namespace tintora::tool_test {
+namespace tintora::test {
 namespace {
 
 using ::testing::HasSubstr;
-
-constexpr const char *kDevices = "d['org']['zephyrane']['tintora']['device']";
 
 class JsonTest : public ToolTest {
  protected:
@@ -136,4 +134,4 @@ TEST_F(JsonTest, UnreadableAdditionsAreReportedAndFail) {
 }
 
 }  // namespace
-}  // namespace tintora::tool_test
+}  // namespace tintora::test

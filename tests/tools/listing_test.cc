@@ -6,7 +6,7 @@
 
 #include "tool_fixture.hh"
 
-namespace tintora::tool_test {
+namespace tintora::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -40,6 +40,23 @@ TEST_F(ListingTest, LongListingShowsEveryPairWithABlankLineBetweenDevices) {
             "manufacturer:\"Veltro\"\n"
             "model:\"V32 Studio\"\n");
   EXPECT_THAT(result.err, HasSubstr("\n\n")) << "blank line before device 1";
+}
+
+// With both streams into one file (2>&1) the blank lines on standard error stand between the
+// devices' lines on standard output, as on a terminal.
+TEST_F(ListingTest, MergedStreamsKeepTheBlankLinesBetweenDevices) {
+  const RunResult result =
+      run_merged({"-l", "--long", "--db-file", data_file("two_monitors.json")});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, "using DB: " + data_file("two_monitors.json") +
+                            "\n"
+                            "prefix:\"EDID_\"\n"
+                            "EDID_manufacturer:\"Aldena Displays\"\n"
+                            "EDID_model:\"AD24\"\n"
+                            "EDID_serial:\"A-1001\"\n"
+                            "\n"
+                            "manufacturer:\"Veltro\"\n"
+                            "model:\"V32 Studio\"\n");
 }
 
 // More output than the listing keeps before writing, so it goes out in several blocks.
@@ -156,4 +173,4 @@ TEST_F(ListingTest, ListsTheExampleDatabase) {
 }
 
 }  // namespace
-}  // namespace tintora::tool_test
+}  // namespace tintora::test

@@ -7,12 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "common/child_exit.hh"
 
-namespace tintora::tool_test {
+namespace tintora::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,19 +31,6 @@ std::string shell_quote(const std::string &text) {
 
 }  // namespace
 
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void write_file(const std::string &path, std::string_view content) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
 bool file_exists(const std::string &path) {
   return fs::exists(path);
 }
@@ -55,18 +40,10 @@ std::string data_file(const std::string &name) {
 }
 
 void ToolTest::SetUp() {
-  std::string pattern = (fs::temp_directory_path() / "tintora_tool_XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  scratch_ = pattern;
   home_ = scratch_ + "/home";
   config_home_ = scratch_ + "/config";
   config_dirs_ = scratch_ + "/etc-xdg";
   fs::create_directories(home_);
-}
-
-void ToolTest::TearDown() {
-  std::error_code ignored;
-  fs::remove_all(scratch_, ignored);
 }
 
 std::string ToolTest::program() const {
@@ -83,7 +60,8 @@ std::vector<std::string> ToolTest::environment() const {
   return env;
 }
 
-int ToolTest::start(const std::vector<std::string> &args, const std::string &tag) const {
+int ToolTest::start(const std::vector<std::string> &args, const std::string &tag,
+                    bool merged_output) const {
   const std::string in_path = scratch_ + "/" + tag + ".in";
   const std::string out_path = scratch_ + "/" + tag + ".out";
   const std::string err_path = scratch_ + "/" + tag + ".err";
@@ -104,13 +82,13 @@ int ToolTest::start(const std::vector<std::string> &args, const std::string &tag
     const int in = ::open(in_path.c_str(), O_RDONLY);
     const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || ::chdir(scratch_.c_str()) != 0) tintora_test::child_exit(126);
+    if (in < 0 || out < 0 || err < 0 || ::chdir(scratch_.c_str()) != 0) child_exit(126);
     ::dup2(in, 0);
     ::dup2(out, 1);
-    ::dup2(err, 2);
+    ::dup2(merged_output ? out : err, 2);
     ::alarm(kRunLimitSeconds);
     ::execve(argv[0], argv.data(), env.data());
-    tintora_test::child_exit(127);
+    child_exit(127);
   }
   return pid;
 }
@@ -132,17 +110,19 @@ RunResult ToolTest::run(const std::vector<std::string> &args, const std::string 
   return wait_for(start(args, "run"), "run");
 }
 
+RunResult ToolTest::run_merged(const std::vector<std::string> &args) const {
+  write_file(scratch_ + "/merged.in", "");
+  return wait_for(start(args, "merged", true), "merged");
+}
+
 void ToolTest::put_user_db(std::string_view text) const {
   write_file(user_db(), text);
 }
 
 std::string ToolTest::json_eval(const std::string &file, const std::string &expression) {
-  const std::string script =
-      "import json,sys\nd=json.load(open(sys.argv[1],encoding='utf-8'))\n"
-      "print(" +
-      expression + ")";
-  const std::string command =
-      "python3 -c " + shell_quote(script) + " " + shell_quote(file) + " 2>/dev/null";
+  const std::string script = std::string(TINTORA_SOURCE_DIR) + "/tests/tools/json_eval.py";
+  const std::string command = "python3 " + shell_quote(script) + " " + shell_quote(file) + " " +
+                              shell_quote(expression) + " 2>/dev/null";
   std::FILE *pipe = ::popen(command.c_str(), "r");
   if (!pipe) return "<invalid>";
   std::string output;
@@ -167,4 +147,4 @@ std::string ToolTest::json_eval_text(const std::string &text, const std::string 
   return json_eval(file, expression);
 }
 
-}  // namespace tintora::tool_test
+}  // namespace tintora::test

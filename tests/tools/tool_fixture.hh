@@ -9,7 +9,12 @@
 #include <string_view>
 #include <vector>
 
-namespace tintora::tool_test {
+#include "common/test_support.hh"
+
+namespace tintora::test {
+
+// The device node of the document json_eval() binds to d, as a Python expression.
+inline constexpr const char *kDevices = "d['org']['zephyrane']['tintora']['device']";
 
 struct RunResult {
   int exit_code = -1;  // 128 + signal number when the tool was killed
@@ -17,23 +22,24 @@ struct RunResult {
   std::string err;
 };
 
-std::string read_file(const std::string &path);
-void write_file(const std::string &path, std::string_view content);
 bool file_exists(const std::string &path);
 std::string data_file(const std::string &name);  // a file of tests/tools/data
 
 class ToolTest : public ::testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // The program the fixture runs: tintora_device here; suites of other tools override it.
   virtual std::string program() const;
 
   // Runs the tool with args (argv[0] is the tool's path); stdin_text is its standard input.
   RunResult run(const std::vector<std::string> &args, const std::string &stdin_text = "") const;
+  // As run(), with standard output and standard error into one file (as 2>&1 does): the
+  // result's out holds both, in the order they were written.
+  RunResult run_merged(const std::vector<std::string> &args) const;
   // Starts the tool without waiting for it; wait_for() collects it.
-  int start(const std::vector<std::string> &args, const std::string &tag) const;
+  int start(const std::vector<std::string> &args, const std::string &tag,
+            bool merged_output = false) const;
   RunResult wait_for(int pid, const std::string &tag) const;
 
   // The user's database path as the tool locates it.
@@ -43,8 +49,9 @@ class ToolTest : public ::testing::Test {
   void put_user_db(std::string_view text) const;
   std::string scratch(const std::string &name) const { return scratch_ + "/" + name; }
 
-  // Evaluates a Python expression over the JSON document in file, bound to d (a strict
-  // parser: a trailing NUL byte or any other stray byte fails). "<invalid>" when it fails.
+  // Evaluates a Python expression over the JSON document in file, bound to d, with the script
+  // json_eval.py beside the tests (a strict parser: a trailing NUL byte or any other stray
+  // byte fails). "<invalid>" when it fails.
   static std::string json_eval(const std::string &file, const std::string &expression);
   // The classes of a device database document with the models of their devices, such as
   // "monitor:AD24,V32 printer:P1" ("-" for a device without a model key).
@@ -54,10 +61,11 @@ class ToolTest : public ::testing::Test {
 
   virtual std::vector<std::string> environment() const;
 
-  std::string scratch_;
+  ScratchDir scratch_dir_;
+  std::string scratch_ = scratch_dir_.path();
   std::string home_;
   std::string config_home_;
   std::string config_dirs_;
 };
 
-}  // namespace tintora::tool_test
+}  // namespace tintora::test

@@ -4,12 +4,10 @@
 
 #include "tool_fixture.hh"
 
-namespace tintora::tool_test {
+namespace tintora::test {
 namespace {
 
 using ::testing::HasSubstr;
-
-constexpr const char *kDevices = "d['org']['zephyrane']['tintora']['device']";
 
 class WriteTest : public ToolTest {
  protected:
@@ -176,4 +174,4 @@ TEST_F(WriteTest, ConcurrentAddsLoseNoDevice) {
 }
 
 }  // namespace
-}  // namespace tintora::tool_test
+}  // namespace tintora::test

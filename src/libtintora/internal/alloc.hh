@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "internal/huge_pages.hh"
 #include "tintora.h"
 
 namespace tintora {
@@ -24,9 +25,11 @@ inline tintoraDeAlloc_f or_free(tintoraDeAlloc_f dealloc) {
 }
 
 // Copies text into a NUL-terminated block from alloc (NULL: malloc). NULL when alloc fails.
+// A large copy (a whole document) gets huge-page advice before it is first touched.
 inline char *copy_text(std::string_view text, tintoraAlloc_f alloc) {
   char *block = static_cast<char *>(or_malloc(alloc)(text.size() + 1));
   if (!block) return nullptr;
+  advise_huge_pages(block, text.size() + 1);
   if (!text.empty()) std::memcpy(block, text.data(), text.size());
   block[text.size()] = '\0';
   return block;

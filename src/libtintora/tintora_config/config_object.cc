@@ -15,10 +15,7 @@ namespace {
 
 constexpr const char *kInitialInfo = "tintoraConfig_FromMem()";
 
-}  // namespace
-
-tintoraConfig_s *make_config(const char *json_text) {
-  if (!json_text || !*json_text) return nullptr;
+tintoraConfig_s *allocate_config() {
   auto *config = static_cast<tintoraConfig_s *>(std::calloc(1, sizeof(tintoraConfig_s)));
   if (!config) {
     TN_REPORT_AS(tintoraLevelError, nullptr, "tintoraConfig_FromMem", "could not allocate %d bytes",
@@ -26,20 +23,44 @@ tintoraConfig_s *make_config(const char *json_text) {
     return nullptr;
   }
   config->type = tintoraObjectConfig;
-  config->json_text = strings::copy(json_text, nullptr);
-  config->info = strings::copy(kInitialInfo, nullptr);
-  if (!config->json_text || !config->info) {
-    release_config(config);
-    return nullptr;
+  return config;
+}
+
+// Parses the object's text into its tree. On any failure the object is released and nullptr
+// returned; text_back, when given, then receives a copy of the text.
+tintoraConfig_s *parse_or_release(tintoraConfig_s *config, unique_text *text_back) {
+  if (config->json_text && config->info) {
+    char parse_error[kParseErrorSize] = {};
+    // Any failure of the parser, running out of memory included, is a text that gives no
+    // object.
+    config->quor = guarded<tintoraJValue *>(
+        nullptr, [&] { return jtree::parse(config->json_text, parse_error, sizeof parse_error); });
+    if (config->quor) return config;
+    TN_REPORT_AS(tintoraLevelWarning, config, "tintoraConfig_FromMem", "%s\n", parse_error);
   }
-  char parse_error[kParseErrorSize] = {};
-  // Any failure of the parser, running out of memory included, is a text that gives no object.
-  config->quor = guarded<tintoraJValue *>(
-      nullptr, [&] { return jtree::parse(json_text, parse_error, sizeof parse_error); });
-  if (config->quor) return config;
-  TN_REPORT_AS(tintoraLevelWarning, config, "tintoraConfig_FromMem", "%s\n", parse_error);
+  if (text_back && config->json_text) text_back->reset(strings::copy(config->json_text, nullptr));
   release_config(config);
   return nullptr;
+}
+
+}  // namespace
+
+tintoraConfig_s *make_config(const char *json_text) {
+  if (!json_text || !*json_text) return nullptr;
+  tintoraConfig_s *config = allocate_config();
+  if (!config) return nullptr;
+  config->json_text = strings::copy(json_text, nullptr);
+  config->info = strings::copy(kInitialInfo, nullptr);
+  return parse_or_release(config, nullptr);
+}
+
+tintoraConfig_s *make_config_keeping(unique_text &text) {
+  if (!text || !*text) return nullptr;
+  tintoraConfig_s *config = allocate_config();
+  if (!config) return nullptr;
+  config->json_text = text.release();
+  config->info = strings::copy(kInitialInfo, nullptr);
+  return parse_or_release(config, &text);
 }
 
 void release_config(tintoraConfig_s *config) {

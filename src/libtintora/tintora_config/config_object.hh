@@ -1,6 +1,7 @@
 // The configuration object: one device database document held as text, tree and info.
 #pragma once
 
+#include "internal/handles.hh"
 #include "tintora.h"
 
 namespace tintora::config {
@@ -8,6 +9,10 @@ namespace tintora::config {
 // A new object of a parsed document text; nullptr when the text is empty or no JSON (with
 // the parser's description in a warning) or memory runs out.
 tintoraConfig_s *make_config(const char *json_text);
+
+// As make_config, keeping the malloc'd text itself instead of a copy: on success the object
+// has taken it over (text is then empty); otherwise the caller still holds it.
+tintoraConfig_s *make_config_keeping(unique_text &text);
 
 // Releases the object and its fields, warning about each field that is missing.
 void release_config(tintoraConfig_s *config);

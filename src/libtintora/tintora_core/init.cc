@@ -1,9 +1,13 @@
 // Library start-up: debug level from the environment, binding of the translation catalogue.
+#include <dirent.h>
+#include <dlfcn.h>
 #include <libintl.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "init.hh"
 #include "internal/i18n.hh"
@@ -31,12 +35,49 @@ void read_debug_level() {
                  TINTORA_VERSION_TEXT, kVersion);
 }
 
+// Whether directory holds a catalogue of the library's domain, for any language.
+bool holds_catalogues(const std::string &directory) {
+  DIR *dir = ::opendir(directory.c_str());
+  if (!dir) return false;
+  bool found = false;
+  while (const dirent *entry = found ? nullptr : ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const std::string catalogue =
+        directory + "/" + entry->d_name + "/LC_MESSAGES/" TINTORA_TEXT_DOMAIN ".mo";
+    found = ::access(catalogue.c_str(), R_OK) == 0;
+  }
+  ::closedir(dir);
+  return found;
+}
+
+// The catalogue directory as installed beside this library: the library's own directory and
+// the way from the library directory to the catalogue directory that the install layout
+// gives. So an install moved to another prefix (cmake --install --prefix, a package) finds
+// its catalogues, as the tools find the library through their relative RUNPATH.
+std::string catalogues_beside_library() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void *>(&tintoraInit), &info) == 0 || !info.dli_fname) return {};
+  const std::string library = info.dli_fname;
+  const size_t slash = library.rfind('/');
+  if (slash == std::string::npos) return {};
+  return library.substr(0, slash + 1) + TINTORA_LOCALEDIR_FROM_LIBDIR;
+}
+
+// Where the catalogues are: TN_LOCALEDIR when set, else the directory the build was
+// configured with when it holds them, else the one beside the library when that does.
+// NULL keeps the configured directory.
+char *catalogue_directory() {
+  const char *localedir = std::getenv("TN_LOCALEDIR");
+  if (localedir && *localedir) return strdup(localedir);
+  if (holds_catalogues(TINTORA_LOCALEDIR)) return nullptr;
+  const std::string beside = catalogues_beside_library();
+  if (!beside.empty() && holds_catalogues(beside)) return strdup(beside.c_str());
+  return nullptr;
+}
+
 // Binds the catalogue directory once for the process; the texts made here live as long.
 void bind_catalogue() {
-  const char *localedir = std::getenv("TN_LOCALEDIR");
-  if (localedir && *localedir) {
-    if (char *copy = strdup(localedir)) tintora_domain_path = copy;
-  }
+  if (char *directory = catalogue_directory()) tintora_domain_path = directory;
   // setenv keeps its own copy: a text handed to putenv would be lost once libc drops the
   // environment array at exit, which leak checkers report.
   setenv("NLSPATH", tintora_domain_path, 1);

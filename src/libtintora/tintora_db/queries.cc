@@ -92,8 +92,8 @@ char *search_empty_keyname(const char *parent_key_path, int scope) {
   if (!parent_key_path) return nullptr;
   int next_index = 0;
   {
-    // The parent path goes in as the database's key name: that is what callers have always
-    // seen it hold, and messages about the database name it.
+    // Kept as it is because callers rely on it: the parent path goes in as the database's
+    // key name.
     unique_db db(new_db_from(parent_key_path, scope));
     // Without the database the next index is not known: "[0]" would name a device that is
     // there already.

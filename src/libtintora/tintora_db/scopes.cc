@@ -181,11 +181,15 @@ tintoraDB_s *new_db_from(const char *key_name, int scope) {
   // Owned here until it is handed out: loading may run out of memory on the way.
   unique_db db(new_empty_db(key_name, scope));
   if (!db) return nullptr;
+  // Kept as it is because callers rely on it: the scope is compared unsigned, so only
+  // tintoraSCOPE_ALL and tintoraSCOPE_USER load the user's file, and a negative scope none.
   const unsigned choice = static_cast<unsigned>(scope);
   bool failed = false;
   if (choice <= tintoraSCOPE_USER) failed = add_scope(*db, tintoraSCOPE_USER) != 0;
   if (!failed && (scope == tintoraSCOPE_ALL || scope == tintoraSCOPE_SYSTEM))
     failed = add_scope(*db, tintoraSCOPE_SYSTEM) != 0;
+  // The message text, misspelling included, is kept as it is: its translations and the
+  // callers that look for it rely on it.
   if (failed)
     TN_REPORT_AS(tintoraLevelError, nullptr, "tintoraDB_NewFrom", "%s: %s %d",
                  _("Could not setup db objetc"), key_name ? key_name : "", scope);

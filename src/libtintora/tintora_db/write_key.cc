@@ -139,7 +139,8 @@ EditedTree load_target(unique_db db, const std::string &file, const SetRequest &
     }
   }
   if (text && !is_blank(text.get())) {
-    unique_config config(config::make_config(text.get()));
+    // The object keeps the text read; only a text that gives none stays here.
+    unique_config config(config::make_config_keeping(text));
     if (!config) {
       report_unreadable(request, file, parse_error(text.get()));
       document.readable = false;

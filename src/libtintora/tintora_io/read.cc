@@ -13,6 +13,7 @@
 #include "file_io.hh"
 #include "internal/descriptors.hh"
 #include "internal/handles.hh"
+#include "internal/huge_pages.hh"
 #include "internal/i18n.hh"
 #include "internal/report.hh"
 #include "tintora.h"
@@ -60,11 +61,13 @@ Block read_to_end(FILE *stream, size_t limit) {
   return {std::move(data), length, ReadError::none};
 }
 
-// Reads a regular file of known size with one read into a block of exactly that size. A
-// file that shrank meanwhile is reported; the missing tail reads as NUL bytes.
+// Reads a regular file of known size with one read into a block of exactly that size (a
+// large one with huge-page advice before the read first touches it). A file that shrank
+// meanwhile is reported; the missing tail reads as NUL bytes.
 Block read_known_size(FILE *file, size_t length) {
   unique_text data(static_cast<char *>(std::malloc(length + 1)));
   if (!data) return {nullptr, 0, ReadError::no_memory};
+  advise_huge_pages(data.get(), length + 1);
   const size_t read = std::fread(data.get(), 1, length, file);
   if (read < length) {
     std::memset(data.get() + read, 0, length - read);

@@ -1,5 +1,6 @@
 #include "commands.hh"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -145,15 +146,23 @@ class DeviceWalk {
   size_t index_ = 0;
 };
 
+// Whether standard output and standard error lead to the same file (2>&1, a terminal).
+bool streams_merged() {
+  struct stat out, err;
+  return ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(STDERR_FILENO, &err) == 0 &&
+         out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+
 // The listing's output: device lines for standard output, the blank lines between devices and
-// the verbose notes for standard error. On terminals, and with the verbose notes (among which
-// the library's own debug messages fall), each device goes out as soon as it is listed, so
-// everything appears in the order it was written; otherwise the text goes out in large blocks,
-// which spares a write for every device.
+// the verbose notes for standard error. On terminals, with both streams into one file, and
+// with the verbose notes (among which the library's own debug messages fall), each device goes
+// out as soon as it is listed, so everything appears in the order it was written; otherwise
+// the text goes out in large blocks, which spares a write for every device.
 class ListingOutput {
  public:
   explicit ListingOutput(bool verbose)
-      : batched_(!verbose && !::isatty(STDOUT_FILENO) && !::isatty(STDERR_FILENO)) {}
+      : merged_(streams_merged()),
+        batched_(!verbose && !merged_ && !::isatty(STDOUT_FILENO) && !::isatty(STDERR_FILENO)) {}
   ~ListingOutput() { flush(); }
   ListingOutput(const ListingOutput &) = delete;
   ListingOutput &operator=(const ListingOutput &) = delete;
@@ -173,12 +182,16 @@ class ListingOutput {
   void flush() {
     write(err_, stderr);
     write(out_, stdout);
+    // Standard error is unbuffered: the device's lines must reach the file before the next
+    // device's blank line does.
+    if (merged_) std::fflush(stdout);
     err_.clear();
     out_.clear();
   }
 
   static constexpr size_t kBlockSize = 1 << 20;
 
+  const bool merged_;
   const bool batched_;
   std::string out_;
   std::string err_;
@@ -331,6 +344,9 @@ void make_document(const RunData &run, DeviceDocument &document, std::FILE *stre
   tintoraConfig_s *database = run.database.config.get();
   tintoraConfig_s *additions = run.additions ? run.additions->config.get() : nullptr;
   const bool has_additions = run.additions && run.additions->devices > 0;
+  // The number of the device before the class's first. Kept as it is because callers rely
+  // on it: the numbers that -d and -e select by count the devices added to a class as well,
+  // so with -a the database devices of later classes move up by the devices added before them.
   int base = -1;
   for (int index = 0; index < run.classes.count(); ++index) {
     const char *one_class[] = {run.classes.name(index), nullptr};

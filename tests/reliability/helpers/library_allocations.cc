@@ -105,7 +105,7 @@ using Delete = void (*)(void *);
 
 }  // namespace
 
-namespace tintora_test::library_allocations {
+namespace tintora::test::library_allocations {
 
 bool wrapped() {
   return state.any_request_seen;
@@ -161,7 +161,7 @@ long stop_tracking() {
   return live_blocks;
 }
 
-}  // namespace tintora_test::library_allocations
+}  // namespace tintora::test::library_allocations
 
 extern "C" {
 

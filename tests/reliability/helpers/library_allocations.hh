@@ -7,7 +7,7 @@
 // armed.
 #pragma once
 
-namespace tintora_test::library_allocations {
+namespace tintora::test::library_allocations {
 
 // Whether the wrappers are in this program and see its requests.
 bool wrapped();
@@ -30,4 +30,4 @@ bool failure_met();  // whether a request failed since arm()
 void start_tracking();
 long stop_tracking();
 
-}  // namespace tintora_test::library_allocations
+}  // namespace tintora::test::library_allocations
