@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "internal/handles.hh"
+#include "internal/i18n.hh"
+#include "python_text.hh"
 
 namespace tintora::python {
 namespace {
@@ -58,9 +60,10 @@ void raise_parse_error(const std::string &path, const char *text) {
   unique_jtree tree(tintoraJTreeParse(text, reason, sizeof reason));
   // The parser's text spans lines (message, the text around the fault, a caret); the first
   // line says what is wrong.
-  std::string message = "\"" + path + "\" is no JSON document: ";
-  message.append(reason, std::strcspn(reason, "\n"));
-  raise_error(types.parse_error, message.c_str());
+  const std::string first_line(reason, std::strcspn(reason, "\n"));
+  raise_error(
+      types.parse_error,
+      printf_text(_("\"%s\" is no JSON document: %s"), path.c_str(), first_line.c_str()).c_str());
 }
 
 }  // namespace tintora::python

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "python_text.hh"
+
 namespace tintora::python {
 namespace {
 
@@ -41,37 +43,18 @@ int logging_level_of_json_layer(int type) {
   }
 }
 
-int library_hook(int level, const void * /*object*/, const char *format, ...) {
+// The hook of one message channel: both channels' hooks take (kind, object, format, ...) and
+// differ only in how their kinds map to logging levels.
+template <int (*logging_level_of)(int)>
+int capture_hook(int kind, const void * /*object*/, const char *format, ...) {
   MessageCapture *capture = current_capture;
-  const int logging_level = logging_level_of_library(level);
+  const int logging_level = logging_level_of(kind);
   if (!capture || !format || !capture->wants(logging_level)) return 0;
   va_list arguments;
   va_start(arguments, format);
   capture->add(logging_level, format, arguments);
   va_end(arguments);
   return 0;
-}
-
-int json_layer_hook(int type, const void * /*context*/, const char *format, ...) {
-  MessageCapture *capture = current_capture;
-  const int logging_level = logging_level_of_json_layer(type);
-  if (!capture || !format || !capture->wants(logging_level)) return 0;
-  va_list arguments;
-  va_start(arguments, format);
-  capture->add(logging_level, format, arguments);
-  va_end(arguments);
-  return 0;
-}
-
-std::string format_text(const char *format, va_list arguments) {
-  va_list measure;
-  va_copy(measure, arguments);
-  const int length = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  if (length < 0) return {};
-  std::string text(static_cast<size_t>(length), '\0');
-  std::vsnprintf(text.data(), text.size() + 1, format, arguments);
-  return text;
 }
 
 // The library starts most reports with where they come from, "module:line function() ".
@@ -110,8 +93,8 @@ MessageCapture::MessageCapture()
   lowest_level_ = debugging ? kDebug : kInfo;
   // The library makes some of its debug reports only while its debug level is raised.
   if (debugging && tintora_debug == 0) tintora_debug = 1;
-  tintoraMessage_p = library_hook;
-  quor_message_p = json_layer_hook;
+  tintoraMessage_p = capture_hook<logging_level_of_library>;
+  quor_message_p = capture_hook<logging_level_of_json_layer>;
   current_capture = this;
 }
 
@@ -130,7 +113,7 @@ void MessageCapture::restore() {
 
 void MessageCapture::add(int logging_level, const char *format, va_list arguments) {
   try {
-    std::string text = format_text(format, arguments);
+    std::string text = printf_text(format, arguments);
     tidy(text);
     if (!text.empty()) messages_.push_back({logging_level, std::move(text)});
   } catch (const std::bad_alloc &) {
