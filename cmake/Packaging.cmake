@@ -96,8 +96,8 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libtintora-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SHLIBDEPS OFF)
-# tintora.pc names yajl in Requires.private, which pkg-config resolves.
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libyajl-dev")
+# tintora.pc names yajl and libmd in Requires.private, which pkg-config resolves.
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libyajl-dev, libmd-dev")
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "Development files of libTintora.
 The C header tintora.h, the libTintora.so link, the pkg-config file tintora.pc
 and the CMake package Tintora (imported target Tintora::Tintora).")
