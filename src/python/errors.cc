@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "internal/device_database.hh"
 #include "internal/handles.hh"
 
 namespace tintora::python {
@@ -54,12 +55,9 @@ void raise_error(py::handle error_type, const char *text) {
 }
 
 void raise_parse_error(const std::string &path, const char *text) {
-  char reason[1024] = {};
-  unique_jtree tree(tintoraJTreeParse(text, reason, sizeof reason));
-  // The parser's text spans lines (message, the text around the fault, a caret); the first
-  // line says what is wrong.
-  std::string message = "\"" + path + "\" is no JSON document: ";
-  message.append(reason, std::strcspn(reason, "\n"));
+  std::string problem;
+  const unique_jtree tree(parse_document(text, problem));
+  const std::string message = "\"" + path + "\" is no JSON document: " + problem;
   raise_error(types.parse_error, message.c_str());
 }
 

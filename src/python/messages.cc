@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "internal/format_text.hh"
+
 namespace tintora::python {
 namespace {
 
@@ -41,37 +43,27 @@ int logging_level_of_json_layer(int type) {
   }
 }
 
-int library_hook(int level, const void * /*object*/, const char *format, ...) {
+// Hands one message to the capture of the running call, if it wants its level.
+void capture_message(int logging_level, const char *format, va_list arguments) {
   MessageCapture *capture = current_capture;
-  const int logging_level = logging_level_of_library(level);
-  if (!capture || !format || !capture->wants(logging_level)) return 0;
+  if (capture && format && capture->wants(logging_level))
+    capture->add(logging_level, format, arguments);
+}
+
+int library_hook(int level, const void * /*object*/, const char *format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  capture->add(logging_level, format, arguments);
+  capture_message(logging_level_of_library(level), format, arguments);
   va_end(arguments);
   return 0;
 }
 
 int json_layer_hook(int type, const void * /*context*/, const char *format, ...) {
-  MessageCapture *capture = current_capture;
-  const int logging_level = logging_level_of_json_layer(type);
-  if (!capture || !format || !capture->wants(logging_level)) return 0;
   va_list arguments;
   va_start(arguments, format);
-  capture->add(logging_level, format, arguments);
+  capture_message(logging_level_of_json_layer(type), format, arguments);
   va_end(arguments);
   return 0;
-}
-
-std::string format_text(const char *format, va_list arguments) {
-  va_list measure;
-  va_copy(measure, arguments);
-  const int length = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  if (length < 0) return {};
-  std::string text(static_cast<size_t>(length), '\0');
-  std::vsnprintf(text.data(), text.size() + 1, format, arguments);
-  return text;
 }
 
 // The library starts most reports with where they come from, "module:line function() ".
@@ -130,7 +122,7 @@ void MessageCapture::restore() {
 
 void MessageCapture::add(int logging_level, const char *format, va_list arguments) {
   try {
-    std::string text = format_text(format, arguments);
+    std::string text = format_text_v(format, arguments);
     tidy(text);
     if (!text.empty()) messages_.push_back({logging_level, std::move(text)});
   } catch (const std::bad_alloc &) {
