@@ -30,6 +30,19 @@ set(CPACK_PACKAGE_CONTACT "Tintora developers <tintora@localhost>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The Python package goes where the interpreter of /usr looks for packages, which is not
+# where the build's prefix may put it (lib/python3.X/dist-packages for /usr/local on
+# Debian): a script moves it in cpack's staging directory.
+if(TARGET tintora_python)
+  tintora_python_dir_below(/usr TINTORA_DEB_PYTHON_DIR)
+  if(NOT TINTORA_DEB_PYTHON_DIR STREQUAL TINTORA_PYTHON_INSTALL_DIR)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/move_python_package.cmake.in
+                   ${PROJECT_BINARY_DIR}/move_python_package.cmake @ONLY)
+    set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/move_python_package.cmake)
+  endif()
+else()
+  set(TINTORA_DEB_PYTHON_DIR "")
+endif()
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_GENERATOR DEB)
 set(CPACK_SOURCE_GENERATOR TGZ)
@@ -83,8 +96,8 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libtintora-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SHLIBDEPS OFF)
-# tintora.pc names yajl in Requires.private, which pkg-config resolves.
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libyajl-dev")
+# tintora.pc names yajl and libmd in Requires.private, which pkg-config resolves.
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libyajl-dev, libmd-dev")
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "Development files of libTintora.
 The C header tintora.h, the libTintora.so link, the pkg-config file tintora.pc
 and the CMake package Tintora (imported target Tintora::Tintora).")

@@ -29,11 +29,10 @@ endif()
 # Where the package goes below the install prefix: where the interpreter looks for it there.
 # Debian's interpreter reads /usr/lib/python3/dist-packages for the system's packages and
 # PREFIX/lib/python3.X/dist-packages for /usr/local; others use their site-packages layout.
-if(TINTORA_PYTHON_INSTALL_DIR)  # given by whoever configures
-  set(tintora_python_dir ${TINTORA_PYTHON_INSTALL_DIR})
-else()
-execute_process(
-  COMMAND ${Python3_EXECUTABLE} -c [=[
+# tintora_python_dir_below(PREFIX VARIABLE): that directory for PREFIX, relative to it.
+function(tintora_python_dir_below prefix variable)
+  execute_process(
+    COMMAND ${Python3_EXECUTABLE} -c [=[
 import sys, sysconfig
 prefix = sys.argv[1]
 paths = {"base": prefix, "platbase": prefix}
@@ -45,12 +44,19 @@ if "deb_system" in sysconfig.get_scheme_names():
 else:
     path = sysconfig.get_path("platlib", "posix_prefix", vars=paths)
 print(path[len(prefix):].lstrip("/"))
-]=] ${CMAKE_INSTALL_PREFIX}
-  OUTPUT_VARIABLE tintora_python_dir OUTPUT_STRIP_TRAILING_WHITESPACE
-  RESULT_VARIABLE tintora_python_status)
-if(NOT tintora_python_status EQUAL 0 OR tintora_python_dir STREQUAL "")
-  message(FATAL_ERROR "could not ask ${Python3_EXECUTABLE} for its package directory")
-endif()
+]=] ${prefix}
+    OUTPUT_VARIABLE directory OUTPUT_STRIP_TRAILING_WHITESPACE
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR directory STREQUAL "")
+    message(FATAL_ERROR "could not ask ${Python3_EXECUTABLE} for its package directory")
+  endif()
+  set(${variable} ${directory} PARENT_SCOPE)
+endfunction()
+
+if(TINTORA_PYTHON_INSTALL_DIR)  # given by whoever configures
+  set(tintora_python_dir ${TINTORA_PYTHON_INSTALL_DIR})
+else()
+  tintora_python_dir_below(${CMAKE_INSTALL_PREFIX} tintora_python_dir)
 endif()
 set(TINTORA_PYTHON_INSTALL_DIR ${tintora_python_dir})
 

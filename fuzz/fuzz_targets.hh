@@ -23,6 +23,9 @@ int jtree_path(const uint8_t *data, size_t size);
 int config_devices(const uint8_t *data, size_t size);
 // The tool's option reader over an argument vector of NUL-separated words.
 int tool_options(const uint8_t *data, size_t size);
+// tintoraEdidToJSON on the bytes and on them with a valid header and checksum; each record
+// parses and finds itself through tintoraConfig_DeviceFindEdid.
+int edid_decode(const uint8_t *data, size_t size);
 
 struct Target {
   const char *name;
@@ -33,7 +36,7 @@ inline const std::vector<Target> &all_targets() {
   static const std::vector<Target> targets = {
       {"jtree_parse", jtree_parse},   {"jtree_round_trip", jtree_round_trip},
       {"jtree_path", jtree_path},     {"config_devices", config_devices},
-      {"tool_options", tool_options},
+      {"tool_options", tool_options}, {"edid_decode", edid_decode},
   };
   return targets;
 }

@@ -592,7 +592,7 @@ TINTORA_API int tintoraEdidToJSON(const void *edid, size_t size, tintoraAlloc_f 
  *  member with the same key whose value has the same text as tintoraConfig_DeviceGet()
  *  gives it (so 2 matches "2"; true, false, null and objects match only the same JSON
  *  value). -1 when no device matches; -1 and a warning for NULL arguments, a @p match_json
- *  that is no JSON object, or a document without devices. Since 0.2. */
+ *  that is no JSON object, or a document without the device node. Since 0.2. */
 TINTORA_API int tintoraConfig_DeviceFind(tintoraConfig_s *config, const char **device_classes,
                                          int start, const char *match_json);
 /** Returns the position of the first device registered for the EDID of @p size bytes at

@@ -4,12 +4,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "database.hh"
+#include "database_files.hh"
 #include "errors.hh"
+#include "internal/format_text.hh"
+#include "internal/i18n.hh"
 #include "messages.hh"
 #include "python_text.hh"
 
@@ -48,20 +52,13 @@ bool has_content(const std::string &path) {
   return ::stat(path.c_str(), &status) == 0 && (!S_ISREG(status.st_mode) || status.st_size > 0);
 }
 
-bool blank(const char *text) {
-  for (; *text; ++text)
-    if (*text != ' ' && *text != '\t' && *text != '\r' && *text != '\n') return false;
-  return true;
-}
-
 // The library passes over a database file it cannot read or parse, as if it were absent; a
 // program would then silently read the other scope's values, or none. Such a file is an error
 // here: ReadError or ParseError with the reason, read anew from the file.
 void refuse_unloaded_file(const tintoraDB_s &db, const std::string &path) {
   if (holds_file(db, path) || !has_content(path)) return;
   MessageCapture capture;
-  unique_text text(tintoraOpenFile(path.c_str(), nullptr));
-  if (!text) capture.raise(errors().read_error, "could not read \"" + path + "\"");
+  const unique_text text = read_file(path, capture);
   if (blank(text.get())) return capture.log();
   if (unique_jtree(tintoraJTreeParse(text.get(), nullptr, 0))) return capture.log();
   capture.finish();
@@ -110,7 +107,7 @@ void Database::write(const char *key, const char *value, const char *action) {
   db();
   MessageCapture capture;
   if (tintoraDBSetString(key, scope_, value, action) != 0)
-    capture.raise(errors().write_error, std::string("could not write the key ") + key);
+    capture.raise(errors().write_error, format_text(_("could not write the key %s"), key));
   capture.log();
   // The loaded files no longer hold what is on disk.
   load();
@@ -206,9 +203,9 @@ void register_database(py::module_ &module) {
            "\"[N]\" for an array element), from the first file that has it; None when none\n"
            "has it.")
       .def("set", &Database::set, py::arg("key"), py::arg("value"),
-           "Sets the key path to the string value in the scope's file (for \"all\" the\n"
-           "user's file when there is one, else the system's) and rewrites the file.\n"
-           "Raises WriteError when it cannot.")
+           "Sets the key path to the string value in the scope's file and rewrites the\n"
+           "file. For \"all\" that is the user's file, or the system's when only the\n"
+           "system has one (as the library chooses). Raises WriteError when it cannot.")
       .def("delete", &Database::remove, py::arg("key"),
            "Removes the key path from the scope's file and rewrites the file. Raises\n"
            "WriteError when it cannot.")

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <string_view>
 
+#include "database_files.hh"
 #include "edid.hh"
 #include "internal/device_database.hh"
 #include "errors.hh"
@@ -20,10 +20,6 @@ namespace {
 bool exists(const std::string &path) {
   struct stat status;
   return ::stat(path.c_str(), &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
-}
-
-bool blank(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
 // Visits the devices of the built-in classes in the library's numbering (the classes in the
@@ -70,18 +66,14 @@ DeviceFile::DeviceFile(const py::object &path, bool system) {
   if (!path.is_none()) {
     path_ = path_of(path);
   } else {
-    unique_text located(tintoraDBGetJSONFile(system ? tintoraSCOPE_SYSTEM : tintoraSCOPE_USER));
-    if (!located)
-      capture.raise(errors().error, "no database file could be located (HOME is not set?)");
-    path_ = located.get();
+    path_ = located_database(system ? tintoraSCOPE_SYSTEM : tintoraSCOPE_USER, capture);
     // A located database that does not exist yet is the normal first run: no devices.
     if (!exists(path_)) {
       capture.log();
       return;
     }
   }
-  unique_text text(tintoraOpenFile(path_.c_str(), nullptr));
-  if (!text) capture.raise(errors().read_error, "could not read \"" + path_ + "\"");
+  const unique_text text = read_file(path_, capture);
   if (!blank(text.get())) {
     config_.reset(tintoraConfig_FromMem(text.get()));
     if (!config_) {

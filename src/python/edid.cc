@@ -1,6 +1,9 @@
 #include "edid.hh"
 
+#include <new>
+
 #include "errors.hh"
+#include "internal/i18n.hh"
 #include "internal/handles.hh"
 #include "json_values.hh"
 #include "messages.hh"
@@ -18,11 +21,11 @@ py::dict edid_record(const ByteView &edid) {
   char *json = nullptr;
   if (tintoraEdidToJSON(edid.data(), edid.size(), nullptr, &json, reason, sizeof reason) != 0) {
     capture.log();
-    raise_error(errors().edid_error, reason[0] ? reason : "no EDID");
+    raise_error(errors().edid_error, reason[0] ? reason : _("no EDID"));
   }
   const unique_text text(json);
   const unique_jtree record(tintoraJTreeParse(text.get(), nullptr, 0));
-  if (!record) capture.raise(errors().error, "the EDID's record is no JSON object");
+  if (!record) throw std::bad_alloc();  // the library's record always parses
   capture.log();
   return py::dict(to_python(record.get()));
 }

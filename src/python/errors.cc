@@ -1,9 +1,10 @@
 #include "errors.hh"
 
-#include <cstring>
-
+#include "internal/format_text.hh"
 #include "internal/device_database.hh"
 #include "internal/handles.hh"
+#include "internal/i18n.hh"
+#include "python_text.hh"
 
 namespace tintora::python {
 namespace {
@@ -57,8 +58,9 @@ void raise_error(py::handle error_type, const char *text) {
 void raise_parse_error(const std::string &path, const char *text) {
   std::string problem;
   const unique_jtree tree(parse_document(text, problem));
-  const std::string message = "\"" + path + "\" is no JSON document: " + problem;
-  raise_error(types.parse_error, message.c_str());
+  raise_error(
+      types.parse_error,
+      format_text(_("\"%s\" is no JSON document: %s"), path.c_str(), problem.c_str()).c_str());
 }
 
 }  // namespace tintora::python

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "internal/format_text.hh"
+#include "python_text.hh"
 
 namespace tintora::python {
 namespace {
@@ -43,25 +44,16 @@ int logging_level_of_json_layer(int type) {
   }
 }
 
-// Hands one message to the capture of the running call, if it wants its level.
-void capture_message(int logging_level, const char *format, va_list arguments) {
+// The hook of one message channel: both channels' hooks take (kind, object, format, ...) and
+// differ only in how their kinds map to logging levels.
+template <int (*logging_level_of)(int)>
+int capture_hook(int kind, const void * /*object*/, const char *format, ...) {
   MessageCapture *capture = current_capture;
-  if (capture && format && capture->wants(logging_level))
-    capture->add(logging_level, format, arguments);
-}
-
-int library_hook(int level, const void * /*object*/, const char *format, ...) {
+  const int logging_level = logging_level_of(kind);
+  if (!capture || !format || !capture->wants(logging_level)) return 0;
   va_list arguments;
   va_start(arguments, format);
-  capture_message(logging_level_of_library(level), format, arguments);
-  va_end(arguments);
-  return 0;
-}
-
-int json_layer_hook(int type, const void * /*context*/, const char *format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  capture_message(logging_level_of_json_layer(type), format, arguments);
+  capture->add(logging_level, format, arguments);
   va_end(arguments);
   return 0;
 }
@@ -102,8 +94,8 @@ MessageCapture::MessageCapture()
   lowest_level_ = debugging ? kDebug : kInfo;
   // The library makes some of its debug reports only while its debug level is raised.
   if (debugging && tintora_debug == 0) tintora_debug = 1;
-  tintoraMessage_p = library_hook;
-  quor_message_p = json_layer_hook;
+  tintoraMessage_p = capture_hook<logging_level_of_library>;
+  quor_message_p = capture_hook<logging_level_of_json_layer>;
   current_capture = this;
 }
 

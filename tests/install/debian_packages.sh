@@ -71,6 +71,7 @@ lacks "$runtime" "$libdir/libTintora.so" "$prefix/include/tintora.h"
 field_has "$runtime" Package libtintora0
 field_has "$runtime" Section libs
 field_has "$runtime" Depends libyajl2
+field_has "$runtime" Depends libmd0
 dpkg-deb -I "$runtime" shlibs 2>/dev/null | grep -q '^libTintora 0 libtintora0 ' ||
   problem "libtintora0 has no shlibs entry for libTintora.so.0"
 
@@ -80,6 +81,7 @@ has "$dev" "$prefix/include/tintora.h" "$libdir/libTintora.so" "$libdir/pkgconfi
 lacks "$dev" "$libdir/libTintora.so.$version"
 field_has "$dev" Depends "libtintora0 (= ${version}-1)"
 field_has "$dev" Depends libyajl-dev
+field_has "$dev" Depends libmd-dev
 
 has "$tool" "$prefix/bin/tintora_device" \
   "$prefix/share/bash-completion/completions/tintora_device"

@@ -3,6 +3,7 @@
 import json
 import logging
 import os
+import pathlib
 import subprocess
 import sys
 
@@ -135,6 +136,28 @@ def test_devices_read_well_and_compare_by_value():
     assert first == tintora.Device(0, "monitor", dict(first.members))
     assert first != tintora.Device(1, "monitor", dict(first.members))
     assert first != "a string"
+
+
+def test_the_packages_own_texts_are_translated(tmp_path):
+    locale_dir = os.environ.get("TINTORA_LOCALE_DIR", "")
+    if not pathlib.Path(locale_dir, "de", "LC_MESSAGES", "Tintora.mo").is_file():
+        pytest.skip(f"no German catalogue in {locale_dir!r}")
+    bad = tmp_path / "bad.json"
+    bad.write_text("{")
+    command = ("import locale, sys, tintora\n"
+               "try:\n"
+               "    locale.setlocale(locale.LC_ALL, 'de_DE.UTF-8')\n"
+               "except locale.Error:\n"
+               "    sys.exit(77)\n"
+               "try:\n"
+               "    tintora.DeviceFile(sys.argv[1])\n"
+               "except tintora.ParseError as error:\n"
+               "    print(error)\n")
+    result = subprocess.run([sys.executable, "-c", command, str(bad)], capture_output=True,
+                            text=True, env=dict(os.environ, TN_LOCALEDIR=locale_dir))
+    if result.returncode == 77:
+        pytest.skip("the locale de_DE.UTF-8 is missing")
+    assert result.stdout.startswith(f'"{bad}" ist kein JSON-Dokument: '), result
 
 
 def test_the_readme_command_works_from_the_build_tree():

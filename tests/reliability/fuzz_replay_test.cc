@@ -15,6 +15,7 @@
 // The fuzz targets' sources are compiled in here, so that the replay checks exactly what the
 // fuzzers check.
 #include "../../fuzz/config_devices.cc"
+#include "../../fuzz/edid_decode.cc"
 #include "../../fuzz/fuzz_support.cc"
 #include "../../fuzz/jtree_parse.cc"
 #include "../../fuzz/jtree_path.cc"
@@ -79,6 +80,14 @@ std::vector<Input> seed_inputs(const std::string &target) {
   std::vector<Input> inputs;
   if (target == "tool_options") {
     for (const fs::path &file : files_in(kFuzzDir / "seeds" / "tool_options"))
+      inputs.push_back({file, tintora::test::read_file(file)});
+    return inputs;
+  }
+  if (target == "edid_decode") {
+    for (const fs::path &file : files_in(kFuzzDir / "seeds" / "edid"))
+      inputs.push_back({file, tintora::test::read_file(file)});
+    for (const fs::path &file :
+         files_in(TINTORA_EDID_DIR, [](const fs::path &p) { return p.extension() == ".bin"; }))
       inputs.push_back({file, tintora::test::read_file(file)});
     return inputs;
   }

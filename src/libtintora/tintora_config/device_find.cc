@@ -101,7 +101,7 @@ int find_device_matching(tintoraConfig_s &config, const char **classes, int star
   const auto match = matches_of_json(match_json);
   if (!match) {
     TN_REPORT_AS(tintoraLevelWarning, &config, "tintoraConfig_DeviceFind", "%s",
-                 _("the devices' members to match are no JSON object"));
+                 _("the members to match are no JSON object"));
     return -1;
   }
   tintoraJValue *device_node = device_node_or_warn(config, "tintoraConfig_DeviceFind");
@@ -111,8 +111,7 @@ int find_device_matching(tintoraConfig_s &config, const char **classes, int star
 int find_device_of_edid(tintoraConfig_s &config, const char **classes, const void *edid,
                         size_t size) {
   const char *reason = nullptr;
-  const auto record =
-      edid::decode(std::span(static_cast<const unsigned char *>(edid), edid ? size : 0), &reason);
+  const auto record = edid::decode(edid::edid_bytes(edid, size), &reason);
   if (!record) {
     TN_REPORT_AS(tintoraLevelWarning, &config, "tintoraConfig_DeviceFindEdid", "%s", _(reason));
     return -1;

@@ -31,8 +31,7 @@ int tintoraEdidToJSON(const void *edid, size_t size, tintoraAlloc_f alloc, char 
     if (!json) return fail(N_("no address for the JSON text"), error_buffer, error_buffer_size);
     *json = nullptr;
     const char *reason = nullptr;
-    const auto record =
-        edid::decode(std::span(static_cast<const unsigned char *>(edid), edid ? size : 0), &reason);
+    const auto record = edid::decode(edid::edid_bytes(edid, size), &reason);
     if (!record) return fail(reason, error_buffer, error_buffer_size);
     *json = tintora::copy_text(edid::record_json(*record), alloc);
     return *json ? 0 : fail(out_of_memory, error_buffer, error_buffer_size);

@@ -34,6 +34,11 @@ struct Record {
   std::string md5;      // lower-case hex MD5 of every byte given
 };
 
+// The bytes of an EDID as a C caller gives them (no bytes for NULL).
+inline std::span<const unsigned char> edid_bytes(const void *edid, size_t size) {
+  return {static_cast<const unsigned char *>(edid), edid ? size : 0};
+}
+
 // The record of the EDID in bytes (base block and any extension blocks), or nullopt with a
 // short untranslated reason (a static text marked for translation) in *reason.
 std::optional<Record> decode(std::span<const unsigned char> bytes, const char **reason);

@@ -1,0 +1,74 @@
+// EDIDs from fuzzed bytes: the bytes as they are, and again with a valid header and base
+// block checksum so that the fields behind them are reached. Every record must be a JSON
+// object with its fixed first and last members, every failure must come with a reason, and
+// the monitor registered with a record must be found again by its EDID.
+#include <cstring>
+
+#include "fuzz_targets.hh"
+#include "tintora.h"
+
+namespace tintora::fuzz {
+namespace {
+
+constexpr unsigned char kHeader[] = {0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00};
+
+// The input padded to whole blocks, with the header and the checksum an EDID needs.
+std::string repaired(const uint8_t *data, size_t size) {
+  std::string bytes(reinterpret_cast<const char *>(data), size);
+  bytes.resize((bytes.size() / 128 + 1) * 128, '\0');
+  std::memcpy(bytes.data(), kHeader, sizeof kHeader);
+  unsigned sum = 0;
+  for (int i = 0; i < 127; ++i) sum += static_cast<unsigned char>(bytes[i]);
+  bytes[127] = static_cast<char>(-sum & 0xff);
+  return bytes;
+}
+
+void check_record(const char *json, const std::string &edid) {
+  tintoraJValue *tree = tintoraJTreeParse(json, nullptr, 0);
+  if (!tree || tree->type != tintoraJTypeObject) fail("the record is no JSON object", json);
+  const auto &object = tree->u.object;
+  check(object.count >= 16 && std::strcmp(object.keys[0], "prefix") == 0 &&
+            std::strcmp(object.keys[object.count - 1], "EDID_md5") == 0,
+        "the record's members are not in their order", json);
+  const tintoraJValue *md5 = object.values[object.count - 1];
+  check(md5->type == tintoraJTypeString && std::strlen(md5->u.text) == 32, "no MD5", json);
+  tintoraJTreeFree(tree);
+
+  // Registered as the only monitor, the record is what the EDID finds.
+  const std::string database =
+      std::string(R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[)") + json + "]}}}}}";
+  tintoraConfig_s *config = tintoraConfig_FromMem(database.c_str());
+  if (!config) fail("a database of the record does not load", database);
+  check(tintoraConfig_DeviceFindEdid(config, nullptr, edid.data(), edid.size()) == 0,
+        "the EDID does not find the monitor registered with its record", json);
+  check(tintoraConfig_DeviceFind(config, nullptr, 0, json) == 0, "the record does not find itself",
+        json);
+  tintoraConfig_Release(&config);
+}
+
+void decode(const std::string &edid, bool must_decode) {
+  char *json = nullptr;
+  char reason[128];
+  reason[0] = '\0';
+  const int status =
+      tintoraEdidToJSON(edid.data(), edid.size(), nullptr, &json, reason, sizeof reason);
+  if (status != 0) {
+    check(status == 1 && json == nullptr && reason[0], "a failure without its reason");
+    check(!must_decode, "a repaired EDID did not decode", reason);
+    return;
+  }
+  check(json != nullptr, "success without a record");
+  check_record(json, edid);
+  std::free(json);
+}
+
+}  // namespace
+
+int edid_decode(const uint8_t *data, size_t size) {
+  silence_messages();
+  decode(std::string(reinterpret_cast<const char *>(data), size), false);
+  decode(repaired(data, size), true);
+  return 0;
+}
+
+}  // namespace tintora::fuzz
