@@ -115,7 +115,8 @@ TINTORA_API void tintoraStringListFreeDoubles(char **list, int *count, tintoraDe
 TINTORA_API void tintoraStringListAdd(char ***list, int *count, char *const *append, int n_append,
                                       tintoraAlloc_f alloc, tintoraDeAlloc_f dealloc);
 /** Reads the whole of @p text (required) as a number (strtol, base 0) into @p *value
- *  (required). Returns 0 when the whole text is a number, 1 otherwise. */
+ *  (required). Returns 0 when the whole text is a number, 1 otherwise. A number beyond the
+ *  range of long gives LONG_MAX or LONG_MIN and 0; errno is left as it was (no ERANGE). */
 TINTORA_API int tintoraStringToLong(const char *text, long *value);
 /** Default hook of the JSON layer: writes the message, with a prefix by @p type, and a
  *  newline to standard error. Returns 0, or 1 when it has no memory for the text. */

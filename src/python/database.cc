@@ -12,6 +12,7 @@
 #include "database.hh"
 #include "database_files.hh"
 #include "errors.hh"
+#include "internal/format_text.hh"
 #include "internal/i18n.hh"
 #include "messages.hh"
 #include "python_text.hh"
@@ -106,7 +107,7 @@ void Database::write(const char *key, const char *value, const char *action) {
   db();
   MessageCapture capture;
   if (tintoraDBSetString(key, scope_, value, action) != 0)
-    capture.raise(errors().write_error, printf_text(_("could not write the key %s"), key));
+    capture.raise(errors().write_error, format_text(_("could not write the key %s"), key));
   capture.log();
   // The loaded files no longer hold what is on disk.
   load();

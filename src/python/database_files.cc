@@ -1,6 +1,7 @@
 #include "database_files.hh"
 
 #include "errors.hh"
+#include "internal/format_text.hh"
 #include "internal/i18n.hh"
 #include "python_text.hh"
 
@@ -15,7 +16,7 @@ std::string located_database(int scope, MessageCapture &capture) {
 unique_text read_file(const std::string &path, MessageCapture &capture) {
   unique_text text(tintoraOpenFile(path.c_str(), nullptr));
   if (!text)
-    capture.raise(errors().read_error, printf_text(_("could not read \"%s\""), path.c_str()));
+    capture.raise(errors().read_error, format_text(_("could not read \"%s\""), path.c_str()));
   return text;
 }
 

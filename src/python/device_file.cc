@@ -8,6 +8,7 @@
 
 #include "database_files.hh"
 #include "edid.hh"
+#include "internal/device_database.hh"
 #include "errors.hh"
 #include "json_values.hh"
 #include "messages.hh"
@@ -15,9 +16,6 @@
 
 namespace tintora::python {
 namespace {
-
-// Where the devices sit in a device database document.
-const char *kDeviceChain[] = {"org", "zephyrane", "tintora", "device", nullptr};
 
 bool exists(const std::string &path) {
   struct stat status;

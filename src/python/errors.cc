@@ -1,7 +1,7 @@
 #include "errors.hh"
 
-#include <cstring>
-
+#include "internal/format_text.hh"
+#include "internal/device_database.hh"
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
 #include "python_text.hh"
@@ -56,14 +56,11 @@ void raise_error(py::handle error_type, const char *text) {
 }
 
 void raise_parse_error(const std::string &path, const char *text) {
-  char reason[1024] = {};
-  unique_jtree tree(tintoraJTreeParse(text, reason, sizeof reason));
-  // The parser's text spans lines (message, the text around the fault, a caret); the first
-  // line says what is wrong.
-  const std::string first_line(reason, std::strcspn(reason, "\n"));
+  std::string problem;
+  const unique_jtree tree(parse_document(text, problem));
   raise_error(
       types.parse_error,
-      printf_text(_("\"%s\" is no JSON document: %s"), path.c_str(), first_line.c_str()).c_str());
+      format_text(_("\"%s\" is no JSON document: %s"), path.c_str(), problem.c_str()).c_str());
 }
 
 }  // namespace tintora::python

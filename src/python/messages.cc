@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "internal/format_text.hh"
 #include "python_text.hh"
 
 namespace tintora::python {
@@ -113,7 +114,7 @@ void MessageCapture::restore() {
 
 void MessageCapture::add(int logging_level, const char *format, va_list arguments) {
   try {
-    std::string text = printf_text(format, arguments);
+    std::string text = format_text_v(format, arguments);
     tidy(text);
     if (!text.empty()) messages_.push_back({logging_level, std::move(text)});
   } catch (const std::bad_alloc &) {

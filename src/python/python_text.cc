@@ -1,6 +1,5 @@
 #include "python_text.hh"
 
-#include <cstdio>
 #include <cstring>
 
 namespace tintora::python {
@@ -19,25 +18,6 @@ const char *utf8_of(const py::str &text, const char *what) {
   if (std::strlen(utf8) != static_cast<size_t>(size))
     throw py::value_error(std::string(what) + " holds a NUL character");
   return utf8;
-}
-
-std::string printf_text(const char *format, va_list arguments) {
-  va_list measure;
-  va_copy(measure, arguments);
-  const int length = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  if (length < 0) return {};
-  std::string text(static_cast<size_t>(length), '\0');
-  std::vsnprintf(text.data(), text.size() + 1, format, arguments);
-  return text;
-}
-
-std::string printf_text(const char *format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  std::string text = printf_text(format, arguments);
-  va_end(arguments);
-  return text;
 }
 
 std::string path_of(const py::handle &path) {

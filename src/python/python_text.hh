@@ -4,10 +4,7 @@
 
 #include <pybind11/pybind11.h>
 
-#include <cstdarg>
 #include <string>
-
-#include "tintora.h"
 
 namespace tintora::python {
 
@@ -20,10 +17,6 @@ py::str to_str(const char *text);
 // The UTF-8 form of a str, held by the str itself (no copy). A text with a NUL character
 // would be cut short by the library: ValueError, naming what the text is.
 const char *utf8_of(const py::str &text, const char *what);
-
-// The text of a printf format and its arguments.
-std::string printf_text(const char *format, va_list arguments);
-std::string printf_text(const char *format, ...) TINTORA_PRINTF(1, 2);
 
 // A file name (str, bytes or os.PathLike) in the file system's encoding.
 std::string path_of(const py::handle &path);

@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #ifdef TINTORA_COVERAGE
+#include <sys/resource.h>
+
+#include <csignal>
+
 extern "C" void __gcov_dump(void);
 #endif
 
@@ -13,6 +17,10 @@ namespace tintora::test {
 
 [[noreturn]] inline void child_exit(int status) {
 #ifdef TINTORA_COVERAGE
+  // A child that tested a file size limit must not be killed for its counters.
+  ::signal(SIGXFSZ, SIG_IGN);
+  const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+  ::setrlimit(RLIMIT_FSIZE, &unlimited);
   __gcov_dump();
 #endif
   ::_exit(status);

@@ -105,7 +105,7 @@ TEST_F(ClosedDescriptors, LibraryKeepsItsFilesAboveTheStandardDescriptors) {
         const bool refused = tintoraDBSetString(kKey, tintoraSCOPE_USER, "x", nullptr) == 1;
         fs::remove(db());
         const bool written = tintoraDBSetString(kKey, tintoraSCOPE_USER, "kept", nullptr) == 0;
-        ::_exit(refused && written && !g_standard_descriptor_taken ? 0 : 1);
+        child_exit(refused && written && !g_standard_descriptor_taken ? 0 : 1);
       }
       int status = 0;
       ::waitpid(pid, &status, 0);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,8 +64,13 @@ std::string taken_text(char *text) {
   return summary;
 }
 
+// A list whose array has no room for its entries and the NULL after them shows as "short",
+// so that the plain build sees what only a sanitizer would see as an overflow.
 std::string list_text(char **list, int count) {
   if (!list) return "NULL";
+  const size_t room = allocations::size_of(list);
+  if (room && room < (static_cast<size_t>(count) + 1) * sizeof(char *))
+    return std::to_string(count) + ": (array short)";
   std::string summary = std::to_string(count) + ":";
   for (int i = 0; i < count; ++i) summary += " " + (list[i] ? std::string(list[i]) : "(null)");
   if (list[count]) summary += " (unterminated)";
@@ -556,12 +562,6 @@ const Case kCases[] = {
      },
      // A push that fails keeps every entry so far.
      "1 ([0-9]+) \\1"},
-    {"ScopeGetString",
-     [](Library &library, const ScratchHome &) {
-       return text_of(
-           library([] { return tintoraScopeGetString(tintoraSCOPE_USER | tintoraSCOPE_SYSTEM); }));
-     },
-     R"("----")"},
     {"DBGetJSONFile",
      [](Library &library, const ScratchHome &) {
        char *path = library([] { return tintoraDBGetJSONFile(tintoraSCOPE_USER); });
@@ -636,6 +636,17 @@ const Case kCases[] = {
      },
      // A write that fails leaves the database as it was.
      R"(1 [\s\S]*"illuminant": "D50"[\s\S]*)"},
+    {"DBSetStringMakesTheDatabase",
+     [](Library &library, const ScratchHome &home) {
+       fs::remove(home.user_db());
+       const int rc = library([] {
+         return tintoraDBSetString("org/zephyrane/tintora/device/camera/[0]/illuminant",
+                                   tintoraSCOPE_USER, "D65", nullptr);
+       });
+       return std::to_string(rc) + " " + user_devices(home);
+     },
+     // A write that fails makes no file.
+     "1 <unparsable>"},
     {"DBSetStringDeletes",
      [](Library &library, const ScratchHome &home) {
        write_file(home.user_db(), example_database());
@@ -656,6 +667,10 @@ const Case kCases[] = {
      "NULL"},
 };
 
+int quiet_hook(int, const void *, const char *, ...) {
+  return 0;
+}
+
 class LibraryAllocationFailure : public ::testing::TestWithParam<Case> {
  protected:
   static int quiet(int, const void *, const char *, ...) { return 0; }
@@ -665,8 +680,7 @@ class LibraryAllocationFailure : public ::testing::TestWithParam<Case> {
     tintoraMessageFuncSet(quiet);  // the failures are reported; the results are checked here
     quor_message_func_set(quiet);
     write_file(home_.user_db(), example_database());
-    // The scope text's buffer is made once and kept for good; only its own case sees it made.
-    if (std::string(GetParam().name) != "ScopeGetString") tintoraScopeGetString(tintoraSCOPE_USER);
+    tintoraScopeGetString(tintoraSCOPE_USER);  // its buffer is made once and kept for good
   }
   void TearDown() override {
     tintoraMessageFuncSet(message_hook_);
@@ -689,14 +703,17 @@ class LibraryAllocationFailure : public ::testing::TestWithParam<Case> {
 };
 
 TEST_P(LibraryAllocationFailure, EveryFailingRequestGivesTheDocumentedResult) {
-  const std::string success = run(0, false);  // also makes what is made once per process
+  // The first call also makes what is made once per process; its blocks are not counted.
+  allocations::start_tracking();
+  const std::string success = run(0, false);
+  allocations::stop_tracking();
+  EXPECT_EQ(success.find("(array short)"), std::string::npos) << success;
+  EXPECT_EQ(success.find("(unterminated)"), std::string::npos) << success;
   if (!allocations::wrapped())
     GTEST_SKIP() << "the library's allocations do not reach this program's wrappers";
   if (allocations::requests() == 0 && !allocations::new_is_replaced())
     GTEST_SKIP() << "operator new is not this program's own here (valgrind puts its own in its "
                     "place), and the function asks for memory through it alone";
-  if (allocations::requests() == 0 && std::string(GetParam().name) == "ScopeGetString")
-    GTEST_SKIP() << "an earlier case in this process made the scope text's buffer";
   ASSERT_GT(allocations::requests(), 0) << "the function asked for no memory: not for this table";
   const std::regex failure(GetParam().failure);
   for (const bool persistent : {false, true}) {
@@ -718,6 +735,30 @@ TEST_P(LibraryAllocationFailure, EveryFailingRequestGivesTheDocumentedResult) {
 #ifdef TINTORA_TEST_LSAN
   EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "LeakSanitizer found blocks left behind";
 #endif
+}
+
+// The scope text lives in a buffer made at the first call and kept for good, so only a first
+// call can meet the failure; it runs in a child, which a process that made the buffer before
+// cannot give.
+TEST(LibraryAllocationFailureOnce, ScopeTextWithoutItsBufferIsDashes) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    tintoraMessageFuncSet(quiet_hook);
+    allocations::arm(1);
+    allocations::resume();
+    const char *first = tintoraScopeGetString(tintoraSCOPE_USER);
+    allocations::disarm();
+    if (allocations::requests() == 0) child_exit(2);  // made before the fork
+    if (std::strcmp(first, "----") != 0) child_exit(3);
+    child_exit(std::strcmp(tintoraScopeGetString(tintoraSCOPE_USER), "user") == 0 ? 0 : 4);
+  }
+  int wait_status = 0;
+  while (::waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
+  }
+  const int status = exit_code_of(wait_status);
+  if (status == 2) GTEST_SKIP() << "this process made the buffer before";
+  EXPECT_EQ(status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Functions, LibraryAllocationFailure, ::testing::ValuesIn(kCases),

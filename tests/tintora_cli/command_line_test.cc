@@ -40,7 +40,7 @@ TEST_F(CommandLine, WrongUsageEndsWithTwoAReasonAndTheSynopsis) {
       {{"show", "0", "1"}, "unexpected argument '1'", "tintora show"},
       {{"show", "--edid", "a", "--connector", "b"}, "exclude each other", "tintora show"},
       {{"find"}, "an argument is missing", "tintora find"},
-      {{"find", "model"}, "'model' is no KEY=VALUE pair", "tintora find"},
+      {{"find", "model"}, "'model' is neither KEY=TEXT nor KEY:=JSON", "tintora find"},
       {{"find", "hdr:=yes"}, "the value of 'hdr:=yes' is no JSON value", "tintora find"},
       {{"set", "0"}, "nothing to set", "tintora set"},
       {{"set", "0", "model"}, "neither KEY=TEXT nor KEY:=JSON", "tintora set"},

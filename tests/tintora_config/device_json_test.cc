@@ -16,9 +16,6 @@ namespace {
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using tintora::unique_config;
-using tintora::unique_jtree;
-using tintora::unique_text;
 
 constexpr const char *kHead =
     "{\n  \"org\": {\n    \"zephyrane\": {\n      \"tintora\": {\n        \"device\": {\n"
@@ -255,6 +252,19 @@ TEST(DeviceJson, ValuesWithoutTextAreWrittenInTheirJsonForm) {
   EXPECT_THAT(json.text, HasSubstr("\"empty_array\": [],\n"));
   EXPECT_THAT(json.text, HasSubstr("\"model\": \"[not an array]\",\n"));
   EXPECT_THAT(json.text, EndsWith("\"empty_object\": {}\n" + std::string(kTail)));
+}
+
+// Numbers inside nested values are written as the document spells them, never reformatted:
+// a stored 1e-3 that came back as 0.001 would change the text the user wrote.
+TEST(DeviceJson, NestedNumbersKeepTheirSpelling) {
+  const unique_config config(
+      tintoraConfig_FromMem(device_document(R"("monitor":[{"nested":{"a":[0.5,1e-3,1E+2,-0.0,0.10,)"
+                                            R"(100000000000000000000000],"octal_text":"010"}}])")
+                                .c_str()));
+  ASSERT_NE(config, nullptr);
+  const DeviceJson json = device_json(config.get(), 0);
+  EXPECT_THAT(json.text, HasSubstr("\"nested\": {\"a\":[0.5,1e-3,1E+2,-0.0,0.10,"
+                                   "100000000000000000000000],\"octal_text\":\"010\"}\n"));
 }
 
 TEST(DeviceJson, DeviceThatIsNoObjectOrHasNoMembersIsAnEmptyDevice) {

@@ -42,6 +42,8 @@ TEST(JTreeParseFastPath, TakesPlainJsonAndBuildsYajlsTree) {
       R"({"\u006bey with \"escapes\"": "C:\\Path"})",
       "[\"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xa8 \xef\xbf\xbf \xf4\x8f\xbf\xbf\"]",
       "{\"S\xc3\xa3o\":\"Paulo\"}",
+      // An escape and then multi-byte UTF-8 in the same string, key and value.
+      "[\"M\\\"\xc3\xbc\", {\"M\\\"\xc3\xbc\": \"\\n\xe2\x82\xac\\u00fc\xc3\xbc\"}]",
   };
   for (const char *text : texts) {
     SCOPED_TRACE(text);

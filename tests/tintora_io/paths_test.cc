@@ -80,7 +80,12 @@ TEST_F(PathTest, DirectoryTestReportsFailuresAtDebugLevelTwo) {
            (dir_ / "missing") + "\""},
       {dir_ / "file.json/below", "tintoraIsDirFull_() ENOTDIR : " + (dir_ / "file.json/below")},
       {too_long_, "tintoraIsDirFull_() ENAMETOOLONG : /xxxx"},
+      {dir_ / "loop_a",
+       "tintoraIsDirFull_() Too many symbolic links encountered while traversing the name: " +
+           (dir_ / "loop_a")},
   };
+  fs::create_symlink(dir_ / "loop_b", dir_ / "loop_a");
+  fs::create_symlink(dir_ / "loop_a", dir_ / "loop_b");
   for (const auto &c : cases) {
     RecordedMessages messages;
     EXPECT_EQ(tintoraIsDirFull_(c.path.c_str()), 0);
@@ -112,6 +117,44 @@ TEST_F(PathTest, UnreadableFileFailsWithADebugMessage) {
   ASSERT_EQ(messages.all().size(), 1u);
   EXPECT_EQ(messages.all()[0].level, tintoraLevelDebug);
   EXPECT_EQ(messages.all()[0].text, "not existent: " + (dir_ / "file.json"));
+}
+
+// A directory the caller may not search: the report says so. Root searches every directory,
+// so as root the check runs as nobody.
+TEST_F(PathTest, DirectoryTestNamesADeniedSearch) {
+  const std::string locked = dir_ / "locked";
+  ASSERT_TRUE(fs::create_directory(locked));
+  ASSERT_EQ(::chmod(locked.c_str(), 0700), 0);
+  if (!tintora::test::running_as_root()) {
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  }
+  const std::string inner = locked + "/inner";
+  const int status = run_in_child([&] {
+    if (tintora::test::running_as_root() && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+      return 10;
+    ScopedDebugLevel debug(2);
+    RecordedMessages messages;
+    if (tintoraIsDirFull_(inner.c_str()) != 0) return 1;
+    if (messages.all().size() != 1) return 2;
+    const std::string wanted = "tintoraIsDirFull_() Permission denied: " + inner;
+    return messages.all()[0].text.find(wanted) != std::string::npos ? 0 : 3;
+  });
+  ::chmod(locked.c_str(), 0700);
+  EXPECT_EQ(status, 0);
+}
+
+// Doubled slashes name the same directories; a relative path is made below the current
+// directory, its missing leading directories too.
+TEST_F(PathTest, MakeDirTakesDoubledSlashesAndRelativePaths) {
+  EXPECT_EQ(tintoraMakeDir_((dir_.path() + "//dir//p///q/file.json").c_str()), 0);
+  EXPECT_TRUE(fs::is_directory(dir_ / "dir/p/q"));
+  EXPECT_FALSE(fs::exists(dir_ / "dir/p/q/file.json"));
+  const int status = run_in_child([&] {
+    if (::chdir(dir_.path().c_str()) != 0) return 10;
+    if (tintoraMakeDir_("rel/a//b/file.json") != 0) return 1;
+    return fs::is_directory(dir_ / "rel/a/b") ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 TEST_F(PathTest, MakeDirCreatesEveryMissingLevel) {

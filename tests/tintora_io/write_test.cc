@@ -133,6 +133,21 @@ TEST_F(WriteFileTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
   expect_only(dir_ / "links", {"relative.json"});
 }
 
+// A link whose target is longer than a first guess at its length: a target cut short would
+// send the write to another file.
+TEST_F(WriteFileTest, SymbolicLinkWithALongTargetIsFollowed) {
+  std::string target = dir_.path();
+  for (int i = 0; i < 12; ++i) target += "/directory-with-a-long-name-" + std::to_string(i);
+  fs::create_directories(target);
+  target += "/settings.json";
+  ASSERT_GT(target.size(), 300u);
+  write_file(target, "old");
+  fs::create_symlink(target, dir_ / "link.json");
+  EXPECT_EQ(write_string(dir_ / "link.json", "new"), 3u);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.json"));
+  EXPECT_EQ(read_file(target), "new");
+}
+
 TEST_F(WriteFileTest, SymbolicLinkLoopFails) {
   fs::create_symlink(dir_ / "b.json", dir_ / "a.json");
   fs::create_symlink(dir_ / "a.json", dir_ / "b.json");
@@ -149,6 +164,25 @@ TEST_F(WriteFileTest, ExistingFileKeepsItsPermissions) {
     EXPECT_EQ(write_string(path, "new"), 3u);
     EXPECT_EQ(permission_bits(path), mode);
   }
+}
+
+// Root rewriting a user's database must leave it the user's: the replacement is a new file,
+// which would otherwise belong to root and lock its owner out of it.
+TEST_F(WriteFileTest, RootKeepsTheOwnerOfAFileItReplaces) {
+  if (!tintora::test::running_as_root()) GTEST_SKIP() << "only root can give a file away";
+  constexpr uid_t kOwner = 65534;
+  constexpr gid_t kGroup = 65534;
+  const std::string path = dir_ / "users.json";
+  write_file(path, "old");
+  ASSERT_EQ(::chown(path.c_str(), kOwner, kGroup), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  EXPECT_EQ(write_string(path, "new"), 3u);
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, kOwner);
+  EXPECT_EQ(status.st_gid, kGroup);
+  EXPECT_EQ(permission_bits(path), 0640u);
+  EXPECT_EQ(read_file(path), "new");
 }
 
 TEST_F(WriteFileTest, NewFileGetsWhatFopenWouldGive) {

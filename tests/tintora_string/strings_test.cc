@@ -1,4 +1,5 @@
 // Copying, formatted appending, splitting and number parsing.
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -195,8 +196,10 @@ class StringToLong : public ::testing::TestWithParam<NumberCase> {};
 TEST_P(StringToLong, ParsesTheWholeText) {
   const NumberCase &c = GetParam();
   long value = -999;
+  errno = EINTR;  // whatever the caller had must survive, also past an overflow
   EXPECT_EQ(tintoraStringToLong(c.text, &value), c.result);
   EXPECT_EQ(value, c.value);
+  EXPECT_EQ(errno, EINTR);
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, StringToLong,

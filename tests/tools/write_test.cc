@@ -115,6 +115,32 @@ TEST_F(WriteTest, UnreadableAdditionsAreNotWritten) {
 }
 
 // Members outside the rewritten classes survive: other settings, classes outside the table.
+// A database whose device chain is missing or ends part-way: adding makes the chain and
+// keeps what the file held; erasing finds no device and leaves the file as it was.
+TEST_F(WriteTest, DatabaseWithoutTheDeviceChainTakesAddsAndRefusesErases) {
+  const struct {
+    const char *document;
+    const char *kept;  // a path whose value must survive the add, or nullptr
+  } cases[] = {
+      {R"({"org":{"zephyrane":{"tintora":{"settings":{"last_profile":"x.icc"}}}}})",
+       "d['org']['zephyrane']['tintora']['settings']['last_profile']"},
+      {"{}", nullptr},
+      {R"({"org":{}})", nullptr},
+      {R"({"org":{"zephyrane":{"tintora":{"device":{}}}}})", nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.document);
+    put_user_db(c.document);
+    expect_refused({"-e", "-d", "0", "-w"}, "no device at position 0");
+    const RunResult added = run({"-a", "-f", "new.json", "-w"});
+    EXPECT_EQ(added.exit_code, 0) << added.err;
+    EXPECT_EQ(models(user_db()), "monitor:N1 printer:PhotoJet 870");
+    if (c.kept) {
+      EXPECT_EQ(json_eval(user_db(), c.kept), "x.icc");
+    }
+  }
+}
+
 TEST_F(WriteTest, KeepsWhatTheDocumentDoesNotShow) {
   put_user_db(read_file(data_file("extra_members.json")));
   RunResult result = run({"-a", "-f", "new.json", "-w"});

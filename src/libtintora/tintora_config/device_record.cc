@@ -9,6 +9,7 @@
 
 #include "internal/alloc.hh"
 #include "internal/device_database.hh"
+#include "internal/device_record_text.hh"
 #include "internal/jtree_nodes.hh"
 #include "internal/json_numbers.hh"
 #include "internal/json_text.hh"
@@ -18,12 +19,10 @@
 namespace tintora::config {
 namespace {
 
-constexpr std::string_view kNoStringOrNumber = "no string or number";
-constexpr std::string_view kNoValueFound = "no value found";
-
-bool is_scalar_text_kind(const tintoraJValue *node) {
-  return node && (node->type == tintoraJTypeString || node->type == tintoraJTypeNumber);
-}
+using record::array_text;
+using record::is_scalar_text_kind;
+using record::kNoStringOrNumber;
+using record::kNoValueFound;
 
 // Writes a scalar, or opens a container and returns true so that the caller walks into it.
 bool append_scalar_or_open(std::string &out, const tintoraJValue *node) {
@@ -55,30 +54,6 @@ bool append_scalar_or_open(std::string &out, const tintoraJValue *node) {
       break;  // null, and nodes of no kind
   }
   return false;
-}
-
-// The array text of a record: the string and number elements quoted, others left out.
-// Inside a device JSON text (escape set) the elements are escaped as JSON strings.
-std::string array_text(const tintoraJValue &array, bool escape) {
-  std::string text = "[";
-  bool first = true;
-  for (size_t i = 0; i < array.u.array.count; ++i) {
-    const tintoraJValue *element = child_at(array, i);
-    if (!is_scalar_text_kind(element)) continue;
-    if (!first) text.push_back(',');
-    first = false;
-    const char *element_text = stored_text(*element);
-    const std::string_view view = element_text ? element_text : "";
-    if (escape) {
-      append_json_string(text, view);
-    } else {
-      text.push_back('"');
-      text.append(view);
-      text.push_back('"');
-    }
-  }
-  text.push_back(']');
-  return text;
 }
 
 bool holds_only_texts(const tintoraJValue &array) {
@@ -162,10 +137,7 @@ char **new_text_array(size_t n, tintoraAlloc_f alloc) {
 // A copy of the record text of value made with alloc; nullptr when memory runs out. A string's
 // or number's text is copied straight from the node.
 char *copy_record_value(const tintoraJValue &value, tintoraAlloc_f alloc) noexcept {
-  if (is_scalar_text_kind(&value)) {
-    const char *text = stored_text(value);
-    return copy_text(text ? std::string_view(text) : kNoValueFound, alloc);
-  }
+  if (is_scalar_text_kind(&value)) return copy_text(record::scalar_text(value), alloc);
   try {
     return copy_text(record_value_text(value), alloc);
   } catch (const std::bad_alloc &) {
@@ -191,17 +163,7 @@ char *hand_over_json(const std::string &text, tintoraAlloc_f alloc, size_t &size
 }  // namespace
 
 std::string record_value_text(const tintoraJValue &value) {
-  switch (value.type) {
-    case tintoraJTypeString:
-    case tintoraJTypeNumber: {
-      const char *text = stored_text(value);
-      return std::string(text ? std::string_view(text) : kNoValueFound);
-    }
-    case tintoraJTypeArray:
-      return array_text(value, false);
-    default:
-      return std::string(kNoStringOrNumber);
-  }
+  return record::value_text(value);
 }
 
 bool fill_record(const tintoraJValue &device, tintoraAlloc_f alloc, char ***keys, char ***values) {

@@ -10,6 +10,7 @@
 #include "internal/i18n.hh"
 #include "internal/json_text.hh"
 #include "json_writer.hh"
+#include "pairs.hh"
 #include "profiles.hh"
 #include "table.hh"
 
@@ -82,32 +83,18 @@ std::vector<int> positions_of_class(const Database &database, const char *device
 }
 
 // The JSON object of the pairs of find: KEY=TEXT matches a value whose text is TEXT,
-// KEY:=JSON one that is that JSON value (true, null, an object ...). Throws UsageError for a
-// word that is no pair, or a value after := that is no JSON.
-std::string match_object(const std::vector<std::string_view> &pairs) {
+// KEY:=JSON one that is that JSON value (true, null, an object ...).
+std::string match_object(const std::vector<std::string_view> &words) {
   std::string json = "{";
-  for (const std::string_view pair : pairs) {
-    const std::string text(pair);
-    const size_t equals = pair.find('=');
-    const bool raw = equals != std::string_view::npos && equals > 0 && pair[equals - 1] == ':';
-    const size_t key_end = raw ? equals - 1 : equals;
-    if (equals == std::string_view::npos || key_end == 0)
-      throw UsageError{format_text(_("'%s' is no KEY=VALUE pair"), text.c_str())};
-    const std::string value(pair.substr(equals + 1));
-    std::string problem;
-    if (raw) {
-      const unique_jtree parsed(parse_document(value.c_str(), problem));
-      if (!parsed)
-        throw UsageError{format_text(_("the value of '%s' is no JSON value (%s)"), text.c_str(),
-                                     problem.c_str())};
-    }
+  for (const std::string_view word : words) {
+    const Pair pair = read_pair(word);
     if (json.size() > 1) json += ", ";
-    append_json_string(json, pair.substr(0, key_end));
+    append_json_string(json, pair.key);
     json += ": ";
-    if (raw)
-      json += value;
+    if (pair.json)
+      json += pair.text;
     else
-      append_json_string(json, value);
+      append_json_string(json, pair.text);
   }
   return json + "}";
 }
@@ -138,9 +125,8 @@ int list_command(Run &run, const Arguments &arguments) {
 int show_command(Run &run, const Arguments &arguments) {
   Database *database = run.database();
   if (!database) return kExitFailure;
-  const std::optional<DeviceChoice> choice = choose_device(run, *database, arguments);
+  const std::optional<DeviceChoice> choice = choose_device(run, *database, arguments, 0);
   if (!choice) return kExitFailure;
-  arguments.expect_operands(choice->operands_used, choice->operands_used);
   const DeviceSlot &slot = *database->device(choice->position);
   if (arguments.has("--json")) {
     std::string text;

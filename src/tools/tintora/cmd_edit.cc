@@ -6,58 +6,20 @@
 #include "internal/device_database.hh"
 #include "internal/format_text.hh"
 #include "internal/i18n.hh"
+#include "pairs.hh"
 #include "tree_edit.hh"
 
 namespace tintora::cli {
 namespace {
 
-// One KEY=TEXT or KEY:=JSON of set, its value already made.
-struct Assignment {
-  std::string key;
-  unique_jtree value;
-};
-
-// Reads the pairs of set; throws UsageError for a word that is no pair or a value after :=
-// that is no JSON.
-std::vector<Assignment> read_assignments(const std::vector<std::string_view> &words) {
-  std::vector<Assignment> assignments;
-  for (const std::string_view word : words) {
-    const std::string text(word);
-    const size_t equals = word.find('=');
-    const bool json = equals != std::string_view::npos && equals > 0 && word[equals - 1] == ':';
-    const size_t key_end = json ? equals - 1 : equals;
-    if (equals == std::string_view::npos || key_end == 0)
-      throw UsageError{format_text(_("'%s' is neither KEY=TEXT nor KEY:=JSON"), text.c_str())};
-    const std::string value(word.substr(equals + 1));
-    unique_jtree node;
-    if (json) {
-      std::string problem;
-      node.reset(parse_document(value.c_str(), problem));
-      if (!node)
-        throw UsageError{format_text(_("the value of '%s' is no JSON value (%s)"), text.c_str(),
-                                     problem.c_str())};
-    } else {
-      node = string_node(value);
-      if (!node) throw std::bad_alloc();
-    }
-    assignments.push_back({std::string(word.substr(0, key_end)), std::move(node)});
-  }
-  return assignments;
-}
-
-// The device the command line names, in the database as read under the lock; NULL after a
-// message when there is none or it is no object. *position receives its position.
+// The device the command line names, in the database as read under the lock, as an object
+// to change; NULL after a message when there is none or it is no object.
 tintoraJValue *device_object(Run &run, Database &database, const Arguments &arguments,
                              DeviceChoice &choice) {
   const std::optional<DeviceChoice> chosen = choose_device(run, database, arguments);
   if (!chosen) return nullptr;
   choice = *chosen;
-  tintoraJValue *device = database.device(choice.position)->node;
-  if (device->type != tintoraJTypeObject) {
-    fail(format_text(_("device %d is no JSON object and holds no members"), choice.position));
-    return nullptr;
-  }
-  return device;
+  return member_holder(database, choice.position);
 }
 
 // The operands after the device's N (when it was given by N).
@@ -73,10 +35,12 @@ int set_command(Run &run, const Arguments &arguments) {
     DeviceChoice choice;
     tintoraJValue *device = device_object(run, database, arguments, choice);
     if (!device) return Edit::kFail;
-    std::vector<Assignment> assignments = read_assignments(after_device(arguments, choice));
-    if (assignments.empty()) throw UsageError{_("nothing to set: give KEY=TEXT or KEY:=JSON")};
-    for (Assignment &assignment : assignments)
-      if (!set_member(*device, assignment.key, std::move(assignment.value))) throw std::bad_alloc();
+    std::vector<Pair> pairs;
+    for (const std::string_view word : after_device(arguments, choice))
+      pairs.push_back(read_pair(word));
+    if (pairs.empty()) throw UsageError{_("nothing to set: give KEY=TEXT or KEY:=JSON")};
+    for (Pair &pair : pairs)
+      if (!set_member(*device, pair.key, std::move(pair.value))) throw std::bad_alloc();
     return Edit::kWrite;
   });
 }
@@ -104,9 +68,8 @@ int unset_command(Run &run, const Arguments &arguments) {
 int remove_command(Run &run, const Arguments &arguments) {
   std::string removed;
   const int exit_code = edit_database(run, [&](Database &database) {
-    const std::optional<DeviceChoice> choice = choose_device(run, database, arguments);
+    const std::optional<DeviceChoice> choice = choose_device(run, database, arguments, 0);
     if (!choice) return Edit::kFail;
-    arguments.expect_operands(choice->operands_used, choice->operands_used);
     const DeviceSlot slot = *database.device(choice->position);
     remove_element(*slot.array, slot.index);
     removed = format_text(_("removed device %d (%s)"), choice->position, slot.device_class);

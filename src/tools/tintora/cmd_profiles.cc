@@ -129,9 +129,8 @@ void check_assigned_profile(const std::string &name, const NamedDevice &device) 
 int profile_command(Run &run, const Arguments &arguments) {
   Database *database = run.database();
   if (!database) return kExitFailure;
-  const std::optional<DeviceChoice> choice = choose_device(run, *database, arguments);
+  const std::optional<DeviceChoice> choice = choose_device(run, *database, arguments, 0);
   if (!choice) return kExitFailure;
-  arguments.expect_operands(choice->operands_used, choice->operands_used);
   const DeviceView view(database->device(choice->position)->node);
   const std::string name = view.text(kProfileMember);
   if (name.empty())
@@ -167,12 +166,8 @@ int assign_command(Run &run, const Arguments &arguments) {
   }
   return edit_database(run, [&](Database &database) {
     const std::optional<DeviceChoice> choice = choose_device(run, database, arguments);
-    if (!choice) return Edit::kFail;
-    tintoraJValue *node = database.device(choice->position)->node;
-    if (node->type != tintoraJTypeObject) {
-      fail(format_text(_("device %d is no JSON object and holds no members"), choice->position));
-      return Edit::kFail;
-    }
+    tintoraJValue *node = choice ? member_holder(database, choice->position) : nullptr;
+    if (!node) return Edit::kFail;
     const std::string key = DeviceView(node).key(kProfileMember);
     unique_jtree value = string_node(name);
     if (!value || !set_member(*node, key, std::move(value))) throw std::bad_alloc();

@@ -18,11 +18,7 @@ std::optional<std::string> named_edid(const Arguments &arguments) {
   return connected_edid(std::string(*arguments.value(kConnectorOption.name)));
 }
 
-}  // namespace
-
-std::optional<DeviceChoice> choose_device(Run &run, Database &database,
-                                          const Arguments &arguments) {
-  (void)run;
+std::optional<DeviceChoice> device_of(Database &database, const Arguments &arguments) {
   const bool by_edid = arguments.has(kEdidOption.name);
   const bool by_connector = arguments.has(kConnectorOption.name);
   if (by_edid && by_connector) throw UsageError{_("--edid and --connector exclude each other")};
@@ -56,6 +52,24 @@ std::optional<DeviceChoice> choose_device(Run &run, Database &database,
     return std::nullopt;
   }
   return DeviceChoice{*position, 1};
+}
+
+}  // namespace
+
+std::optional<DeviceChoice> choose_device(Run &run, Database &database, const Arguments &arguments,
+                                          std::optional<size_t> operands_after) {
+  (void)run;
+  const std::optional<DeviceChoice> choice = device_of(database, arguments);
+  if (choice && operands_after)
+    arguments.expect_operands(choice->operands_used, choice->operands_used + *operands_after);
+  return choice;
+}
+
+tintoraJValue *member_holder(const Database &database, int position) {
+  tintoraJValue *device = database.device(position)->node;
+  if (device->type == tintoraJTypeObject) return device;
+  fail(format_text(_("device %d is no JSON object and holds no members"), position));
+  return nullptr;
 }
 
 DeviceView::DeviceView(const tintoraJValue *device)

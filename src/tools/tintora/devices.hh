@@ -24,9 +24,15 @@ struct DeviceChoice {
   size_t operands_used = 0;  // 1 for N, 0 for --edid or --connector
 };
 
-// Throws UsageError when the command line names no device, or names it twice. Returns none,
-// after a message, when there is no such device.
-std::optional<DeviceChoice> choose_device(Run &run, Database &database, const Arguments &arguments);
+// Throws UsageError when the command line names no device, or names it twice, or, with
+// operands_after given, when more operands than that follow the device. Returns none, after
+// a message, when there is no such device.
+std::optional<DeviceChoice> choose_device(Run &run, Database &database, const Arguments &arguments,
+                                          std::optional<size_t> operands_after = std::nullopt);
+
+// The device at position as an object that members can be set in; NULL, after a message,
+// when the file holds something else there.
+tintoraJValue *member_holder(const Database &database, int position);
 
 // The members of one device, read through its "prefix": with the prefix "EDID_" the member
 // "EDID_model" is what "model" names.

@@ -11,97 +11,48 @@
 #include <vector>
 
 #include "internal/device_database.hh"
+#include "internal/device_record_text.hh"
 #include "internal/json_text.hh"
 
 namespace tintora::device {
 namespace {
 
-// Collects every block tintoraConfig_DeviceGet allocates for one device record, so the record
-// is released whole: its keys array ends at the first empty key, which may come before the
-// last allocated text, so walking the arrays could not find every block.
-class RecordBlocks {
- public:
-  RecordBlocks() {
-    blocks_.reserve(64);
-    current_ = this;
-  }
-  ~RecordBlocks() {
-    current_ = nullptr;
-    for (void *block : blocks_) std::free(block);
-  }
-  RecordBlocks(const RecordBlocks &) = delete;
-  RecordBlocks &operator=(const RecordBlocks &) = delete;
-
-  static void *allocate(size_t size) {
-    void *block = std::malloc(size);
-    if (!block || !current_) return block;
-    try {
-      current_->blocks_.push_back(block);
-    } catch (...) {
-      std::free(block);
-      return nullptr;
-    }
-    return block;
-  }
-
- private:
-  static inline RecordBlocks *current_ = nullptr;
-  std::vector<void *> blocks_;
-};
-
 const char *or_empty(const char *text) {
   return text ? text : "";
 }
 
-// The key/value pairs of one device, as the library hands them out.
-struct DeviceRecord {
-  RecordBlocks blocks;
-  char **keys = nullptr;
-  char **values = nullptr;
-
-  int pair_count() const {
-    int count = 0;
-    while (keys && keys[count]) ++count;
-    return count;
+// The key/value pairs one device is listed with, read from the tree exactly as the library's
+// record of the device holds them: the pairs end at the first member without a name, a string
+// or number shows its text, any other value the record's text for it (kept in texts), and a
+// member without a value node shows nothing.
+class Pairs {
+ public:
+  void read(const tintoraJValue *device) {
+    items_.clear();
+    texts_.clear();
+    if (!device || device->type != tintoraJTypeObject) return;  // a record without pairs
+    const auto &members = device->u.object;
+    texts_.reserve(members.count);  // the texts stay where they are while they are listed
+    for (size_t j = 0; j < members.count && members.keys; ++j) {
+      const char *key = members.keys[j];
+      if (!key || !*key) break;
+      const tintoraJValue *value = child_at(*device, j);
+      const char *text = nullptr;
+      if (value && record::is_scalar_text_kind(value))
+        text = record::scalar_text(*value).data();
+      else if (value)
+        text = texts_.emplace_back(record::value_text(*value)).c_str();
+      items_.emplace_back(key, text);
+    }
   }
+
+  const std::vector<std::pair<const char *, const char *>> &items() const { return items_; }
+  size_t size() const { return items_.size(); }
+
+ private:
+  std::vector<std::pair<const char *, const char *>> items_;
+  std::vector<std::string> texts_;
 };
-
-// The key and value texts one device is listed with.
-using Pairs = std::vector<std::pair<const char *, const char *>>;
-
-// The text a member value is listed with when it is a string or a number, else NULL.
-const char *scalar_text(const tintoraJValue *value) {
-  if (!value) return nullptr;
-  if (value->type == tintoraJTypeString) return value->u.text;
-  if (value->type == tintoraJTypeNumber) return value->u.number.source;
-  return nullptr;
-}
-
-// Reads the pairs of a device straight from the tree when its record would hold them as they
-// stand there: every member named, every value a string or number text. False for any other
-// device, whose record the library makes (it knows how to show the rest).
-bool pairs_from_tree(const tintoraJValue *device, Pairs &pairs) {
-  pairs.clear();
-  if (!device || device->type != tintoraJTypeObject) return true;  // a record without pairs
-  const auto &members = device->u.object;
-  if (members.count && (!members.keys || !members.values)) return false;
-  for (size_t j = 0; j < members.count; ++j) {
-    const char *key = members.keys[j];
-    const char *value = scalar_text(members.values[j]);
-    if (!key || !*key || !value) return false;
-    pairs.emplace_back(key, value);
-  }
-  return true;
-}
-
-// The pairs of the record of the device at position, in record's blocks.
-void pairs_from_record(const RunData &run, int position, DeviceRecord &record, Pairs &pairs) {
-  tintoraConfig_DeviceGet(run.database.config.get(), run.classes.names(), position, &record.keys,
-                          &record.values, RecordBlocks::allocate);
-  pairs.clear();
-  const int count = record.pair_count();
-  for (int j = 0; j < count; ++j) pairs.emplace_back(record.keys[j], record.values[j]);
-}
 
 // The devices of the run's classes in position order, read from the database's tree as the
 // library numbers them: class by class in the order of the class list, each class array in
@@ -205,8 +156,7 @@ void append_quoted(std::string &out, const char *text) {
 
 void print_device(const RunData &run, int position, const char *device_class,
                   const tintoraJValue *device, ListingOutput &output, Pairs &pairs) {
-  DeviceRecord record;
-  if (!pairs_from_tree(device, pairs)) pairs_from_record(run, position, record, pairs);
+  pairs.read(device);
   const bool long_listing = run.options.long_listing;
   if (long_listing && position != 0) output.err().push_back('\n');
   if (run.options.verbose) {
@@ -219,13 +169,13 @@ void print_device(const RunData &run, int position, const char *device_class,
   }
 
   const char *prefix = nullptr;
-  for (const auto &[key, value] : pairs)
+  for (const auto &[key, value] : pairs.items())
     if (std::strcmp(key, "prefix") == 0) prefix = value;
 
   std::string &out = output.out();
   const char *manufacturer = nullptr;
   const char *model = nullptr;
-  for (const auto &[key, value] : pairs) {
+  for (const auto &[key, value] : pairs.items()) {
     if (long_listing) {
       out.append(key);
       out.push_back(':');
@@ -270,10 +220,11 @@ class DocumentBuilder {
   bool append(tintoraConfig_s *config, const char **one_class, int position) {
     char *json = nullptr;
     // Every device goes in as a continuation that more devices follow: the builder writes the
-    // document's head and end itself.
+    // document's head and end itself. The text comes from malloc rather than the default
+    // zero-filled block: it is only read.
     const char *device_class = tintoraConfig_DeviceGetJSON(
         config, one_class, position, tintoraDeviceJSONContinues | tintoraDeviceJSONMoreFollows,
-        previous_class_, &json, nullptr);
+        previous_class_, &json, std::malloc);
     const unique_text device_text(json);
     if (!device_class) return false;
     if (!previous_class_) append_head(device_class);

@@ -42,43 +42,51 @@ struct State {
 };
 State state;
 
-// The blocks the library made (while requests counted) since tracking began, in an
-// open-addressed table. They are stored scrambled so
-// that LeakSanitizer and valgrind do not take the table for a reference to them.
+// The blocks the library made (while requests counted) since tracking began, with the sizes
+// asked for, in an open-addressed table. They are stored scrambled so that LeakSanitizer and
+// valgrind do not take the table for a reference to them.
 constexpr size_t kSlots = size_t{1} << 16;
 constexpr uintptr_t kScramble = 0x5a5a5a5a5a5a5a5aULL;
 constexpr uintptr_t kEmpty = 0, kRemoved = 1;
 uintptr_t blocks[kSlots];
+size_t sizes[kSlots];
 long live_blocks = 0;
 
 size_t slot_of(const void *block) {
   return (reinterpret_cast<uintptr_t>(block) >> 4) * 0x9E3779B97F4A7C15ULL >> 48;
 }
 
-void track(void *block) {
+void track(void *block, size_t size) {
   if (!state.tracking || !state.counting || !block) return;
   for (size_t i = slot_of(block), n = 0; n < kSlots; i = (i + 1) % kSlots, ++n) {
     if (blocks[i] == kEmpty || blocks[i] == kRemoved) {
       blocks[i] = reinterpret_cast<uintptr_t>(block) ^ kScramble;
+      sizes[i] = size;
       ++live_blocks;
       return;
     }
   }
 }
 
-// Whether the block was tracked (and is no more).
-bool untrack(void *block) {
-  if (!state.tracking || !block) return false;
+// The slot of a tracked block, or kSlots.
+size_t find(const void *block) {
+  if (!state.tracking || !block) return kSlots;
   const uintptr_t stored = reinterpret_cast<uintptr_t>(block) ^ kScramble;
   for (size_t i = slot_of(block), n = 0; n < kSlots && blocks[i] != kEmpty;
        i = (i + 1) % kSlots, ++n) {
-    if (blocks[i] == stored) {
-      blocks[i] = kRemoved;
-      --live_blocks;
-      return true;
-    }
+    if (blocks[i] == stored) return i;
   }
-  return false;
+  return kSlots;
+}
+
+// Whether the block was tracked (and is no more); its size goes to size.
+bool untrack(void *block, size_t *size = nullptr) {
+  const size_t i = find(block);
+  if (i == kSlots) return false;
+  blocks[i] = kRemoved;
+  if (size) *size = sizes[i];
+  --live_blocks;
+  return true;
 }
 
 // Counts a request; true when it is the one to fail.
@@ -156,6 +164,11 @@ void start_tracking() {
   state.tracking = true;
 }
 
+size_t size_of(const void *block) {
+  const size_t i = find(block);
+  return i == kSlots ? 0 : sizes[i];
+}
+
 long stop_tracking() {
   state.tracking = false;
   return live_blocks;
@@ -168,26 +181,27 @@ extern "C" {
 void *__wrap_malloc(size_t size) {
   if (fail_request()) return nullptr;
   void *block = __real_malloc(size);
-  track(block);
+  track(block, size);
   return block;
 }
 
 void *__wrap_calloc(size_t count, size_t size) {
   if (fail_request()) return nullptr;
   void *block = __real_calloc(count, size);
-  track(block);
+  track(block, count * size);
   return block;
 }
 
 void *__wrap_realloc(void *block, size_t size) {
   if (fail_request()) return nullptr;
-  const bool tracked = untrack(block);
+  size_t old_size = 0;
+  const bool tracked = untrack(block, &old_size);
   void *moved = __real_realloc(block, size);
   // A block made before tracking began, or by the test itself, stays out when it moves.
   const bool counting = state.counting;
   if (tracked) state.counting = true;
-  if (moved && (tracked || !block)) track(moved);
-  if (!moved && tracked) track(block);
+  if (moved && (tracked || !block)) track(moved, size);
+  if (!moved && tracked) track(block, old_size);
   state.counting = counting;
   return moved;
 }
@@ -195,7 +209,7 @@ void *__wrap_realloc(void *block, size_t size) {
 char *__wrap_strdup(const char *text) {
   if (fail_request()) return nullptr;
   char *copy = __real_strdup(text);
-  track(copy);
+  track(copy, copy ? std::strlen(copy) + 1 : 0);
   return copy;
 }
 
@@ -219,7 +233,7 @@ DIR *__wrap_opendir(const char *path) {
 char *__wrap_realpath(const char *path, char *resolved) {
   if (fail_request()) return nullptr;
   char *result = __real_realpath(path, resolved);
-  if (!resolved) track(result);
+  if (!resolved && result) track(result, std::strlen(result) + 1);
   return result;
 }
 
@@ -241,7 +255,7 @@ void *operator new(size_t size) {
   static const New next = next_definition<New>("_Znwm");
   if (fail_request()) throw std::bad_alloc();
   void *block = next(size);
-  track(block);
+  track(block, size);
   return block;
 }
 void *operator new[](size_t size) {

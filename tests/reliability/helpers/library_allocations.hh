@@ -7,6 +7,8 @@
 // armed.
 #pragma once
 
+#include <cstddef>
+
 namespace tintora::test::library_allocations {
 
 // Whether the wrappers are in this program and see its requests.
@@ -29,5 +31,8 @@ bool failure_met();  // whether a request failed since arm()
 // returns how many of them are still live (released anywhere, by the library or the test).
 void start_tracking();
 long stop_tracking();
+// The size asked for a block made while tracking (and still live), else 0: a list handed out
+// must have room for its entries and the NULL after them.
+size_t size_of(const void *block);
 
 }  // namespace tintora::test::library_allocations
