@@ -30,7 +30,7 @@ TINTORA_TEST_LOCALE="de_DE.UTF-8"
 
 ensure_test_locale() {
   local name=${TINTORA_TEST_LOCALE%%.*}
-  locale -a 2>/dev/null | grep -qix "${name}\.utf-\?8" && return 0
+  grep -qix "${name}\.utf-\?8" <<<"$(locale -a 2>/dev/null)" && return 0
   if [ "$(id -u)" -ne 0 ]; then
     echo "missing locale ${TINTORA_TEST_LOCALE} (run as root, or generate it)" >&2
     return 1

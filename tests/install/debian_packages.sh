@@ -72,7 +72,7 @@ field_has "$runtime" Package libtintora0
 field_has "$runtime" Section libs
 field_has "$runtime" Depends libyajl2
 field_has "$runtime" Depends libmd0
-dpkg-deb -I "$runtime" shlibs 2>/dev/null | grep -q '^libTintora 0 libtintora0 ' ||
+grep -q '^libTintora 0 libtintora0 ' <<<"$(dpkg-deb -I "$runtime" shlibs 2>/dev/null)" ||
   problem "libtintora0 has no shlibs entry for libTintora.so.0"
 
 has "$dev" "$prefix/include/tintora.h" "$libdir/libTintora.so" "$libdir/pkgconfig/tintora.pc" \
@@ -130,7 +130,7 @@ installed=$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Package} ${Statu
 
 # The packaged tool finds the packaged library through its RUNPATH.
 packaged_tool=$root$prefix/bin/tintora_device
-ldd "$packaged_tool" | grep -q "libTintora.so.0 => $root" ||
+grep -q "libTintora.so.0 => $root" <<<"$(ldd "$packaged_tool")" ||
   fail "the packaged tool does not load the packaged library: $(ldd "$packaged_tool")"
 devices=$source/examples/devices.json
 need_file "$devices" "the example database"
@@ -152,7 +152,7 @@ if [ -n "$python" ]; then
     >"$scratch/python.txt" 2>&1 || { cat "$scratch/python.txt"; fail "the packaged module failed"; }
   grep -q "^\[Device(position=0, device_class='monitor'" "$scratch/python.txt" ||
     fail "the packaged module listed: $(cat "$scratch/python.txt")"
-  ldd "$(find "$root$prefix/$python_dir" -name '_tintora*.so')" | grep -q "libTintora.so.0 => $root" ||
+  grep -q "libTintora.so.0 => $root" <<<"$(ldd "$(find "$root$prefix/$python_dir" -name '_tintora*.so')")" ||
     fail "the packaged module does not load the packaged library"
 fi
 

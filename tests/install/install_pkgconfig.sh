@@ -19,7 +19,7 @@ export PKG_CONFIG_PATH=$(dirname "$pc")
 [ "$(pkg-config --modversion tintora)" = 0.2.0 ] || fail "version $(pkg-config --modversion tintora)"
 [ "$(pkg-config --variable=includedir tintora)" -ef "$prefix/include" ] ||
   fail "includedir $(pkg-config --variable=includedir tintora) is not $prefix/include"
-pkg-config --print-requires-private tintora | grep -qx 'yajl' || fail "Requires.private lacks yajl"
+grep -qx 'yajl' <<<"$(pkg-config --print-requires-private tintora)" || fail "Requires.private lacks yajl"
 libs=$(pkg-config --libs tintora)
 case " $libs " in *" -lTintora "*) ;; *) fail "--libs lacks -lTintora: $libs" ;; esac
 case " $libs " in *yajl*) fail "--libs names yajl for a shared link: $libs" ;; esac

@@ -17,7 +17,7 @@ for file in __init__.py __init__.pyi py.typed; do
 done
 module=$(find "$package" -name '_tintora*.so' | head -n1)
 need_file "$module" "the installed compiled module"
-ldd "$module" | grep -q "libTintora.so.0 => $prefix/" ||
+grep -q "libTintora.so.0 => $prefix/" <<<"$(ldd "$module")" ||
   fail "the installed module does not load the installed library: $(ldd "$module")"
 
 run_python() {

@@ -11,6 +11,9 @@
 #                            $completion, its function $completion_function; counts
 #                            mismatches in $failures)
 set -euo pipefail
+# Output is checked with grep -q on a here-string, never through a pipe: grep -q stops reading
+# at its first match, and a producer that still writes then dies of SIGPIPE, which pipefail
+# turns into a failure now and then.
 
 fail() {
   echo "FAIL: $*" >&2
@@ -38,7 +41,7 @@ seed_user_database() {
 # the check says so and is left out.
 check_translated() {
   local tool=$1 text
-  if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  if ! grep -qix 'de_DE\.utf-\?8' <<<"$(locale -a 2>/dev/null)"; then
     echo "note: no de_DE.UTF-8 locale, so the translation of $tool is not checked"
     return 0
   fi

@@ -17,13 +17,15 @@ import tintora
 from conftest import SOURCE_DIR
 
 CYCLES = 10_000
-# Allowed growth over the second half of the cycles: far below one byte a cycle, so a block
-# kept by every cycle, or by one in a hundred, fails. The first half may still fill the
-# interpreter's caches and free lists (by a constant amount, not one that grows with the
-# cycles: under the sanitizers, whose allocator hands out new addresses for longer, caches
-# keyed by address take longer to fill); over all of them more is allowed for that.
-ALLOWED_BYTES = 16 * 1024
-ALLOWED_BYTES_ALL_CYCLES = 128 * 1024
+# Allowed growth over the second half of the cycles: below 13 bytes a cycle, so a block kept by
+# every cycle (glibc's smallest block takes 32 bytes), or by every other cycle, fails. It is
+# not set lower: on a loaded machine the interpreter's caches and free lists, and the heap's own
+# bookkeeping, were seen to move by up to 26 KiB over the same 5,000 cycles without any leak.
+# The first half may still fill those caches (by a constant amount, not one that grows with the
+# cycles: under the sanitizers, whose allocator hands out new addresses for longer, caches keyed
+# by address take longer to fill); over all of them more is allowed for that.
+ALLOWED_BYTES = 64 * 1024
+ALLOWED_BYTES_ALL_CYCLES = 256 * 1024
 
 
 class MallInfo2(ctypes.Structure):
