@@ -79,12 +79,14 @@ valgrind_logs_clean() {
 }
 
 valgrind_check() {
-  local build=$1 jobs=$2 logs="$1/valgrind" status=0
-  # Open to all like /tmp: some tests run the tool as another user.
-  rm -rf "$logs" && mkdir -p "$logs" && chmod 1777 "$logs"
-  logs=$(cd "$logs" && pwd)
+  local build=$1 jobs=$2 kept="$1/valgrind" logs status=0
+  # The processes write their logs into a folder of /tmp open to all, like /tmp itself: some
+  # tests run the tool as another user, who cannot reach a build tree inside a private folder
+  # (a checkout in a plain mktemp -d directory). The logs end up in BUILD/valgrind.
+  logs=$(mktemp -d "${TMPDIR:-/tmp}/tintora-valgrind-logs.XXXXXX") && chmod 1777 "$logs"
   valgrind_ctest "$build" "$jobs" "$logs" || status=1
   valgrind_tool_runs "$build" "$logs" || status=1
+  rm -rf "$kept" && mv "$logs" "$kept" && logs=$(cd "$kept" && pwd)
   valgrind_logs_clean "$logs" || status=1
   [ "$status" -eq 0 ] || echo "scripts/test --valgrind: failed (logs in $logs)" >&2
   return "$status"
