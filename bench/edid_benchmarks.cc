@@ -112,7 +112,13 @@ void BM_TintoraConfigDeviceFindEdid(benchmark::State &state) {
   });
   count_work(state, text.size());
 }
-BENCHMARK(BM_TintoraConfigDeviceFindEdid)->Apply(at_every_size);
+// Without EDIDs every run ends in its error, and Google Benchmark cannot fit a complexity to
+// no run at all (it crashes): the sizes then go without the fit, each saying why it failed.
+void at_every_size_with_edids(benchmark::internal::Benchmark *benchmark) {
+  if (!shared_edids().empty()) return at_every_size(benchmark);
+  benchmark->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_TintoraConfigDeviceFindEdid)->Apply(at_every_size_with_edids);
 
 }  // namespace
 }  // namespace tintora_bench

@@ -24,6 +24,7 @@
 #include "common/tree_equal.hh"
 #include "internal/handles.hh"
 #include "internal/jtree_limits.hh"
+#include "internal/tree_json.hh"
 #include "reliability_support.hh"
 #include "tintora.h"
 
@@ -106,12 +107,9 @@ inline Parsed parse(const std::string &text) {
 }
 
 inline std::string written_json(tintoraJValue *node) {
-  int level = 0;
-  char *text = nullptr;
-  tintoraJTreeToJson(node, &level, &text);
-  const std::string written = text ? text : "";
-  std::free(text);
-  return written;
+  if (!node) return "";
+  const unique_text text = tree_json(*node);
+  return text ? text.get() : "";
 }
 
 // A tree the library accepted must write back as JSON that parses again and then writes

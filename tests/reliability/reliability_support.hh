@@ -23,6 +23,8 @@
 #include "common/child_exit.hh"
 #include "common/scoped_env.hh"
 #include "common/test_support.hh"
+#include "internal/device_database.hh"
+#include "internal/tree_json.hh"
 #include "tintora.h"
 
 namespace tintora::test {
@@ -183,15 +185,11 @@ inline std::vector<std::string> names_in(const fs::path &dir) {
 inline std::string device_summary(const std::string &text) {
   tintoraJValue *root = tintoraJTreeParse(text.c_str(), nullptr, 0);
   if (!root) return "<unparsable>";
-  const char *chain[] = {"org", "zephyrane", "tintora", "device", nullptr};
-  tintoraJValue *devices = tintoraJTreeGet(root, chain, tintoraJTypeObject);
+  tintoraJValue *devices = tintoraJTreeGet(root, kDeviceChain, tintoraJTypeObject);
   std::string summary = "<no devices>";
   if (devices) {
-    int level = 0;
-    char *json = nullptr;
-    tintoraJTreeToJson(devices, &level, &json);
-    summary = json ? json : "<no text>";
-    std::free(json);
+    const unique_text json = tree_json(*devices);
+    summary = json ? json.get() : "<no text>";
   }
   tintoraJTreeFree(root);
   return summary;

@@ -15,7 +15,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
-using tintora::unique_config;
 
 TEST(ConfigFromMem, NullOrEmptyTextGivesNullWithoutMessage) {
   MessageRecorder recorder;

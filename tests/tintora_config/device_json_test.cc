@@ -16,9 +16,6 @@ namespace {
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using tintora::unique_config;
-using tintora::unique_jtree;
-using tintora::unique_text;
 
 constexpr const char *kHead =
     "{\n  \"org\": {\n    \"zephyrane\": {\n      \"tintora\": {\n        \"device\": {\n"

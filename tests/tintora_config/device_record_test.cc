@@ -14,7 +14,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using tintora::unique_config;
 
 // A device record fetched with the test allocator; released with it.
 class Record {

@@ -13,7 +13,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using tintora::unique_config;
 
 constexpr const char *kDevicePath = "org/zephyrane/tintora/device";
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/message_text.hh"
 #include "tintora.h"
 #include "tintora_build_config.h"
 
@@ -41,10 +42,8 @@ std::vector<Report> reports;
 int recording_hook(int level, const void *, const char *format, ...) {
   va_list args;
   va_start(args, format);
-  char text[512];
-  std::vsnprintf(text, sizeof text, format, args);
+  reports.push_back({level, tintora::test::formatted_text(format, args)});
   va_end(args);
-  reports.push_back({level, text});
   return 0;
 }
 

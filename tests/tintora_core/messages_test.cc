@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/message_text.hh"
 #include "common/child_exit.hh"
 #include "common/test_support.hh"
 #include "tintora.h"
@@ -176,10 +177,8 @@ std::vector<Received> received;
 int recording_hook(int level, const void *object, const char *format, ...) {
   va_list args;
   va_start(args, format);
-  char text[256];
-  std::vsnprintf(text, sizeof text, format, args);
+  received.push_back({level, object, format, formatted_text(format, args)});
   va_end(args);
-  received.push_back({level, object, format, text});
   return 0;
 }
 

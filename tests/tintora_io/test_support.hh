@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/message_text.hh"
 #include "common/child_exit.hh"
 #include "common/test_support.hh"
 #include "tintora.h"
@@ -106,10 +107,8 @@ class RecordedMessages {
   static int record(int level, const void *, const char *format, ...) {
     va_list args;
     va_start(args, format);
-    char buffer[1024];
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    messages().push_back({level, formatted_text(format, args)});
     va_end(args);
-    messages().push_back({level, buffer});
     return 0;
   }
 };

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/message_text.hh"
 #include "tintora.h"
 
 namespace tintora::test {
@@ -77,10 +78,8 @@ class QuorRecorder {
   static int record(int type, const void *, const char *format, ...) {
     va_list args;
     va_start(args, format);
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, args);
+    reports().emplace_back(type, formatted_text(format, args));
     va_end(args);
-    reports().emplace_back(type, text);
     return 0;
   }
   static std::vector<Report> &reports() {

@@ -4,7 +4,6 @@
 #include "file_io.hh"
 #include "internal/alloc.hh"
 #include "internal/c_edge.hh"
-#include "internal/report.hh"
 #include "paths.hh"
 #include "tintora.h"
 
@@ -54,14 +53,5 @@ int tintoraMakeDir_(const char *path) {
 
 size_t tintoraWriteFile(const char *path, const void *data, size_t size) {
   if (!path) return 0;
-  return guarded<size_t>(0, [&]() -> size_t {
-    if (io::make_directory_for(path) != 0) return 0;
-    if (!data || size == 0) {
-      TN_REPORT_AS(tintoraLevelWarning, nullptr, "tintoraWriteFile",
-                   "no data to write into: \"%s\"", path);
-      errno = EINVAL;
-      return 0;
-    }
-    return io::write_file(path, data, size);
-  });
+  return guarded<size_t>(0, [&] { return io::write_file_making_directories(path, data, size); });
 }

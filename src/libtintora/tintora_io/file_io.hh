@@ -26,4 +26,8 @@ char *read_stream(FILE *stream, size_t *length, size_t limit = kStreamLimit);
 // success and 0 when anything failed, the old content then being untouched.
 size_t write_file(const char *path, const void *data, size_t size);
 
+// write_file() after making the directories the file goes into; 0 as well, with a warning, when
+// there are no bytes to write.
+size_t write_file_making_directories(const char *path, const void *data, size_t size);
+
 }  // namespace tintora::io

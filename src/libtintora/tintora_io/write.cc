@@ -20,7 +20,9 @@
 #include "internal/descriptors.hh"
 #include "internal/symlinks.hh"
 #include "internal/temporary_files.hh"
+#include "internal/report.hh"
 #include "io_report.hh"
+#include "paths.hh"
 
 namespace tintora::io {
 namespace {
@@ -187,6 +189,16 @@ size_t write_file(const char *path, const void *data, size_t size) {
     report_errno(ErrnoWording::writing, "tintoraWriteFile", path, error);
   errno = error;  // the caller names the reason
   return 0;
+}
+
+size_t write_file_making_directories(const char *path, const void *data, size_t size) {
+  if (make_directory_for(path) != 0) return 0;
+  if (!data || size == 0) {
+    TN_REPORT_AS(tintoraLevelWarning, nullptr, "tintoraWriteFile", "no data to write into: \"%s\"",
+                 path);
+    return 0;
+  }
+  return write_file(path, data, size);
 }
 
 }  // namespace tintora::io

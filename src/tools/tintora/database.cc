@@ -11,6 +11,7 @@
 #include "internal/device_database.hh"
 #include "internal/file_lock.hh"
 #include "internal/format_text.hh"
+#include "internal/tree_json.hh"
 #include "internal/i18n.hh"
 #include "run.hh"
 
@@ -126,10 +127,7 @@ void Database::tree_changed() {
 
 std::string Database::json_text() const {
   if (!root_) return {};
-  int level = 0;
-  char *json = nullptr;
-  tintoraJTreeToJson(root_.get(), &level, &json);
-  const unique_text text(json);
+  const unique_text text = tree_json(*root_);
   return text ? std::string(text.get()) : std::string();
 }
 

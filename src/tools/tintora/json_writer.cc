@@ -5,6 +5,7 @@
 #include "internal/handles.hh"
 #include "internal/json_numbers.hh"
 #include "internal/json_text.hh"
+#include "internal/tree_json.hh"
 
 namespace tintora::cli {
 
@@ -47,11 +48,7 @@ void append_compact_json(std::string &out, const tintoraJValue &value) {
 }
 
 void append_indented_json(std::string &out, const tintoraJValue &value, int indent) {
-  int level = indent;
-  char *json = nullptr;
-  tintoraJTreeToJson(const_cast<tintoraJValue *>(&value), &level, &json);
-  const unique_text text(json);
-  if (text) out += text.get();
+  if (const unique_text text = tree_json(value, indent)) out += text.get();
 }
 
 void JsonRecord::add_text(std::string_view key, std::string_view text) {

@@ -10,6 +10,7 @@
 
 #include "internal/device_database.hh"
 #include "internal/i18n.hh"
+#include "internal/tree_json.hh"
 #include "report_text.hh"
 
 namespace tintora::device {
@@ -172,10 +173,7 @@ int write_text(const std::string &path, std::string_view text) {
 }
 
 int write_tree(const std::string &path, tintoraJValue *root) {
-  int level = 0;
-  char *json = nullptr;
-  tintoraJTreeToJson(root, &level, &json);
-  const unique_text text(json);
+  const unique_text text = tree_json(*root);
   if (!text || !*text) {
     TN_TOOL_WARN(_("Can not write file %s: no JSON text was made of it"), path.c_str());
     return 1;
