@@ -81,24 +81,15 @@ struct Scenario {
 
 class AllocationFailure : public ::testing::TestWithParam<Scenario> {
  protected:
-  static int quiet(int, const void *, const char *, ...) { return 0; }
   void SetUp() override {
-    message_hook_ = tintoraMessage_p;
-    quor_hook_ = quor_message_p;
-    tintoraMessageFuncSet(quiet);  // every failure is reported; the results are checked here
-    quor_message_func_set(quiet);
     home_ = std::make_unique<ScratchHome>();
     write_file(home_->user_db(), example_database());
     allocator = FailingAllocator{};
   }
-  void TearDown() override {
-    home_.reset();
-    tintoraMessageFuncSet(message_hook_);
-    quor_message_func_set(quor_hook_);
-  }
+  void TearDown() override { home_.reset(); }
+  // Every failure is reported; the results are checked here.
+  const MessageHooks hooks_{ignore_message};
   std::unique_ptr<ScratchHome> home_;
-  tintoraMessage_f message_hook_ = nullptr;
-  quor_message_f quor_hook_ = nullptr;
 };
 
 TEST_P(AllocationFailure, EveryFailingRequestGivesTheDocumentedResult) {

@@ -79,18 +79,8 @@ inline bool reported(const std::string &part) {
 // Every test runs with its own home and with the library's messages captured.
 class HostileInput : public ::testing::Test {
  protected:
-  void SetUp() override {
-    message_hook_ = tintoraMessage_p;
-    quor_hook_ = quor_message_p;
-    tintoraMessageFuncSet(capture);
-    quor_message_func_set(capture);
-    messages().clear();
-  }
-  void TearDown() override {
-    tintoraMessageFuncSet(message_hook_);
-    quor_message_func_set(quor_hook_);
-    messages().clear();
-  }
+  void SetUp() override { messages().clear(); }
+  void TearDown() override { messages().clear(); }
 
   fs::path system_db() const {
     return home_.dir() / "system" / "color" / "settings" / "tintora.json";
@@ -99,8 +89,7 @@ class HostileInput : public ::testing::Test {
   ScratchHome home_;
 
  private:
-  tintoraMessage_f message_hook_ = nullptr;
-  quor_message_f quor_hook_ = nullptr;
+  MessageHooks hooks_{capture};
 };
 
 // --- shared checks -----------------------------------------------------------------------

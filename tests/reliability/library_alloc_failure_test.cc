@@ -667,24 +667,11 @@ const Case kCases[] = {
      "NULL"},
 };
 
-int quiet_hook(int, const void *, const char *, ...) {
-  return 0;
-}
-
 class LibraryAllocationFailure : public ::testing::TestWithParam<Case> {
  protected:
-  static int quiet(int, const void *, const char *, ...) { return 0; }
   void SetUp() override {
-    message_hook_ = tintoraMessage_p;
-    quor_hook_ = quor_message_p;
-    tintoraMessageFuncSet(quiet);  // the failures are reported; the results are checked here
-    quor_message_func_set(quiet);
     write_file(home_.user_db(), example_database());
     tintoraScopeGetString(tintoraSCOPE_USER);  // its buffer is made once and kept for good
-  }
-  void TearDown() override {
-    tintoraMessageFuncSet(message_hook_);
-    quor_message_func_set(quor_hook_);
   }
 
   // Runs the case with the fail_at-th request failing (and with persistent all after it).
@@ -697,9 +684,9 @@ class LibraryAllocationFailure : public ::testing::TestWithParam<Case> {
     return result;
   }
 
+  // The failures are reported; the results are checked here.
+  const MessageHooks hooks_{ignore_message};
   ScratchHome home_;
-  tintoraMessage_f message_hook_ = nullptr;
-  quor_message_f quor_hook_ = nullptr;
 };
 
 TEST_P(LibraryAllocationFailure, EveryFailingRequestGivesTheDocumentedResult) {
@@ -744,7 +731,7 @@ TEST(LibraryAllocationFailureOnce, ScopeTextWithoutItsBufferIsDashes) {
   std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
-    tintoraMessageFuncSet(quiet_hook);
+    tintoraMessageFuncSet(ignore_message);
     allocations::arm(1);
     allocations::resume();
     const char *first = tintoraScopeGetString(tintoraSCOPE_USER);

@@ -35,6 +35,32 @@ inline std::string example_database() {
   return read_file(fs::path(TINTORA_SOURCE_DIR) / "examples" / "devices.json");
 }
 
+// Sends the library's and the JSON layer's messages to one hook while it lives, then puts
+// back the hooks it found.
+class MessageHooks {
+ public:
+  explicit MessageHooks(tintoraMessage_f hook)
+      : library_(tintoraMessage_p), json_layer_(quor_message_p) {
+    tintoraMessageFuncSet(hook);
+    quor_message_func_set(hook);
+  }
+  ~MessageHooks() {
+    tintoraMessageFuncSet(library_);
+    quor_message_func_set(json_layer_);
+  }
+  MessageHooks(const MessageHooks &) = delete;
+  MessageHooks &operator=(const MessageHooks &) = delete;
+
+ private:
+  tintoraMessage_f library_;
+  quor_message_f json_layer_;
+};
+
+// A message hook that drops every message, for tests that check results, not reports.
+inline int ignore_message(int, const void *, const char *, ...) {
+  return 0;
+}
+
 // A home of its own: HOME, XDG_CONFIG_HOME and XDG_CONFIG_DIRS inside a scratch directory,
 // so that the user's database is <scratch>/config/color/settings/tintora.json.
 class ScratchHome {
