@@ -3,6 +3,7 @@
 #include "internal/device_database.hh"
 #include "internal/format_text.hh"
 #include "internal/i18n.hh"
+#include "internal/tool_heap.hh"
 
 namespace tintora::cli {
 
@@ -26,10 +27,15 @@ const std::string *Run::database_path() {
   return &*path_;
 }
 
+Run::~Run() {
+  if (!tool::kReleaseBeforeExit) static_cast<void>(database_.release());
+}
+
 Database *Run::database() {
   if (database_) return database_.get();
   const std::string *path = database_path();
   if (!path) return nullptr;
+  tool::prepare_heap_for(path->c_str());
   database_ = Database::load(*path, missing_is_empty());
   return database_.get();
 }

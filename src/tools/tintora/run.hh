@@ -36,6 +36,9 @@ void note(const std::string &text);
 class Run {
  public:
   explicit Run(GlobalOptions options) : options_(std::move(options)) {}
+  // The run ends the process: outside the builds that check for leaks, the loaded database is
+  // left to the end of the process, which takes the heap back faster than freeing its tree.
+  ~Run();
 
   const GlobalOptions &options() const { return options_; }
 
