@@ -4,12 +4,13 @@
 # definitely lost block fails the run and is printed. System programs the tests start (the
 # shell, python3) run without valgrind.
 
-# The memcheck options of every checked process; $1 is the log directory.
+# The memcheck options of every checked process; $1 is the log directory, which holds a copy
+# of the suppressions too.
 valgrind_options() {
   printf '%s\n' --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \
     --show-leak-kinds=definite --trace-children=yes \
     '--trace-children-skip=/bin/*,/usr/bin/*,/sbin/*,/usr/sbin/*' --num-callers=30 \
-    --vgdb=no "--suppressions=$PWD/tests/valgrind.supp" "--log-file=$1/%p.%n.log"
+    --vgdb=no "--suppressions=$1/valgrind.supp" "--log-file=$1/%p.%n.log"
 }
 
 # ctest under memcheck without the tests too heavy or of no use under valgrind (see
@@ -80,10 +81,12 @@ valgrind_logs_clean() {
 
 valgrind_check() {
   local build=$1 jobs=$2 kept="$1/valgrind" logs status=0
-  # The processes write their logs into a folder of /tmp open to all, like /tmp itself: some
-  # tests run the tool as another user, who cannot reach a build tree inside a private folder
-  # (a checkout in a plain mktemp -d directory). The logs end up in BUILD/valgrind.
+  # The processes write their logs into a folder of /tmp open to all, like /tmp itself, and
+  # read the suppressions from there: some tests run the tool as another user, who cannot
+  # reach a checkout inside a private folder (a plain mktemp -d directory). The logs end up
+  # in BUILD/valgrind.
   logs=$(mktemp -d "${TMPDIR:-/tmp}/tintora-valgrind-logs.XXXXXX") && chmod 1777 "$logs"
+  cp tests/valgrind.supp "$logs/" && chmod 0644 "$logs/valgrind.supp"
   valgrind_ctest "$build" "$jobs" "$logs" || status=1
   valgrind_tool_runs "$build" "$logs" || status=1
   rm -rf "$kept" && mv "$logs" "$kept" && logs=$(cd "$kept" && pwd)
