@@ -1,7 +1,5 @@
 // tintora: the everyday jobs on the colour-device database from the shell. A run reads the
 // global options, picks the command by its name, reads the command's own options and runs it.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
@@ -12,6 +10,7 @@
 #include <string_view>
 
 #include "commands.hh"
+#include "internal/descriptors.hh"
 #include "internal/format_text.hh"
 #include "internal/i18n.hh"
 #include "tintora_build_config.h"
@@ -118,19 +117,6 @@ int run(int argc, char **argv) {
   }
 }
 
-// A closed standard descriptor would be taken by the first file the run opens, and output
-// meant for it (or messages) would land in that file, the database perhaps.
-void open_closed_standard_descriptors() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (null >= 0 && null != fd) {
-      ::dup2(null, fd);
-      ::close(null);
-    }
-  }
-}
-
 // Output that did not reach standard output whole (on a full disk, say) fails the run.
 int finish_output(int exit_code) {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exit_code;
@@ -153,7 +139,9 @@ void note(const std::string &text) {
 }  // namespace tintora::cli
 
 int main(int argc, char **argv) {
-  tintora::cli::open_closed_standard_descriptors();
+  // Before anything opens a file: a closed standard descriptor would give its number to the
+  // database's lock or temporary, and output or messages would land there.
+  if (!tintora::open_missing_standard_descriptors()) return tintora::cli::kExitFailure;
   std::setlocale(LC_ALL, "");
   tintoraInit();
   try {
