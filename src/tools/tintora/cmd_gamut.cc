@@ -98,11 +98,8 @@ std::optional<Gamut> named_profile_gamut(const Run &run, const DeviceView &view,
       note(format_text(_("the profile %s is in none of the ICC directories"), name.c_str()));
     return std::nullopt;
   }
-  size_t size = 0;
-  const std::unique_ptr<char, decltype(&std::free)> bytes(
-      tintoraOpenFile(file->path.c_str(), &size), std::free);
-  std::optional<Gamut> gamut =
-      bytes ? gamut::profile_gamut(std::string_view(bytes.get(), size)) : std::nullopt;
+  const std::optional<std::string> bytes = read_whole_file(file->path);
+  std::optional<Gamut> gamut = bytes ? gamut::profile_gamut(*bytes) : std::nullopt;
   if (!gamut) {
     if (run.options().verbose)
       note(format_text(_("the profile %s has no RGB colorants to draw"), file->path.c_str()));

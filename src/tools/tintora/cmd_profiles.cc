@@ -50,13 +50,6 @@ bool is_plain_file_name(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
 
-std::optional<std::string> read_bytes(const std::string &path) {
-  size_t size = 0;
-  const unique_text text(tintoraOpenFile(path.c_str(), &size));
-  if (!text) return std::nullopt;
-  return std::string(text.get(), size);
-}
-
 // Where the user's copy of a profile named name goes; its directories are made.
 std::optional<std::string> user_profile_path(const std::string &name) {
   char **paths = nullptr;
@@ -73,7 +66,7 @@ std::optional<std::string> user_profile_path(const std::string &name) {
 // is kept, a different one only replaced with --force. False after a message.
 bool install_profile(const std::string &file, const std::string &name, bool force,
                      const NamedDevice &device) {
-  const std::optional<std::string> bytes = read_bytes(file);
+  const std::optional<std::string> bytes = read_whole_file(file);
   if (!bytes) {
     fail(format_text(_("cannot read the profile %s"), file.c_str()));
     return false;
@@ -90,7 +83,7 @@ bool install_profile(const std::string &file, const std::string &name, bool forc
     return false;
   }
   if (tintoraIsFileFull_(target->c_str(), "r")) {
-    const std::optional<std::string> installed = read_bytes(*target);
+    const std::optional<std::string> installed = read_whole_file(*target);
     if (installed && *installed == *bytes) {
       note(format_text(_("the same profile is installed as %s already"), target->c_str()));
       return true;
@@ -116,7 +109,7 @@ void check_assigned_profile(const std::string &name, const NamedDevice &device) 
     note(format_text(_("warning: %s is in no ICC directory yet"), name.c_str()));
     return;
   }
-  const std::optional<std::string> bytes = read_bytes(found->path);
+  const std::optional<std::string> bytes = read_whole_file(found->path);
   const std::optional<ProfileInfo> info = bytes ? read_profile_info(*bytes) : std::nullopt;
   if (!info)
     note(format_text(_("warning: %s is no ICC profile"), found->path.c_str()));

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "internal/handles.hh"
 #include "internal/i18n.hh"
 #include "tintora.h"
 
@@ -67,18 +68,9 @@ std::string glob_escaped(const std::string &name) {
   return escaped;
 }
 
-std::optional<std::string> read_file(const std::string &path) {
-  size_t size = 0;
-  char *text = tintoraOpenFile(path.c_str(), &size);
-  if (!text) return std::nullopt;
-  std::string bytes(text, size);
-  std::free(text);
-  return bytes;
-}
-
 ProfileFile described(const std::string &path) {
   const std::optional<std::string> bytes =
-      tintoraIsFileFull_(path.c_str(), "r") ? read_file(path) : std::nullopt;
+      tintoraIsFileFull_(path.c_str(), "r") ? read_whole_file(path) : std::nullopt;
   const std::optional<ProfileInfo> info =
       bytes && bytes->size() <= kMaxProfileSize ? read_profile_info(*bytes) : std::nullopt;
   if (!info) return {path, _("no ICC profile")};
@@ -86,6 +78,13 @@ ProfileFile described(const std::string &path) {
 }
 
 }  // namespace
+
+std::optional<std::string> read_whole_file(const std::string &path) {
+  size_t size = 0;
+  const unique_text text(tintoraOpenFile(path.c_str(), &size));
+  if (!text) return std::nullopt;
+  return std::string(text.get(), size);
+}
 
 std::optional<ProfileInfo> read_profile_info(const std::string &bytes) {
   if (bytes.size() < 128 || bytes.size() > kMaxProfileSize) return std::nullopt;

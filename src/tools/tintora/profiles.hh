@@ -26,6 +26,9 @@ struct ProfileFile {
 // dirs, each with color/icc (an absolute name is taken as it is); none when it is in none.
 std::optional<ProfileFile> find_profile(const std::string &name);
 
+// The bytes of the file at path, or nothing when it cannot be read.
+std::optional<std::string> read_whole_file(const std::string &path);
+
 // The profile class a device class expects ('mntr' for a monitor ...); 0 when any fits.
 unsigned expected_profile_class(const char *device_class);
 // "display", "output (printer)" ...: the words for a profile class in messages.
