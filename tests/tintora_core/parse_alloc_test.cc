@@ -10,12 +10,15 @@
 #include <dlfcn.h>
 #include <yajl/yajl_parse.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "internal/handles.hh"
 #include "tintora.h"
+#include "tintora_core/jtree_parse.hh"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TINTORA_TEST_NO_ALLOCATOR 1
@@ -46,13 +49,25 @@ struct CountingAllocator {
 };
 CountingAllocator allocator;
 
-bool made_by_yajl(void *caller) {
+bool looked_up_in_yajl(void *caller) {
   static const void *const yajl_base = [] {
     Dl_info info{};
     return dladdr(reinterpret_cast<void *>(&yajl_alloc), &info) ? info.dli_fbase : nullptr;
   }();
   Dl_info info{};
   return dladdr(caller, &info) && info.dli_fbase == yajl_base;
+}
+
+// dladdr is slow and the callers are few, so their answers are kept.
+bool made_by_yajl(void *caller) {
+  struct Known {
+    void *caller;
+    bool by_yajl;
+  };
+  static Known known[256];
+  Known &slot = known[(reinterpret_cast<uintptr_t>(caller) >> 2) % std::size(known)];
+  if (slot.caller != caller) slot = {caller, looked_up_in_yajl(caller)};
+  return slot.by_yajl;
 }
 
 // Whether this allocation is the one to fail.
@@ -114,9 +129,32 @@ using tintora::unique_jtree;
 const char kDocument[] =
     R"({"a":[1,2.5,"s",true,false,null,{"b":{}}],"c":"d","e":[[],[{"f":-3e2}]],"g":{"h":[0]}})";
 
+struct Document {
+  const char *name;
+  std::string text;
+};
+
+void PrintTo(const Document &document, std::ostream *out) {
+  *out << document.name;
+}
+
+// An array and an object with so many children that they keep them in arrays of their own,
+// which grow once before they close; the object's last member is another such array.
+std::string long_containers_document() {
+  const size_t count = 2 * tintora::jtree::kSpillChildren + 1;
+  std::string text = "[[";
+  for (size_t i = 0; i < count; ++i) text += i ? ",null" : "null";
+  text += "],{";
+  for (size_t i = 0; i < count; ++i) text += "\"\":true,";
+  text += "\"\":[";
+  for (size_t i = 0; i < count; ++i) text += i ? ",{}" : "{}";
+  text += "]}]";
+  return text;
+}
+
 #ifndef TINTORA_TEST_NO_ALLOCATOR
 
-class JTreeParseAllocation : public ::testing::Test {
+class JTreeParseAllocation : public ::testing::TestWithParam<Document> {
  protected:
   struct Outcome {
     bool parsed;
@@ -124,6 +162,7 @@ class JTreeParseAllocation : public ::testing::Test {
     long failures;
     long live;
     std::string error;
+    std::string tree;  // the tree as JSON text when parsed
   };
 
   // Parses the document (and releases the tree) with the fail_at-th allocation failing.
@@ -132,15 +171,28 @@ class JTreeParseAllocation : public ::testing::Test {
     allocator = CountingAllocator{};
     allocator.fail_at = fail_at;
     allocator.armed = true;
-    tintoraJValue *root = tintoraJTreeParse(kDocument, error, sizeof error);
-    const bool parsed = root != nullptr;
+    tintoraJValue *root = tintoraJTreeParse(GetParam().text.c_str(), error, sizeof error);
+    allocator.armed = false;
+    const std::string tree = json_text(root);
+    allocator.armed = true;
     tintoraJTreeFree(root);
     allocator.armed = false;
-    return {parsed, allocator.allocations, allocator.failures, allocator.live, error};
+    return {
+        root != nullptr, allocator.allocations, allocator.failures, allocator.live, error, tree};
+  }
+
+  static std::string json_text(tintoraJValue *root) {
+    if (!root) return "";
+    int level = 0;
+    char *json = nullptr;
+    tintoraJTreeToJson(root, &level, &json);
+    const std::string text = json ? json : "(no JSON text)";
+    std::free(json);
+    return text;
   }
 };
 
-TEST_F(JTreeParseAllocation, EveryFailingAllocationIsRefusedWithoutLeaks) {
+TEST_P(JTreeParseAllocation, EveryFailingAllocationIsRefusedWithoutLeaks) {
   const Outcome clean = parse_failing_at(-1);
   ASSERT_TRUE(clean.parsed);
   // valgrind puts its own malloc in place of the one above, which then sees nothing.
@@ -155,12 +207,21 @@ TEST_F(JTreeParseAllocation, EveryFailingAllocationIsRefusedWithoutLeaks) {
       EXPECT_TRUE(outcome.parsed);
       break;
     }
-    EXPECT_FALSE(outcome.parsed);
+    if (outcome.parsed) {
+      // Only trimming a container's array to its size may fail unharmed: the block stays larger.
+      EXPECT_EQ(outcome.tree, clean.tree);
+      continue;
+    }
     EXPECT_EQ(outcome.error.rfind("Out of memory", 0), 0u) << outcome.error;
   }
   // One node or text per value and key at least: the sweep reached inside the callbacks.
   EXPECT_GT(fail_at, 30);
 }
+
+INSTANTIATE_TEST_SUITE_P(Documents, JTreeParseAllocation,
+                         ::testing::Values(Document{"EveryKind", kDocument},
+                                           Document{"LongContainers", long_containers_document()}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 #endif  // TINTORA_TEST_NO_ALLOCATOR
 

@@ -9,6 +9,7 @@
 #include "internal/handles.hh"
 #include "internal/jtree_limits.hh"
 #include "tintora.h"
+#include "tintora_core/jtree_parse.hh"
 
 namespace {
 
@@ -165,6 +166,39 @@ TEST(JTreeParse, LargeObjectPairsEveryKeyWithItsValue) {
     const tintoraJValue *value = root->u.object.values[i];
     ASSERT_EQ(value->u.array.count, 1u);
     EXPECT_EQ(value->u.array.values[0]->u.number.integer, static_cast<int64_t>(i));
+  }
+}
+
+// Containers about as long as the parser keeps on its shared stacks, and longer ones, which
+// keep their children in arrays of their own: an object of count members "k<i>": [i] whose
+// last member "all" is an array of 0 ... count - 1, taken by both parsers.
+TEST(JTreeParse, ContainersOfEveryLengthKeepTheirChildren) {
+  constexpr size_t kStacked = tintora::jtree::kSpillChildren;
+  for (const size_t count :
+       {kStacked - 1, kStacked, kStacked + 1, 2 * kStacked, 2 * kStacked + 1, 5 * kStacked + 3}) {
+    SCOPED_TRACE(count);
+    std::string members;
+    std::string elements;
+    for (size_t i = 0; i < count; ++i) {
+      members += "\"k" + std::to_string(i) + "\":[" + std::to_string(i) + "],";
+      elements += (i ? "," : "") + std::to_string(i);
+    }
+    const std::string text = "{" + members + "\"all\":[" + elements + "]}";
+    const unique_jtree root = parse(text);
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->u.object.count, count + 1);
+    EXPECT_STREQ(root->u.object.keys[count], "all");
+    const tintoraJValue *all = root->u.object.values[count];
+    ASSERT_EQ(all->u.array.count, count);
+    for (size_t i = 0; i < count; ++i) {
+      ASSERT_EQ(root->u.object.keys[i], "k" + std::to_string(i));
+      const tintoraJValue *member = root->u.object.values[i];
+      ASSERT_EQ(member->u.array.count, 1u);
+      ASSERT_EQ(member->u.array.values[0]->u.number.integer, static_cast<int64_t>(i));
+      ASSERT_EQ(all->u.array.values[i]->u.number.integer, static_cast<int64_t>(i));
+    }
+    // A comment sends the text through yajl, which drives the same builder.
+    EXPECT_TRUE(tintora::test::JTreeEqual(root.get(), parse("/* c */" + text).get()));
   }
 }
 

@@ -8,6 +8,11 @@
 // sized malloc'd array and the container node is made. So every node costs one allocation (plus
 // one for its text), containers grow geometrically while they are open, and the finished tree
 // holds plain malloc blocks that callers free() or realloc().
+//
+// A container with many children (kSpillChildren) moves them off the stacks into arrays of its
+// own, grown with realloc and trimmed to the exact size at its close. So the stacks stay small,
+// and a long array does not keep a stack as large as itself resident beside its own copy: a big
+// block grows by remapping, without a copy and without touching the pages it does not use.
 #include "tintora_core/jtree_parse.hh"
 
 #include <yajl/yajl_parse.h>
@@ -199,6 +204,7 @@ class TreeBuilder {
   TreeBuilder &operator=(const TreeBuilder &) = delete;
   ~TreeBuilder() {
     free_tree(root_);
+    for (Frame &frame : frames_) release_own_children(frame.own);
     for (tintoraJValue *value : values_) free_tree(value);
     for (char *key : keys_) std::free(key);
   }
@@ -244,7 +250,7 @@ class TreeBuilder {
                   " levels is not supported");
     }
     try {
-      frames_.push_back(Frame{type, values_.size(), keys_.size()});
+      frames_.push_back(Frame{type, values_.size(), keys_.size(), {}});
     } catch (const std::bad_alloc &) {
       return fail(kOutOfMemory);
     }
@@ -253,7 +259,7 @@ class TreeBuilder {
 
   bool close() {
     if (frames_.empty()) return fail("context_pop: Bottom of stack reached prematurely");
-    const Frame top = frames_.back();
+    Frame &top = frames_.back();
     tintoraJValue *node = make_container(top);
     if (!node) return fail(kOutOfMemory);
     // The children now belong to the node.
@@ -277,10 +283,21 @@ class TreeBuilder {
   const std::string &failure() const { return failure_; }
 
  private:
+  // The children of a container that has moved them off the stacks, in malloc'd arrays of
+  // capacity entries (keys only for an object).
+  struct OwnChildren {
+    tintoraJValue **values = nullptr;
+    char **keys = nullptr;
+    size_t count = 0;
+    size_t capacity = 0;
+  };
+
   struct Frame {
     tintoraJType type;
     size_t first_value;  // where this container's children start on values_
-    size_t first_key;    // where an object's member names start on keys_
+    size_t first_key;    // where an object's member names start on keys_ (a moved object's
+                         // pending name, if any, still waits there)
+    OwnChildren own;     // its children once it has moved them off the stacks
   };
 
   template <class T>
@@ -292,11 +309,15 @@ class TreeBuilder {
     return count_since(keys_, object.first_key) > count_since(values_, object.first_value);
   }
 
-  // The container node of a closing frame, with its children copied out; NULL when memory
-  // runs out (the children then stay on the stacks, which still own them).
-  tintoraJValue *make_container(const Frame &frame) const {
+  // The container node of a closing frame, with its children copied out or its own arrays
+  // handed over; NULL when memory runs out (the children then stay with the builder).
+  tintoraJValue *make_container(Frame &frame) const {
     unique_jtree node(new_node(frame.type));
     if (!node) return nullptr;
+    if (frame.own.values) {
+      hand_over(frame.own, *node);
+      return node.release();
+    }
     const size_t count = count_since(values_, frame.first_value);
     if (count == 0) return node.release();
     tintoraJValue **values = exact_array(values_, frame.first_value);
@@ -315,6 +336,91 @@ class TreeBuilder {
     return node.release();
   }
 
+  // Trims a moved container's arrays to its children and gives them to its node. An array that
+  // cannot be trimmed is handed over as it is: a larger block serves as well.
+  [[gnu::noinline]] static void hand_over(OwnChildren &own, tintoraJValue &node) {
+    const size_t count = own.count;
+    tintoraJValue **values = trimmed(own.values, count);
+    if (node.type == tintoraJTypeObject) {
+      node.u.object = {trimmed(own.keys, count), values, count};
+    } else {
+      node.u.array = {values, count};
+    }
+    own = OwnChildren{};
+  }
+
+  template <class T>
+  static T *trimmed(T *array, size_t count) {
+    T *exact = static_cast<T *>(std::realloc(array, count * sizeof(T)));
+    return exact ? exact : array;
+  }
+
+  static void release_own_children(OwnChildren &own) {
+    for (size_t i = 0; i < own.count; ++i) {
+      free_tree(own.values[i]);
+      if (own.keys) std::free(own.keys[i]);
+    }
+    std::free(own.values);
+    std::free(own.keys);
+    own = OwnChildren{};
+  }
+
+  // Moves the children of the top container off the stacks into arrays of its own, with room
+  // for as many again. Between elements there is no member name pending. This and the other
+  // steps of long containers are kept out of line, so that the step every value takes stays
+  // small enough to be inlined into the scanner.
+  [[gnu::noinline]] bool move_off_stacks(Frame &frame) {
+    const size_t count = count_since(values_, frame.first_value);
+    const size_t capacity = 2 * count;
+    auto **values = static_cast<tintoraJValue **>(std::malloc(capacity * sizeof(tintoraJValue *)));
+    char **keys = nullptr;
+    if (frame.type == tintoraJTypeObject) {
+      keys = static_cast<char **>(std::malloc(capacity * sizeof(char *)));
+    }
+    if (!values || (frame.type == tintoraJTypeObject && !keys)) {
+      std::free(values);
+      std::free(keys);
+      return fail(kOutOfMemory);  // the children stay on the stacks, which still own them
+    }
+    std::memcpy(values, values_.data() + frame.first_value, count * sizeof(tintoraJValue *));
+    values_.resize(frame.first_value);
+    if (keys) {
+      std::memcpy(keys, keys_.data() + frame.first_key, count * sizeof(char *));
+      keys_.resize(frame.first_key);
+    }
+    frame.own = OwnChildren{values, keys, count, capacity};
+    return true;
+  }
+
+  // Doubles a moved container's arrays; false (with the arrays still whole) without memory.
+  [[gnu::noinline]] static bool grow(OwnChildren &own) {
+    const size_t capacity = 2 * own.capacity;
+    auto **values =
+        static_cast<tintoraJValue **>(std::realloc(own.values, capacity * sizeof(tintoraJValue *)));
+    if (!values) return false;
+    own.values = values;
+    if (own.keys) {
+      char **keys = static_cast<char **>(std::realloc(own.keys, capacity * sizeof(char *)));
+      if (!keys) return false;
+      own.keys = keys;
+    }
+    own.capacity = capacity;
+    return true;
+  }
+
+  // Appends a value to a moved container, with its member name from the key stack for an
+  // object.
+  bool add_own_child(OwnChildren &own, tintoraJValue *node) {
+    if (own.count == own.capacity && !grow(own)) return fail_with(node, kOutOfMemory);
+    own.values[own.count] = node;
+    if (own.keys) {
+      own.keys[own.count] = keys_.back();
+      keys_.pop_back();
+    }
+    ++own.count;
+    return true;
+  }
+
   // Puts a finished value where it belongs: the root, the next array element, an object's
   // next member name (a string with no name pending) or that member's value.
   bool add_value(tintoraJValue *node) {
@@ -323,7 +429,7 @@ class TreeBuilder {
       root_ = node;
       return true;
     }
-    const Frame &top = frames_.back();
+    Frame &top = frames_.back();
     if (top.type == tintoraJTypeObject && !key_pending(top)) {
       if (node->type != tintoraJTypeString) {
         return fail_with(
@@ -337,7 +443,9 @@ class TreeBuilder {
       return fail_with(node, "context_add_value: Cannot add value to a value of type " +
                                  hex_tag(top.type) + " (not a composite type)");
     }
-    return push(values_, node, [node] { free_tree(node); });
+    if (top.own.values) return add_own_child(top.own, node);
+    if (!push(values_, node, [node] { free_tree(node); })) return false;
+    return count_since(values_, top.first_value) < kSpillChildren || move_off_stacks(top);
   }
 
   // Pushes an owned entry; on failure releases it and stops the parse.

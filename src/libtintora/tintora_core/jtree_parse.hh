@@ -1,10 +1,16 @@
 // Internals of the JSON parser that tests and other code of the module reach directly.
 #pragma once
 
+#include <cstddef>
+
 #include "internal/jtree_limits.hh"
 #include "tintora.h"
 
 namespace tintora::jtree {
+
+// The number of children past which a container being parsed keeps them in arrays of its own
+// rather than on the parser's shared stacks; tests build containers on either side of it.
+inline constexpr size_t kSpillChildren = 1024;
 
 // Fills integer, real and flags of a number node from its NUL-terminated source text (a JSON
 // number). integer is what a base-10 strtol gives and tintoraJNumberIntValid says it did not
