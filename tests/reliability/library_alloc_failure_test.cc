@@ -594,15 +594,18 @@ const Case kCases[] = {
      [](Library &library, const ScratchHome &) {
        tintoraDB_s *db = tintoraDB_NewFrom(nullptr, tintoraSCOPE_ALL);
        const char *value = nullptr;
+       // A plain lookup asks for no memory; a position spelled in a long form is read from a
+       // copy of its text, the one request a lookup can make.
        const int rc = library([&] {
-         return tintoraDB_GetString(db, "org/zephyrane/tintora/device/printer/[0]/PPD_media",
-                                    &value);
+         return tintoraDB_GetString(
+             db, "org/zephyrane/tintora/device/printer/[0x0000000000000000]/PPD_media", &value);
        });
        const std::string summary = std::to_string(rc) + " " + text_of(value);
        tintoraDB_Release(&db);
        return summary;
      },
-     "1 NULL"},
+     // No copy of the position's text: the path names nothing (-1), as for a key no file holds.
+     "-1 NULL"},
     {"DBGetKeyNames",
      [](Library &library, const ScratchHome &) {
        tintoraDB_s *db = tintoraDB_NewFrom(nullptr, tintoraSCOPE_ALL);

@@ -2,8 +2,8 @@
 //
 // Both walk the tree with an explicit stack, so a tree of any depth is listed and written
 // without growing the C stack, and both cost time linear in their output: JSON text is written
-// straight into the caller's malloc'd text, which grows by realloc; listed paths are copied once
-// each and the caller's list is rebuilt once.
+// straight into the caller's malloc'd text, which grows geometrically; listed paths are copied
+// once each and the caller's list is rebuilt once.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -71,7 +71,7 @@ bool append_child_path(std::string &path, const tintoraJValue &container, size_t
 }
 
 // The paths listed so far, each in a malloc'd block of its own, in one pointer array that grows
-// by realloc (a large one by remapping its pages, not by copying them) until the list takes
+// geometrically (a large one into a block advised before it is touched) until the list takes
 // them.
 class ListedPaths {
  public:
@@ -129,13 +129,13 @@ class ListedPaths {
  private:
   // Room for at least one more path, with one slot to spare for the list's NULL end.
   bool grow() {
-    const size_t capacity = capacity_ ? 2 * capacity_ : 64;
+    const size_t capacity =
+        capacity_ ? grown_size(capacity_ * sizeof(char *)) / sizeof(char *) : 64;
     const size_t bytes = (capacity + 1) * sizeof(char *);
-    auto **grown = static_cast<char **>(std::realloc(paths_, bytes));
+    auto **grown = static_cast<char **>(grow_filled_block(paths_, size_ * sizeof(char *), bytes));
     if (!grown) return false;
     paths_ = grown;
     capacity_ = capacity;
-    advise_huge_pages(grown, bytes);
     return true;
   }
 
@@ -186,9 +186,9 @@ struct WritingFrame {
   size_t next_child;
 };
 
-// A text written straight into one malloc block that grows with realloc: a large block then
-// grows by remapping its pages rather than by copying them, gets huge-page advice before its
-// new pages are first touched, and goes to the C caller as it is.
+// A text written straight into one malloc block that grows geometrically: a large block gets
+// huge-page advice before its pages are first touched, and the block goes to the C caller as
+// it is.
 class MallocText {
  public:
   // Takes over a malloc'd NUL-terminated text to append to (NULL: starts empty).
@@ -230,12 +230,11 @@ class MallocText {
  private:
   // Makes room for more bytes and the final NUL, at least doubling the block.
   void grow(size_t more) {
-    const size_t capacity = std::max({2 * capacity_, size_ + more, kFirstCapacity}) + 1;
-    char *grown = static_cast<char *>(std::realloc(data_, capacity));
+    const size_t capacity = std::max({grown_size(capacity_), size_ + more, kFirstCapacity}) + 1;
+    char *grown = static_cast<char *>(grow_filled_block(data_, size_, capacity));
     if (!grown) throw std::bad_alloc();
     data_ = grown;
     capacity_ = capacity - 1;
-    advise_huge_pages(grown, capacity);
   }
 
   static constexpr size_t kFirstCapacity = 4096;

@@ -136,29 +136,75 @@ size_t segment_count(std::string_view path) {
 
 }  // namespace
 
+namespace {
+
+// Whether the NUL-terminated stored key spells exactly key. The bytes are compared as they
+// are read, up to the first difference, so a key that differs early is read no further: a
+// lookup among many members touches little more than their first bytes.
+bool key_equals(const char *stored, std::string_view key) {
+  for (const char c : key) {
+    if (*stored == '\0' || *stored != c) return false;
+    ++stored;
+  }
+  return *stored == '\0';
+}
+
+// The whole number a run of decimal digits spells, when it is short enough not to overflow
+// and has no leading zero (which would make it octal); nothing otherwise, and for any other
+// text. The common bracketed position read without a copy and without strtol.
+std::optional<int> plain_decimal(std::string_view digits) {
+  constexpr size_t kMostDigits = 9;  // stays below INT_MAX
+  if (digits.empty() || digits.size() > kMostDigits) return std::nullopt;
+  if (digits[0] == '0') return digits.size() == 1 ? std::optional<int>(0) : std::nullopt;
+  int value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
 tintoraJValue *find_member(const tintoraJValue &object, std::string_view key) {
   const auto &members = object.u.object;
   if (!members.keys || !members.values) return nullptr;
   for (size_t i = 0; i < members.count; ++i) {
-    if (members.keys[i] && std::string_view(members.keys[i]) == key) return members.values[i];
+    if (members.keys[i] && key_equals(members.keys[i], key)) return members.values[i];
   }
   return nullptr;
 }
 
-BracketReading read_brackets(std::string_view segment, int &position) {
+namespace {
+
+// Where a segment's last "[" and last "]" are; npos for one it does not hold.
+struct Brackets {
+  size_t open = std::string_view::npos;
+  size_t close = std::string_view::npos;
+};
+
+Brackets find_brackets(std::string_view segment) {
+  return {segment.rfind('['), segment.rfind(']')};
+}
+
+BracketReading read_brackets_at(std::string_view segment, Brackets brackets, int &position) {
   position = -1;
-  const size_t open = segment.rfind('[');
-  const size_t close = segment.rfind(']');
+  const auto [open, close] = brackets;
   if (open == std::string_view::npos || close == std::string_view::npos || close <= open + 1)
     return BracketReading::none;
-  const std::string number(segment.substr(open + 1, close - open - 1));
+  const std::string_view inside = segment.substr(open + 1, close - open - 1);
+  if (const std::optional<int> plain = plain_decimal(inside)) {
+    position = *plain;
+    return BracketReading::number;
+  }
+  const std::string number(inside);
   long value = 0;
   if (strings::to_long(number.c_str(), &value) != 0) return BracketReading::not_number;
   position = static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
   return BracketReading::number;
 }
 
-Segment read_segment(std::string_view text) {
+Segment read_segment_at(std::string_view text, Brackets brackets) {
   Segment segment;
   segment.text = text;
   if (text == "[]") {
@@ -166,22 +212,38 @@ Segment read_segment(std::string_view text) {
     return segment;
   }
   int position = -1;
-  if (read_brackets(text, position) == BracketReading::number && position != -1) {
+  if (read_brackets_at(text, brackets, position) == BracketReading::number && position != -1) {
     segment.kind = SegmentKind::position;
     segment.position = position;
   }
   return segment;
 }
 
+}  // namespace
+
+BracketReading read_brackets(std::string_view segment, int &position) {
+  return read_brackets_at(segment, find_brackets(segment), position);
+}
+
+Segment read_segment(std::string_view text) {
+  return read_segment_at(text, find_brackets(text));
+}
+
 bool SegmentWalker::next(Segment &segment) {
   if (done_) return false;
-  const size_t slash = rest_.find('/');
-  const std::string_view piece = rest_.substr(0, slash);
-  if (slash == std::string_view::npos)
+  // One pass over the segment finds its end and its brackets: a lookup reads its path once.
+  Brackets brackets;
+  size_t length = 0;
+  for (; length < rest_.size() && rest_[length] != '/'; ++length) {
+    if (rest_[length] == '[') brackets.open = length;
+    if (rest_[length] == ']') brackets.close = length;
+  }
+  const std::string_view piece = rest_.substr(0, length);
+  if (length == rest_.size())
     done_ = true;
   else
-    rest_.remove_prefix(slash + 1);
-  segment = read_segment(piece);
+    rest_.remove_prefix(length + 1);
+  segment = read_segment_at(piece, brackets);
   return true;
 }
 

@@ -50,8 +50,36 @@ tintoraDB_s *new_db_from(const char *key_name, int scope);
 
 void release_db(tintoraDB_s *&db);
 
-// The configuration objects of a database in priority order.
-std::vector<tintoraConfig_s *> configs_of(const tintoraDB_s &db);
+// The configuration objects of a database in priority order: a view of its array, read in
+// place, so that a query made once per key costs no allocation.
+class ConfigList {
+ public:
+  class iterator {
+   public:
+    explicit iterator(void *const *slot) : slot_(slot) {}
+    tintoraConfig_s *operator*() const { return static_cast<tintoraConfig_s *>(*slot_); }
+    iterator &operator++() {
+      ++slot_;
+      return *this;
+    }
+    bool operator!=(const iterator &other) const { return slot_ != other.slot_; }
+
+   private:
+    void *const *slot_;
+  };
+
+  ConfigList(void *const *items, int count) : items_(items), count_(count) {}
+  iterator begin() const { return iterator(items_); }
+  iterator end() const { return iterator(items_ + count_); }
+  bool empty() const { return count_ == 0; }
+  tintoraConfig_s *front() const { return static_cast<tintoraConfig_s *>(items_[0]); }
+
+ private:
+  void *const *items_;
+  int count_;
+};
+
+ConfigList configs_of(const tintoraDB_s &db);
 
 // ---- queries --------------------------------------------------------------------------
 

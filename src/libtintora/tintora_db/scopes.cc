@@ -209,13 +209,8 @@ void release_db(tintoraDB_s *&db) {
   db = nullptr;
 }
 
-std::vector<tintoraConfig_s *> configs_of(const tintoraDB_s &db) {
-  std::vector<tintoraConfig_s *> configs;
-  const int count = array_count(db.configs);
-  configs.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i)
-    configs.push_back(static_cast<tintoraConfig_s *>(db.configs.items[i]));
-  return configs;
+ConfigList configs_of(const tintoraDB_s &db) {
+  return ConfigList(db.configs.items, array_count(db.configs));
 }
 
 }  // namespace tintora::db

@@ -117,7 +117,7 @@ struct EditedTree {
   bool readable = true;
 
   tintoraConfig_s *loaded() const {
-    const std::vector<tintoraConfig_s *> configs = configs_of(*db);
+    const ConfigList configs = configs_of(*db);
     return configs.empty() ? nullptr : configs.front();
   }
   tintoraJValue *root() const { return loaded() ? loaded()->quor : fresh_root.get(); }

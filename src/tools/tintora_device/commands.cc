@@ -284,8 +284,8 @@ void reserve_document(const RunData &run, DeviceDocument &document, bool streame
   const bool nearly_all = !run.options.position_given() || run.options.erase;
   if (streamed)
     document.text.reserve(2 * DocumentBuilder::kPieceSize);
-  else if (nearly_all && run.database.text)
-    document.text.reserve(std::strlen(run.database.text.get()));
+  else if (nearly_all && run.database.text())
+    document.text.reserve(std::strlen(run.database.text()));
 }
 
 // Builds the document, into document.text or (with a stream) out to the stream.

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "internal/device_database.hh"
@@ -37,8 +38,28 @@ bool refuse_device(const LoadedFile &source) {
   return device;
 }
 
+// A configuration object that holds text and tree in place of the empty document it was made
+// with. The object's members are public, and it releases these as it does its own. NULL (with
+// text and tree left as they are) when there is no memory for the object.
+tintoraConfig_s *config_holding(unique_text &text, unique_jtree &tree) {
+  tintoraConfig_s *config = tintoraConfig_FromMem("{}");
+  if (!config) return nullptr;
+  std::free(config->json_text);
+  config->json_text = text.release();
+  tintoraJTreeFree(config->quor);
+  config->quor = tree.release();
+  return config;
+}
+
+// The configuration object takes the text over instead of copying it as
+// tintoraConfig_FromMem() does: the database text is the largest block a run reads, and a
+// copy would cost as much memory again. A text that gives no tree goes through
+// tintoraConfig_FromMem() after all, which reports why.
 void make_config(LoadedFile &file) {
-  file.config.reset(tintoraConfig_FromMem(file.text.get()));
+  const char *text = file.read_text.get();
+  unique_jtree tree(text ? tintoraJTreeParse(text, nullptr, 0) : nullptr);
+  if (tree) file.config.reset(config_holding(file.read_text, tree));
+  if (!file.config) file.config.reset(tintoraConfig_FromMem(text));
   tintoraConfig_SetInfo(file.config.get(), file.shown_name().c_str());
 }
 
@@ -147,14 +168,14 @@ ClassList::ClassList(const std::optional<std::string_view> &device_class) {
 }
 
 bool LoadedFile::blank() const {
-  if (!text) return true;
-  for (const char *at = text.get(); *at; ++at)
+  if (!text()) return true;
+  for (const char *at = text(); *at; ++at)
     if (!std::isspace(static_cast<unsigned char>(*at))) return false;
   return true;
 }
 
 unique_jtree LoadedFile::parse(std::string &error) const {
-  return unique_jtree(parse_document(text.get(), error));
+  return unique_jtree(parse_document(text(), error));
 }
 
 std::string LoadedFile::parse_error() const {
@@ -169,7 +190,7 @@ LoadedFile load_database(const std::string &path, ClassList &classes, bool named
   file.exists = path_exists(path);
   file.refused = file.exists && refuse_device(file);
   if ((file.exists || named) && !file.refused) {
-    file.text.reset(tintoraOpenFile(path.c_str(), nullptr));
+    file.read_text.reset(tintoraOpenFile(path.c_str(), nullptr));
     make_config(file);
     if (!file.config && !file.blank())
       TN_TOOL_WARN(_("DB file %s is no JSON document (%s); it is read as holding no devices"),
@@ -186,10 +207,10 @@ LoadedFile read_add_source(const Options &options) {
   source.refused = refuse_device(source);
   if (source.refused) return source;
   if (!source.name.empty()) {
-    source.text.reset(tintoraOpenFile(source.name.c_str(), nullptr));
+    source.read_text.reset(tintoraOpenFile(source.name.c_str(), nullptr));
   } else {
     size_t size = 0;
-    source.text.reset(tintoraReadFileSToMem(stdin, &size));
+    source.read_text.reset(tintoraReadFileSToMem(stdin, &size));
   }
   return source;
 }
@@ -197,7 +218,7 @@ LoadedFile read_add_source(const Options &options) {
 bool load_add_source(LoadedFile &source, ClassList &classes) {
   const std::string shown_name = source.shown_name();
   if (source.refused) return false;
-  if (!source.text) {
+  if (!source.text()) {
     TN_TOOL_WARN(_("could not read the devices to add from %s"), shown_name.c_str());
     return false;
   }

@@ -33,15 +33,17 @@ struct LoadedFile {
   bool exists = false;        // something was found at the path (the database file only)
   bool refused = false;       // not read: no file to read (a device, say), or too large
   bool adds_nothing = false;  // the devices to add: not blank, yet no device of the classes
-  unique_text text;           // the content; NULL when it could not be read
+  unique_text read_text;      // the content as read, until the configuration object holds it
   unique_config config;       // NULL when the content is missing, empty or no JSON
   unique_jtree tree;          // the devices to add as parsed (the source of -a only)
   int devices = 0;            // devices in the class list the file was counted with
 
   // The name messages give the source: its path, or "standard input".
   std::string shown_name() const;
+  // The content, NUL-terminated; NULL when it could not be read.
+  const char *text() const { return config ? config->json_text : read_text.get(); }
   // Something is there but could not be read, or is no JSON document.
-  bool unusable() const { return refused || (exists && (!text || (!config && !blank()))); }
+  bool unusable() const { return refused || (exists && (!text() || (!config && !blank()))); }
 
   // Nothing but white space (or nothing at all) was read.
   bool blank() const;

@@ -56,7 +56,7 @@ bool holds_only_classes(const tintoraJValue &device_node, const ClassList &class
 
 Inspection inspect(const LoadedFile &database, const ClassList &classes) {
   if (!database.exists) return {};
-  if (!database.text) return unusable(_("the file could not be read"));
+  if (!database.text()) return unusable(_("the file could not be read"));
   if (database.blank()) return {};
   std::string error;
   unique_jtree tree = database.parse(error);
@@ -191,9 +191,8 @@ int remove_file(const std::string &path) {
 
 // A text that the rewrite would cut short, named for the refusal; empty when there is none.
 std::string cut_short_source(const RunData &run) {
-  if (holds_escaped_nul(run.database.text.get())) return run.database.shown_name();
-  if (run.additions && holds_escaped_nul(run.additions->text.get()))
-    return run.additions->shown_name();
+  if (holds_escaped_nul(run.database.text())) return run.database.shown_name();
+  if (run.additions && holds_escaped_nul(run.additions->text())) return run.additions->shown_name();
   return {};
 }
 
