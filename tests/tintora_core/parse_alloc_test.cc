@@ -44,7 +44,8 @@ struct CountingAllocator {
   long fail_at = -1;     // index of the allocation (outside yajl) to fail, -1 for none
   long allocations = 0;  // allocations outside yajl seen while armed
   long failures = 0;
-  long live = 0;  // blocks allocated minus blocks released while armed
+  long live = 0;                // blocks allocated minus blocks released while armed
+  size_t smallest_counted = 0;  // smaller requests are neither counted nor failed
   bool checking = false;
 };
 CountingAllocator allocator;
@@ -71,8 +72,8 @@ bool made_by_yajl(void *caller) {
 }
 
 // Whether this allocation is the one to fail.
-bool fail_now(void *caller) {
-  if (!allocator.armed || allocator.checking) return false;
+bool fail_now(void *caller, size_t size) {
+  if (!allocator.armed || allocator.checking || size < allocator.smallest_counted) return false;
   allocator.checking = true;
   const bool counted = !made_by_yajl(caller);
   allocator.checking = false;
@@ -91,21 +92,21 @@ void count_block(void *block, long change) {
 extern "C" {
 
 __attribute__((noinline)) void *malloc(size_t size) {
-  if (fail_now(__builtin_return_address(0))) return nullptr;
+  if (fail_now(__builtin_return_address(0), size)) return nullptr;
   void *block = __libc_malloc(size);
   count_block(block, 1);
   return block;
 }
 
 __attribute__((noinline)) void *calloc(size_t count, size_t size) {
-  if (fail_now(__builtin_return_address(0))) return nullptr;
+  if (fail_now(__builtin_return_address(0), count * size)) return nullptr;
   void *block = __libc_calloc(count, size);
   count_block(block, 1);
   return block;
 }
 
 __attribute__((noinline)) void *realloc(void *block, size_t size) {
-  if (fail_now(__builtin_return_address(0))) return nullptr;
+  if (fail_now(__builtin_return_address(0), size)) return nullptr;
   void *moved = __libc_realloc(block, size);
   if (!block) count_block(moved, 1);
   if (block && size == 0 && !moved) count_block(block, -1);
@@ -129,9 +130,12 @@ using tintora::unique_jtree;
 const char kDocument[] =
     R"({"a":[1,2.5,"s",true,false,null,{"b":{}}],"c":"d","e":[[],[{"f":-3e2}]],"g":{"h":[0]}})";
 
+#ifndef TINTORA_TEST_NO_ALLOCATOR
+
 struct Document {
   const char *name;
   std::string text;
+  size_t smallest_counted = 0;  // smaller requests are left alone (see below)
 };
 
 void PrintTo(const Document &document, std::ostream *out) {
@@ -139,20 +143,26 @@ void PrintTo(const Document &document, std::ostream *out) {
 }
 
 // An array and an object with so many children that they keep them in arrays of their own,
-// which grow once before they close; the object's last member is another such array.
+// which grow once before they close; the object's last member is an array long enough to get its
+// array only when the parse ends, and so is the object after them.
 std::string long_containers_document() {
-  const size_t count = 2 * tintora::jtree::kSpillChildren + 1;
+  using tintora::jtree::kLateChildren;
+  using tintora::jtree::kSpillChildren;
   std::string text = "[[";
-  for (size_t i = 0; i < count; ++i) text += i ? ",null" : "null";
+  for (size_t i = 0; i < 2 * kSpillChildren + 1; ++i) text += i ? ",null" : "null";
   text += "],{";
-  for (size_t i = 0; i < count; ++i) text += "\"\":true,";
+  for (size_t i = 0; i < 2 * kSpillChildren + 1; ++i) text += "\"\":true,";
   text += "\"\":[";
-  for (size_t i = 0; i < count; ++i) text += i ? ",{}" : "{}";
-  text += "]}]";
+  for (size_t i = 0; i < kLateChildren + 1; ++i) text += i ? ",{}" : "{}";
+  text += "]},{";
+  for (size_t i = 0; i < kLateChildren + 1; ++i) text += i ? ",\"\":0" : "\"\":0";
+  text += "}]";
   return text;
 }
 
-#ifndef TINTORA_TEST_NO_ALLOCATOR
+// The long documents' thousands of nodes and empty names are left alone, so that the sweep
+// stays short: the first document's sweep fails such requests.
+constexpr size_t kPastNodesAndNames = sizeof(tintoraJValue) + 1;
 
 class JTreeParseAllocation : public ::testing::TestWithParam<Document> {
  protected:
@@ -170,6 +180,7 @@ class JTreeParseAllocation : public ::testing::TestWithParam<Document> {
     char error[512] = {};
     allocator = CountingAllocator{};
     allocator.fail_at = fail_at;
+    allocator.smallest_counted = GetParam().smallest_counted;
     allocator.armed = true;
     tintoraJValue *root = tintoraJTreeParse(GetParam().text.c_str(), error, sizeof error);
     allocator.armed = false;
@@ -218,10 +229,14 @@ TEST_P(JTreeParseAllocation, EveryFailingAllocationIsRefusedWithoutLeaks) {
   EXPECT_GT(fail_at, 30);
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, JTreeParseAllocation,
-                         ::testing::Values(Document{"EveryKind", kDocument},
-                                           Document{"LongContainers", long_containers_document()}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Documents, JTreeParseAllocation,
+    ::testing::Values(Document{"EveryKind", kDocument},
+                      Document{"LongContainers", long_containers_document(), kPastNodesAndNames},
+                      // A comment sends it through yajl.
+                      Document{"LongContainersThroughYajl", "/**/" + long_containers_document(),
+                               kPastNodesAndNames}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 #endif  // TINTORA_TEST_NO_ALLOCATOR
 

@@ -169,13 +169,14 @@ TEST(JTreeParse, LargeObjectPairsEveryKeyWithItsValue) {
   }
 }
 
-// Containers about as long as the parser keeps on its shared stacks, and longer ones, which
-// keep their children in arrays of their own: an object of count members "k<i>": [i] whose
-// last member "all" is an array of 0 ... count - 1, taken by both parsers.
+// Containers on either side of the lengths from which the parser makes their arrays only at the
+// end and from which it keeps their children in arrays of their own: an object of count members
+// "k<i>": [i] whose last member "all" is an array of 0 ... count - 1, taken by both parsers.
 TEST(JTreeParse, ContainersOfEveryLengthKeepTheirChildren) {
+  constexpr size_t kLate = tintora::jtree::kLateChildren;
   constexpr size_t kStacked = tintora::jtree::kSpillChildren;
-  for (const size_t count :
-       {kStacked - 1, kStacked, kStacked + 1, 2 * kStacked, 2 * kStacked + 1, 5 * kStacked + 3}) {
+  for (const size_t count : {kLate - 2, kLate - 1, kLate, kStacked - 1, kStacked, kStacked + 1,
+                             2 * kStacked, 2 * kStacked + 1, 3 * kStacked + 3}) {
     SCOPED_TRACE(count);
     std::string members;
     std::string elements;

@@ -9,8 +9,11 @@
 namespace tintora::jtree {
 
 // The number of children past which a container being parsed keeps them in arrays of its own
-// rather than on the parser's shared stacks; tests build containers on either side of it.
-inline constexpr size_t kSpillChildren = 1024;
+// rather than on the parser's shared stacks, and the number from which a container on the
+// stacks gets its arrays only when the parse ends; tests build containers on either side of
+// them.
+inline constexpr size_t kSpillChildren = 8192;
+inline constexpr size_t kLateChildren = 128;
 
 // Fills integer, real and flags of a number node from its NUL-terminated source text (a JSON
 // number). integer is what a base-10 strtol gives and tintoraJNumberIntValid says it did not
