@@ -36,6 +36,14 @@ inline void advise_huge_pages(void *block, size_t size) {
   if (size >= kHugePagesFrom) advise_huge_pages_in(block, size);
 }
 
+// The size a block filled from start to end grows to from size bytes: twice that, and four
+// times from kHugePagesFrom on, where each growth moves the block (grow_filled_block): the
+// fewer moves, the fewer bytes copied and the fewer fresh pages the kernel clears. The room
+// beyond the end is never touched, so it costs address space, not memory.
+inline size_t grown_size(size_t size) {
+  return size >= kHugePagesFrom ? 4 * size : 2 * size;
+}
+
 // Grows a malloc'd block being filled from start to end, of which the first used bytes are
 // filled, to capacity bytes; the grown block, or NULL (the old one kept) when memory runs out.
 // A small block grows by realloc. A large one moves into a new block that takes its advice

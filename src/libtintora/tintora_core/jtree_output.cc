@@ -129,7 +129,8 @@ class ListedPaths {
  private:
   // Room for at least one more path, with one slot to spare for the list's NULL end.
   bool grow() {
-    const size_t capacity = capacity_ ? 2 * capacity_ : 64;
+    const size_t capacity =
+        capacity_ ? grown_size(capacity_ * sizeof(char *)) / sizeof(char *) : 64;
     const size_t bytes = (capacity + 1) * sizeof(char *);
     auto **grown = static_cast<char **>(grow_filled_block(paths_, size_ * sizeof(char *), bytes));
     if (!grown) return false;
@@ -229,7 +230,7 @@ class MallocText {
  private:
   // Makes room for more bytes and the final NUL, at least doubling the block.
   void grow(size_t more) {
-    const size_t capacity = std::max({2 * capacity_, size_ + more, kFirstCapacity}) + 1;
+    const size_t capacity = std::max({grown_size(capacity_), size_ + more, kFirstCapacity}) + 1;
     char *grown = static_cast<char *>(grow_filled_block(data_, size_, capacity));
     if (!grown) throw std::bad_alloc();
     data_ = grown;

@@ -63,6 +63,9 @@ tintoraJValue *detach_last_child(tintoraJValue &container, tintoraJValue *link) 
     container.u.object.keys[last] = nullptr;
   }
   count = last;
+  // The child after this one is read once this one's subtree is gone; asking for it now hides
+  // most of the wait for memory, as a parsed tree is far larger than the caches.
+  if (last > 0) __builtin_prefetch(values[last - 1]);
   return child;
 }
 
