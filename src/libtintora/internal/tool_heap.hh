@@ -5,8 +5,8 @@
 // and ends. With glibc's defaults every fresh 4 KiB page of that heap costs a page fault, the
 // text of a large file lands in a mapping of its own, and freed memory goes back to the
 // system only to be asked for again. So a tool grows the heap once, to a size estimated from
-// the file, asks for huge pages on it (one fault per 2 MiB where the system grants them) and
-// never trims it. Elsewhere, and in builds that check for leaks, nothing changes.
+// the file, asks for huge pages on its first part (one fault per 2 MiB where the system grants
+// them) and never trims it. Elsewhere, and in builds that check for leaks, nothing changes.
 #pragma once
 
 #include <sys/stat.h>
@@ -36,6 +36,14 @@ inline constexpr bool kReleaseBeforeExit = false;
 // device databases) and the output built from it; smaller files keep the default heap.
 inline constexpr size_t kHeapPerFileByte = 6;
 inline constexpr size_t kBigFile = size_t{1} << 20;
+// Huge pages pay while they come from 2 MiB blocks the system has at hand. Beyond a few dozen
+// of them per run they come ever more from blocks it has not touched for a while, which on
+// virtual machines that hand free memory back to their host (free page reporting) cost a
+// host fault per 4 KiB when zeroed, more than the small pages' faults they spare, and the
+// run's time then swings with the state of the machine. So only the first part of the heap,
+// which the text of a large file and the start of its tree fill, takes the advice; small
+// pages serve the rest.
+inline constexpr size_t kHugePagesUpTo = size_t{128} << 20;
 
 // Sets the heap up for loading the file at path (a missing or special file changes nothing).
 inline void prepare_heap_for(const char *path) {
@@ -51,7 +59,7 @@ inline void prepare_heap_for(const char *path) {
   const size_t size = file_size * kHeapPerFileByte;
   void *room = std::malloc(size);
   if (!room) return;
-  advise_huge_pages_in(room, size);
+  advise_huge_pages_in(room, size < kHugePagesUpTo ? size : kHugePagesUpTo);
   std::free(room);
 #else
   (void)path;
