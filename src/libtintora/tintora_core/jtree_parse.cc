@@ -9,10 +9,11 @@
 // one for its text), containers grow geometrically while they are open, and the finished tree
 // holds plain malloc blocks that callers free() or realloc().
 //
-// A container with very many children (kSpillChildren) moves them off the stacks into arrays of
-// its own, grown with realloc and trimmed to the exact size at its close. So the stacks stay
-// small, and a long array does not keep a stack as large as itself resident beside its own copy:
-// a big block grows by remapping, without a copy and without touching the pages it does not use.
+// A container with very many children moves them off the stacks into arrays of its own, each
+// time kSpillChildren of them have gathered there and at its close; the arrays grow with realloc
+// and are trimmed to the exact size at the close. So the stacks stay small, and a long array does
+// not keep a stack as large as itself resident beside its own copy: a big block grows by remapping,
+// without a copy and without touching the pages it does not use.
 //
 // A container that stays on the stacks but whose arrays would be large blocks (kLateChildren)
 // gets its node at its close and its arrays only when the whole text is read. So the large
@@ -23,6 +24,7 @@
 
 #include <yajl/yajl_parse.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <clocale>
@@ -295,8 +297,8 @@ class TreeBuilder {
   const std::string &failure() const { return failure_; }
 
  private:
-  // The children of a container that has moved them off the stacks, in malloc'd arrays of
-  // capacity entries (keys only for an object).
+  // The children a container has moved off the stacks, in malloc'd arrays of capacity entries
+  // (keys only for an object).
   struct OwnChildren {
     tintoraJValue **values = nullptr;
     char **keys = nullptr;
@@ -309,7 +311,7 @@ class TreeBuilder {
     size_t first_value;  // where this container's children start on values_
     size_t first_key;    // where an object's member names start on keys_ (a moved object's
                          // pending name, if any, still waits there)
-    OwnChildren own;     // its children once it has moved them off the stacks
+    OwnChildren own;     // the children it has moved off the stacks; later ones gather there
   };
 
   // A closed container that gets its arrays when the parse ends: its count children wait on
@@ -338,6 +340,7 @@ class TreeBuilder {
     unique_jtree node(new_node(frame.type));
     if (!node) return nullptr;
     if (frame.own.values) {
+      if (!move_off_stacks(frame)) return nullptr;
       hand_over(frame.own, *node);
       return node.release();
     }
@@ -449,59 +452,42 @@ class TreeBuilder {
     own = OwnChildren{};
   }
 
-  // Moves the children of the top container off the stacks into arrays of its own, with room
-  // for as many again. Between elements there is no member name pending. This and the other
-  // steps of long containers are kept out of line, so that the step every value takes stays
-  // small enough to be inlined into the scanner.
+  // Moves the children of the top container from the stacks to the end of its own arrays, made
+  // or grown as needed; false without memory (the children then stay on the stacks, which still
+  // own them). Between elements there is no member name pending. This and the other steps of
+  // long containers are kept out of line, so that the step every value takes stays small enough
+  // to be inlined into the scanner.
   [[gnu::noinline]] bool move_off_stacks(Frame &frame) {
+    OwnChildren &own = frame.own;
+    const bool object = frame.type == tintoraJTypeObject;
     const size_t count = count_since(values_, frame.first_value);
-    const size_t capacity = 2 * count;
-    auto **values = static_cast<tintoraJValue **>(std::malloc(capacity * sizeof(tintoraJValue *)));
-    char **keys = nullptr;
-    if (frame.type == tintoraJTypeObject) {
-      keys = static_cast<char **>(std::malloc(capacity * sizeof(char *)));
-    }
-    if (!values || (frame.type == tintoraJTypeObject && !keys)) {
-      std::free(values);
-      std::free(keys);
-      return fail(kOutOfMemory);  // the children stay on the stacks, which still own them
-    }
-    std::memcpy(values, values_.data() + frame.first_value, count * sizeof(tintoraJValue *));
+    if (!make_room(own, object, own.count + count)) return fail(kOutOfMemory);
+    std::memcpy(own.values + own.count, values_.data() + frame.first_value,
+                count * sizeof(tintoraJValue *));
     values_.resize(frame.first_value);
-    if (keys) {
-      std::memcpy(keys, keys_.data() + frame.first_key, count * sizeof(char *));
+    if (object) {
+      std::memcpy(own.keys + own.count, keys_.data() + frame.first_key, count * sizeof(char *));
       keys_.resize(frame.first_key);
     }
-    frame.own = OwnChildren{values, keys, count, capacity};
+    own.count += count;
     return true;
   }
 
-  // Doubles a moved container's arrays; false (with the arrays still whole) without memory.
-  [[gnu::noinline]] static bool grow(OwnChildren &own) {
-    const size_t capacity = 2 * own.capacity;
+  // Grows a container's own arrays (at least doubling them) to hold needed children; false (with
+  // the arrays still whole) without memory.
+  static bool make_room(OwnChildren &own, bool object, size_t needed) {
+    if (needed <= own.capacity) return true;
+    const size_t capacity = std::max(2 * own.capacity, 2 * needed);
     auto **values =
         static_cast<tintoraJValue **>(std::realloc(own.values, capacity * sizeof(tintoraJValue *)));
     if (!values) return false;
     own.values = values;
-    if (own.keys) {
+    if (object) {
       char **keys = static_cast<char **>(std::realloc(own.keys, capacity * sizeof(char *)));
       if (!keys) return false;
       own.keys = keys;
     }
     own.capacity = capacity;
-    return true;
-  }
-
-  // Appends a value to a moved container, with its member name from the key stack for an
-  // object.
-  bool add_own_child(OwnChildren &own, tintoraJValue *node) {
-    if (own.count == own.capacity && !grow(own)) return fail_with(node, kOutOfMemory);
-    own.values[own.count] = node;
-    if (own.keys) {
-      own.keys[own.count] = keys_.back();
-      keys_.pop_back();
-    }
-    ++own.count;
     return true;
   }
 
@@ -527,7 +513,6 @@ class TreeBuilder {
       return fail_with(node, "context_add_value: Cannot add value to a value of type " +
                                  hex_tag(top.type) + " (not a composite type)");
     }
-    if (top.own.values) return add_own_child(top.own, node);
     if (!push(values_, node, [node] { free_tree(node); })) return false;
     return count_since(values_, top.first_value) < kSpillChildren || move_off_stacks(top);
   }
