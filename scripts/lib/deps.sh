@@ -6,7 +6,7 @@ TINTORA_DEBIAN_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libjansson-dev
   python3 python3-dev python3-pytest pybind11-dev jq groff-base
   dpkg-dev file bash-completion binutils doxygen edid-decode
-  librsvg2-bin libxml2-dev libpng-dev
+  librsvg2-bin libxml2-dev libpng-dev libmimalloc-dev
 )
 
 install_deps() {

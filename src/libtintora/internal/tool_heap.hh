@@ -6,7 +6,9 @@
 // text of a large file lands in a mapping of its own, and freed memory goes back to the
 // system only to be asked for again. So a tool grows the heap once, to a size estimated from
 // the file, asks for huge pages on its first part (one fault per 2 MiB where the system grants
-// them) and never trims it. Elsewhere, and in builds that check for leaks, nothing changes.
+// them) and never trims it. Where the tools are built with mimalloc (cmake/ToolHeap.cmake), it
+// serves all of that itself and takes only the advice for huge pages. Elsewhere, and in builds
+// that check for leaks, nothing changes.
 #pragma once
 
 #include <sys/stat.h>
@@ -16,7 +18,9 @@
 
 #include "internal/huge_pages.hh"
 
-#if defined(__GLIBC__)
+#if defined(TINTORA_TOOL_MIMALLOC)
+#include <mimalloc.h>
+#elif defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
@@ -45,13 +49,27 @@ inline constexpr size_t kBigFile = size_t{1} << 20;
 // pages serve the rest.
 inline constexpr size_t kHugePagesUpTo = size_t{128} << 20;
 
-// Sets the heap up for loading the file at path (a missing or special file changes nothing).
-inline void prepare_heap_for(const char *path) {
-#if defined(__GLIBC__) && !defined(TINTORA_LEAK_CHECKS)
+// The size of the regular file at path when it is large enough for the set-up below; 0 for a
+// missing, special or small file.
+inline size_t big_file_size(const char *path) {
   struct stat status;
-  if (!path || ::stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return;
+  if (!path || ::stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
   const auto file_size = static_cast<size_t>(status.st_size);
-  if (file_size < kBigFile || file_size > SIZE_MAX / (2 * kHeapPerFileByte)) return;
+  if (file_size < kBigFile || file_size > SIZE_MAX / (2 * kHeapPerFileByte)) return 0;
+  return file_size;
+}
+
+// Sets the heap up for loading the file at path (a missing, special or small file changes
+// nothing).
+inline void prepare_heap_for(const char *path) {
+#if defined(TINTORA_LEAK_CHECKS)
+  (void)path;
+#elif defined(TINTORA_TOOL_MIMALLOC)
+  // mimalloc grows and reuses its memory well by itself; it needs only the advice.
+  if (big_file_size(path) != 0) mi_option_enable(mi_option_large_os_pages);
+#elif defined(__GLIBC__)
+  const size_t file_size = big_file_size(path);
+  if (file_size == 0) return;
   ::mallopt(M_TRIM_THRESHOLD, -1);  // never give memory back while the tool runs
   ::mallopt(M_MMAP_MAX, 0);         // every block from the one heap, the file's text too
   // One block as large as the estimate grows the heap in one step; freed, it becomes the
