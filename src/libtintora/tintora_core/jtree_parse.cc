@@ -39,7 +39,6 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/alloc.hh"
 #include "internal/handles.hh"
 #include "tintora_core/jtree.hh"
 #include "tintora_core/jtree_scan.hh"
@@ -190,8 +189,35 @@ tintoraJValue *new_node(tintoraJType type) {
   return node;
 }
 
+// Copies the length bytes at from to to, which do not overlap; the short texts that most names
+// and values are move as two words that may overlap, without a call.
+inline void copy_short_or_long(char *to, const unsigned char *from, size_t length) {
+  if (length >= 8 && length <= 16) {
+    uint64_t head;
+    uint64_t tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + length - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + length - 8, &tail, 8);
+  } else if (length >= 4 && length < 8) {
+    uint32_t head;
+    uint32_t tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + length - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + length - 4, &tail, 4);
+  } else {
+    std::memcpy(to, from, length);
+  }
+}
+
+// The length bytes at bytes as a NUL-terminated malloc'd text; NULL without memory.
 char *copy_bytes(const unsigned char *bytes, size_t length) {
-  return copy_text(std::string_view(reinterpret_cast<const char *>(bytes), length));
+  char *text = static_cast<char *>(std::malloc(length + 1));
+  if (!text) return nullptr;
+  copy_short_or_long(text, bytes, length);
+  text[length] = '\0';
+  return text;
 }
 
 // Copies count entries of a stack from `first` on into a new exactly sized malloc block.

@@ -73,8 +73,9 @@ class PlainJsonScanner {
 
  private:
   // Reads one value. A container is opened; when it is not empty at once, value_expected
-  // stays true for its first element (an object's first member name is read here).
-  bool value(bool &value_expected) {
+  // stays true for its first element (an object's first member name is read here). Kept inside
+  // the scanning loop, where the compiler would otherwise make it a call of its own.
+  [[gnu::always_inline]] bool value(bool &value_expected) {
     const unsigned char c = *p_;
     if (c == '{' || c == '[') return open_container(c, value_expected);
     value_expected = false;
