@@ -189,23 +189,25 @@ tintoraJValue *new_node(tintoraJType type) {
   return node;
 }
 
-// Copies the length bytes at from to to, which do not overlap; the short texts that most names
-// and values are move as two words that may overlap, without a call.
+// Copies the length bytes at from (sizeof(Word) to twice that) to to as two words that may
+// overlap.
+template <class Word>
+inline void copy_as_two_words(char *to, const unsigned char *from, size_t length) {
+  Word head;
+  Word tail;
+  std::memcpy(&head, from, sizeof head);
+  std::memcpy(&tail, from + length - sizeof tail, sizeof tail);
+  std::memcpy(to, &head, sizeof head);
+  std::memcpy(to + length - sizeof tail, &tail, sizeof tail);
+}
+
+// Copies the length bytes at from to to, which do not overlap. The short texts most names and
+// values are move as two words, without a call.
 inline void copy_short_or_long(char *to, const unsigned char *from, size_t length) {
   if (length >= 8 && length <= 16) {
-    uint64_t head;
-    uint64_t tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + length - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + length - 8, &tail, 8);
+    copy_as_two_words<uint64_t>(to, from, length);
   } else if (length >= 4 && length < 8) {
-    uint32_t head;
-    uint32_t tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + length - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + length - 4, &tail, 4);
+    copy_as_two_words<uint32_t>(to, from, length);
   } else {
     std::memcpy(to, from, length);
   }
