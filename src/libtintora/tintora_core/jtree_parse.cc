@@ -39,6 +39,7 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/alloc.hh"
 #include "internal/handles.hh"
 #include "tintora_core/jtree.hh"
 #include "tintora_core/jtree_scan.hh"
@@ -189,37 +190,8 @@ tintoraJValue *new_node(tintoraJType type) {
   return node;
 }
 
-// Copies the length bytes at from (sizeof(Word) to twice that) to to as two words that may
-// overlap.
-template <class Word>
-inline void copy_as_two_words(char *to, const unsigned char *from, size_t length) {
-  Word head;
-  Word tail;
-  std::memcpy(&head, from, sizeof head);
-  std::memcpy(&tail, from + length - sizeof tail, sizeof tail);
-  std::memcpy(to, &head, sizeof head);
-  std::memcpy(to + length - sizeof tail, &tail, sizeof tail);
-}
-
-// Copies the length bytes at from to to, which do not overlap. The short texts most names and
-// values are move as two words, without a call.
-inline void copy_short_or_long(char *to, const unsigned char *from, size_t length) {
-  if (length >= 8 && length <= 16) {
-    copy_as_two_words<uint64_t>(to, from, length);
-  } else if (length >= 4 && length < 8) {
-    copy_as_two_words<uint32_t>(to, from, length);
-  } else {
-    std::memcpy(to, from, length);
-  }
-}
-
-// The length bytes at bytes as a NUL-terminated malloc'd text; NULL without memory.
 char *copy_bytes(const unsigned char *bytes, size_t length) {
-  char *text = static_cast<char *>(std::malloc(length + 1));
-  if (!text) return nullptr;
-  copy_short_or_long(text, bytes, length);
-  text[length] = '\0';
-  return text;
+  return copy_text(std::string_view(reinterpret_cast<const char *>(bytes), length));
 }
 
 // Copies count entries of a stack from `first` on into a new exactly sized malloc block.
