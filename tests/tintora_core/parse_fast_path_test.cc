@@ -112,6 +112,40 @@ TEST(JTreeParseFastPath, LeavesEverythingElseToYajl) {
   }
 }
 
+// The scanner reads strings and runs of spaces a word at a time: a byte that ends the plain
+// run must be seen at every offset in the word, and no word may reach past the text's end.
+TEST(JTreeParseFastPath, SeesEveryByteOfAWordAtEveryOffset) {
+  struct Insert {
+    const char *bytes;
+    bool taken;  // whether the fast path builds the tree
+  };
+  const Insert inserts[] = {
+      {"", true},    {"\xc3\xa9", true}, {"\\n", true},   {"\\u00e9", true},
+      {"\t", false}, {"\x7f", false},    {"\xff", false}, {"\"x", false},
+  };
+  const std::string run(17, 'a');
+  for (const Insert &insert : inserts) {
+    for (size_t at = 0; at <= run.size(); ++at) {
+      const std::string text = run.substr(0, at) + insert.bytes + run.substr(at);
+      for (const std::string &json : {"[\"" + text + "\"]", "{\"" + text + "\":1}"}) {
+        SCOPED_TRACE(json);
+        EXPECT_EQ(unique_jtree(tintora::jtree::parse_plain_json(json.c_str())) != nullptr,
+                  insert.taken);
+        EXPECT_TRUE(parses_as_yajl_does(json));
+      }
+    }
+  }
+  for (size_t spaces = 0; spaces <= 17; ++spaces) {
+    const std::string gap(spaces, ' ');
+    for (const std::string &json :
+         {"[" + gap + "1" + gap + "\n" + gap + "]" + gap, "[\"" + run.substr(0, spaces),
+          "{\"" + run.substr(0, spaces) + "\":" + gap}) {
+      SCOPED_TRACE(json);
+      EXPECT_TRUE(parses_as_yajl_does(json));
+    }
+  }
+}
+
 // A nesting deeper than the builder allows is described as yajl describes it.
 TEST(JTreeParseFastPath, TooDeepNestingIsReportedAsThroughYajl) {
   const std::string text(tintora::kJTreeMaxDepth + 1, '[');

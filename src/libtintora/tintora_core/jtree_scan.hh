@@ -9,8 +9,11 @@
 // end with a NUL byte, which the scanner uses as its end mark.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,7 +57,7 @@ template <class Builder>
 class PlainJsonScanner {
  public:
   PlainJsonScanner(const char *text, Builder &builder)
-      : p_(reinterpret_cast<const unsigned char *>(text)), builder_(builder) {}
+      : p_(reinterpret_cast<const unsigned char *>(text)), known_end_(p_), builder_(builder) {}
 
   ScanResult run() {
     skip_white_space();
@@ -143,6 +146,11 @@ class PlainJsonScanner {
   bool string(Take &&take) {
     const unsigned char *start = ++p_;
     for (;;) {
+      while (word_readable()) {
+        const size_t plain = plain_string_bytes(p_);
+        p_ += plain;
+        if (plain < 8) break;
+      }
       const unsigned char c = *p_;
       if (is_plain_string_byte(c)) {
         ++p_;
@@ -248,8 +256,68 @@ class PlainJsonScanner {
     return true;
   }
 
+  // Indentation comes in long runs of spaces, which are passed up to eight bytes at a time.
   void skip_white_space() {
-    while (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t') ++p_;
+    for (;;) {
+      const unsigned char c = *p_;
+      if (c == ' ') {
+        p_ += word_readable() ? leading_spaces(p_) : 1;
+      } else if (c == '\n' || c == '\r' || c == '\t') {
+        ++p_;
+      } else {
+        return;
+      }
+    }
+  }
+
+  // Whether the eight bytes at p_ all lie before the text's terminating NUL, so that they may be
+  // read as one word. The text's length is learnt a piece at a time just ahead of the scan, so
+  // the bytes are still in the cache when the scan reaches them.
+  bool word_readable() { return known_end_ - p_ >= 8 || learn_more_text(); }
+
+  [[gnu::noinline]] bool learn_more_text() {
+    constexpr size_t kPiece = 16384;
+    if (!end_known_) {
+      const size_t length = strnlen(reinterpret_cast<const char *>(known_end_), kPiece);
+      known_end_ += length;
+      end_known_ = length < kPiece;
+    }
+    return known_end_ - p_ >= 8;
+  }
+
+  static uint64_t load_word(const unsigned char *p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  }
+
+  // The position in its word of the first byte with a bit set in marks, 8 when none has one.
+  // Where the first byte is not the lowest, 0 for any mark: the caller then goes byte by byte.
+  static size_t first_marked_byte(uint64_t marks) {
+    if (marks == 0) return 8;
+    if constexpr (std::endian::native == std::endian::little)
+      return static_cast<size_t>(__builtin_ctzll(marks)) / 8;
+    return 0;
+  }
+
+  // How many of the eight bytes at p stand for themselves in a string before the first that
+  // does not (a quote, a backslash, a control byte, DEL or a byte of a longer UTF-8 sequence).
+  // Each test below can mark a byte wrongly only above a byte it marks rightly, so the first
+  // mark is exact.
+  static size_t plain_string_bytes(const unsigned char *p) {
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    constexpr uint64_t kHighBits = 0x8080808080808080;
+    const uint64_t word = load_word(p);
+    const auto zero_bytes = [](uint64_t v) { return (v - kOnes) & ~v & kHighBits; };
+    return first_marked_byte((word & kHighBits) | ((word - 0x20 * kOnes) & ~word & kHighBits) |
+                             zero_bytes(word ^ (0x7f * kOnes)) | zero_bytes(word ^ ('"' * kOnes)) |
+                             zero_bytes(word ^ ('\\' * kOnes)));
+  }
+
+  // How many of the eight bytes at p are spaces before the first other byte (p[0] is one).
+  static size_t leading_spaces(const unsigned char *p) {
+    constexpr uint64_t kEightSpaces = 0x2020202020202020;
+    return std::max<size_t>(1, first_marked_byte(load_word(p) ^ kEightSpaces));
   }
 
   bool decline() {
@@ -265,6 +333,8 @@ class PlainJsonScanner {
   ScanResult outcome() const { return result_; }
 
   const unsigned char *p_;
+  const unsigned char *known_end_;  // the bytes before it are text (not the terminating NUL)
+  bool end_known_ = false;          // known_end_ is the terminating NUL
   Builder &builder_;
   std::vector<bool> open_;  // the open containers, innermost last: true for an object
   std::string scratch_;
