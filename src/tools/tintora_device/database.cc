@@ -178,6 +178,15 @@ unique_jtree LoadedFile::parse(std::string &error) const {
   return unique_jtree(parse_document(text(), error));
 }
 
+unique_jtree LoadedFile::take_tree() {
+  if (!config || !config->quor) return nullptr;
+  auto *empty = static_cast<tintoraJValue *>(std::calloc(1, sizeof(tintoraJValue)));
+  if (!empty) return nullptr;
+  unique_jtree tree(config->quor);
+  config->quor = empty;
+  return tree;
+}
+
 std::string LoadedFile::parse_error() const {
   std::string error;
   parse(error);

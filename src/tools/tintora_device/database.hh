@@ -49,6 +49,10 @@ struct LoadedFile {
   bool blank() const;
   // Parses the content into a tree of its own; on failure error holds the parser's text.
   unique_jtree parse(std::string &error) const;
+  // Hands over the configuration object's tree to a run that edits it once the object has
+  // answered its last query, which spares parsing the content a second time; the object keeps
+  // an empty node in its place. NULL (the object unchanged) without an object or memory.
+  unique_jtree take_tree();
   // Why the content is no JSON document: the parser's own error text.
   std::string parse_error() const;
 };

@@ -132,7 +132,7 @@ int run(int argc, char **argv) {
   }
   ClassList classes(options.device_class);
   tool::prepare_heap_for(path.c_str());
-  const LoadedFile database = load_database(path, classes, options.db_file.has_value());
+  LoadedFile database = load_database(path, classes, options.db_file.has_value());
   const bool additions_failed = additions && !load_add_source(*additions, classes);
   const LoadedFile *usable_additions = additions && !additions_failed ? &*additions : nullptr;
 
@@ -153,7 +153,9 @@ int run(int argc, char **argv) {
   if (!document.text.empty()) std::fwrite(document.text.data(), 1, document.text.size(), stdout);
   if (options.erase && !document.erased()) return report_nothing_erased(options, path);
   std::fflush(stdout);
-  const int written = write_back(data, document, additions_failed ? &*additions : nullptr);
+  // The document is made: the database's tree is no longer read, and the rewrite edits it.
+  const int written =
+      write_back(data, document, additions_failed ? &*additions : nullptr, database.take_tree());
   return written != kExitOk ? written : exit_code;
 }
 

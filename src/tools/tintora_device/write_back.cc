@@ -54,12 +54,13 @@ bool holds_only_classes(const tintoraJValue &device_node, const ClassList &class
   return true;
 }
 
-Inspection inspect(const LoadedFile &database, const ClassList &classes) {
+// parsed: the database's tree when the run already holds it (NULL: the text is parsed here).
+Inspection inspect(const LoadedFile &database, const ClassList &classes, unique_jtree parsed) {
   if (!database.exists) return {};
   if (!database.text()) return unusable(_("the file could not be read"));
   if (database.blank()) return {};
   std::string error;
-  unique_jtree tree = database.parse(error);
+  unique_jtree tree = parsed ? std::move(parsed) : database.parse(error);
   if (!tree) return unusable(format_text(_("the file is no JSON document (%s)"), error.c_str()));
   if (tree->type != tintoraJTypeObject)
     return unusable(_("the file is no device database (its top level is no JSON object)"));
@@ -199,7 +200,7 @@ std::string cut_short_source(const RunData &run) {
 }  // namespace
 
 int write_back(const RunData &run, const DeviceDocument &document,
-               const LoadedFile *failed_additions) {
+               const LoadedFile *failed_additions, unique_jtree database_tree) {
   const std::string &path = run.database.name;
   const Options &options = run.options;
   if (run.classes.single_class()) {
@@ -224,7 +225,7 @@ int write_back(const RunData &run, const DeviceDocument &document,
                  path.c_str(), options.position, options.position);
     return 1;
   }
-  Inspection inspection = inspect(run.database, run.classes);
+  Inspection inspection = inspect(run.database, run.classes, std::move(database_tree));
   if (inspection.content == Content::kUnusable) {
     TN_TOOL_WARN(_("Can not write file %s: %s; it is left as it was"), path.c_str(),
                  inspection.problem.c_str());

@@ -10,8 +10,9 @@ namespace tintora::device {
 // of the run, or removes the file when nothing is left in it. Refuses, with a warning and
 // without touching the file, whenever writing would lose data the run did not show.
 // failed_additions: the source of -a when its devices could not be read or it added none.
-// Returns the exit code.
+// database_tree: the database's tree taken from its configuration object, to be edited in
+// place; NULL when there is none, and the file's text is then parsed anew. Returns the exit code.
 int write_back(const RunData &run, const DeviceDocument &document,
-               const LoadedFile *failed_additions);
+               const LoadedFile *failed_additions, unique_jtree database_tree);
 
 }  // namespace tintora::device
