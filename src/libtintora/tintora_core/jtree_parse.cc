@@ -1,6 +1,7 @@
 // JSON text into a tree of tintoraJValue nodes. Plain JSON goes through a fast scanner of its
 // own (jtree_scan.hh); every other text, and every text with a fault, through the yajl stream
-// parser, which then decides and describes the fault. Both drive the same builder.
+// parser, which then decides and describes the fault. Both drive the same builder; the
+// scanner's takes its steps unchecked, since the scanner makes each only where it belongs.
 //
 // The builder keeps the children of every open container on two shared stacks (values and
 // object keys) and each open container as a frame that remembers where its children start.
@@ -208,12 +209,16 @@ constexpr char kOutOfMemory[] = "Out of memory";
 // and take memory only where they are written.
 constexpr size_t kLateReserve = 65536;
 
-class TreeBuilder {
+// kInOrder: the steps come only where the JSON grammar has them (a member name only where a
+// name is due, a value only where a value is due), as the fast scanner guarantees, so the
+// builder need not find out what each string is. The steps of the yajl callbacks are checked.
+template <bool kInOrder>
+class BasicTreeBuilder {
  public:
-  TreeBuilder() = default;
-  TreeBuilder(const TreeBuilder &) = delete;
-  TreeBuilder &operator=(const TreeBuilder &) = delete;
-  ~TreeBuilder() {
+  BasicTreeBuilder() = default;
+  BasicTreeBuilder(const BasicTreeBuilder &) = delete;
+  BasicTreeBuilder &operator=(const BasicTreeBuilder &) = delete;
+  ~BasicTreeBuilder() {
     free_tree(root_);
     for (Frame &frame : frames_) release_own_children(frame.own);
     for (tintoraJValue *value : values_) free_tree(value);
@@ -247,9 +252,11 @@ class TreeBuilder {
 
   // A member name: it waits on the key stack for its value.
   bool add_key(const unsigned char *bytes, size_t length) {
-    if (frames_.empty() || frames_.back().type != tintoraJTypeObject ||
-        key_pending(frames_.back())) {
-      return add_string(bytes, length);  // not a member name here: let add_value judge it
+    if constexpr (!kInOrder) {
+      if (frames_.empty() || frames_.back().type != tintoraJTypeObject ||
+          key_pending(frames_.back())) {
+        return add_string(bytes, length);  // not a member name here: let add_value judge it
+      }
     }
     char *key = copy_bytes(bytes, length);
     if (!key) return fail(kOutOfMemory);
@@ -500,18 +507,20 @@ class TreeBuilder {
       return true;
     }
     Frame &top = frames_.back();
-    if (top.type == tintoraJTypeObject && !key_pending(top)) {
-      if (node->type != tintoraJTypeString) {
-        return fail_with(
-            node, "context_add_value: Object key is not a string (" + hex_tag(node->type) + ")");
+    if constexpr (!kInOrder) {
+      if (top.type == tintoraJTypeObject && !key_pending(top)) {
+        if (node->type != tintoraJTypeString) {
+          return fail_with(
+              node, "context_add_value: Object key is not a string (" + hex_tag(node->type) + ")");
+        }
+        char *key = node->u.text;
+        std::free(node);
+        return push(keys_, key, [key] { std::free(key); });
       }
-      char *key = node->u.text;
-      std::free(node);
-      return push(keys_, key, [key] { std::free(key); });
-    }
-    if (top.type != tintoraJTypeObject && top.type != tintoraJTypeArray) {
-      return fail_with(node, "context_add_value: Cannot add value to a value of type " +
-                                 hex_tag(top.type) + " (not a composite type)");
+      if (top.type != tintoraJTypeObject && top.type != tintoraJTypeArray) {
+        return fail_with(node, "context_add_value: Cannot add value to a value of type " +
+                                   hex_tag(top.type) + " (not a composite type)");
+      }
     }
     if (!push(values_, node, [node] { free_tree(node); })) return false;
     return count_since(values_, top.first_value) < kSpillChildren || move_off_stacks(top);
@@ -556,50 +565,53 @@ class TreeBuilder {
   std::string failure_;
 };
 
+using YajlTreeBuilder = BasicTreeBuilder<false>;
+using ScannerTreeBuilder = BasicTreeBuilder<true>;
+
 // --- the yajl callbacks --------------------------------------------------------------------
 
 // Runs one builder step for a callback; nothing may unwind into the C parser.
 template <class Step>
 int run_step(void *context, Step &&step) noexcept {
   try {
-    return step(*static_cast<TreeBuilder *>(context)) ? 1 : 0;
+    return step(*static_cast<YajlTreeBuilder *>(context)) ? 1 : 0;
   } catch (...) {
     return 0;
   }
 }
 
 int handle_null(void *context) {
-  return run_step(context, [](TreeBuilder &b) { return b.add_scalar(tintoraJTypeNull); });
+  return run_step(context, [](YajlTreeBuilder &b) { return b.add_scalar(tintoraJTypeNull); });
 }
 
 int handle_boolean(void *context, int value) {
-  return run_step(context, [value](TreeBuilder &b) {
+  return run_step(context, [value](YajlTreeBuilder &b) {
     return b.add_scalar(value ? tintoraJTypeTrue : tintoraJTypeFalse);
   });
 }
 
 int handle_number(void *context, const char *text, size_t length) {
-  return run_step(context, [=](TreeBuilder &b) { return b.add_number(text, length); });
+  return run_step(context, [=](YajlTreeBuilder &b) { return b.add_number(text, length); });
 }
 
 int handle_string(void *context, const unsigned char *text, size_t length) {
-  return run_step(context, [=](TreeBuilder &b) { return b.add_string(text, length); });
+  return run_step(context, [=](YajlTreeBuilder &b) { return b.add_string(text, length); });
 }
 
 int handle_map_key(void *context, const unsigned char *text, size_t length) {
-  return run_step(context, [=](TreeBuilder &b) { return b.add_key(text, length); });
+  return run_step(context, [=](YajlTreeBuilder &b) { return b.add_key(text, length); });
 }
 
 int handle_start_map(void *context) {
-  return run_step(context, [](TreeBuilder &b) { return b.open(tintoraJTypeObject); });
+  return run_step(context, [](YajlTreeBuilder &b) { return b.open(tintoraJTypeObject); });
 }
 
 int handle_start_array(void *context) {
-  return run_step(context, [](TreeBuilder &b) { return b.open(tintoraJTypeArray); });
+  return run_step(context, [](YajlTreeBuilder &b) { return b.open(tintoraJTypeArray); });
 }
 
 int handle_end_container(void *context) {
-  return run_step(context, [](TreeBuilder &b) { return b.close(); });
+  return run_step(context, [](YajlTreeBuilder &b) { return b.close(); });
 }
 
 // Numbers arrive as their text (no integer or double callback), so the source is kept.
@@ -644,8 +656,8 @@ void write_error(char *buffer, size_t size, const std::string &text) {
 tintoraJValue *scan_plain(const char *text, bool &declined, std::string &failure) {
   declined = false;
   try {
-    TreeBuilder builder;
-    scan::PlainJsonScanner<TreeBuilder> scanner(text, builder);
+    ScannerTreeBuilder builder;
+    scan::PlainJsonScanner<ScannerTreeBuilder> scanner(text, builder);
     switch (scanner.run()) {
       case scan::ScanResult::built:
         if (tintoraJValue *root = builder.take_root()) return root;
@@ -666,7 +678,7 @@ tintoraJValue *scan_plain(const char *text, bool &declined, std::string &failure
 }
 
 tintoraJValue *parse_with_yajl(const char *text, char *error_buffer, size_t error_buffer_size) {
-  TreeBuilder builder;
+  YajlTreeBuilder builder;
   unique_yajl handle(yajl_alloc(&tintora_jtree_callbacks, nullptr, &builder));
   if (!handle) {
     write_error(error_buffer, error_buffer_size, kOutOfMemory);
