@@ -99,7 +99,7 @@ class PlainJsonScanner {
     ++p_;
     const bool object = c == '{';
     if (!builder_.open(object ? tintoraJTypeObject : tintoraJTypeArray)) return refuse();
-    open_.push_back(object);
+    open_.push_back(object ? 1 : 0);
     skip_white_space();
     if (*p_ == (object ? '}' : ']')) {
       value_expected = false;
@@ -117,7 +117,7 @@ class PlainJsonScanner {
 
   // After a value inside a container: a comma (then the next element or member) or the end.
   bool after_value(bool &value_expected) {
-    const bool object = open_.back();
+    const bool object = open_.back() != 0;
     if (*p_ == ',') {
       ++p_;
       value_expected = true;
@@ -336,7 +336,9 @@ class PlainJsonScanner {
   const unsigned char *known_end_;  // the bytes before it are text (not the terminating NUL)
   bool end_known_ = false;          // known_end_ is the terminating NUL
   Builder &builder_;
-  std::vector<bool> open_;  // the open containers, innermost last: true for an object
+  // The open containers, innermost last: 1 for an object. Bytes rather than packed bits, which
+  // cost a mask and a shift at every value.
+  std::vector<unsigned char> open_;
   std::string scratch_;
   ScanResult result_ = ScanResult::declined;
 };
