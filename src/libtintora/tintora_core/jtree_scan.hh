@@ -257,9 +257,11 @@ class PlainJsonScanner {
   }
 
   // Indentation comes in long runs of spaces, which are passed up to eight bytes at a time.
+  // Most calls find no white space at all: every byte above the space is no white space.
   void skip_white_space() {
     for (;;) {
       const unsigned char c = *p_;
+      if (c > ' ') return;
       if (c == ' ') {
         p_ += word_readable() ? leading_spaces(p_) : 1;
       } else if (c == '\n' || c == '\r' || c == '\t') {
