@@ -124,14 +124,17 @@ TEST(JTreeParseFastPath, SeesEveryByteOfAWordAtEveryOffset) {
       {"\t", false}, {"\x7f", false},    {"\xff", false}, {"\"x", false},
   };
   const std::string run(17, 'a');
-  for (const Insert &insert : inserts) {
-    for (size_t at = 0; at <= run.size(); ++at) {
-      const std::string text = run.substr(0, at) + insert.bytes + run.substr(at);
-      for (const std::string &json : {"[\"" + text + "\"]", "{\"" + text + "\":1}"}) {
-        SCOPED_TRACE(json);
-        EXPECT_EQ(unique_jtree(tintora::jtree::parse_plain_json(json.c_str())) != nullptr,
-                  insert.taken);
-        EXPECT_TRUE(parses_as_yajl_does(json));
+  // After a leading escape the string is decoded, which passes its plain runs the same way.
+  for (const char *lead : {"", "\\t"}) {
+    for (const Insert &insert : inserts) {
+      for (size_t at = 0; at <= run.size(); ++at) {
+        const std::string text = lead + run.substr(0, at) + insert.bytes + run.substr(at);
+        for (const std::string &json : {"[\"" + text + "\"]", "{\"" + text + "\":1}"}) {
+          SCOPED_TRACE(json);
+          EXPECT_EQ(unique_jtree(tintora::jtree::parse_plain_json(json.c_str())) != nullptr,
+                    insert.taken);
+          EXPECT_TRUE(parses_as_yajl_does(json));
+        }
       }
     }
   }

@@ -146,11 +146,7 @@ class PlainJsonScanner {
   bool string(Take &&take) {
     const unsigned char *start = ++p_;
     for (;;) {
-      while (word_readable()) {
-        const size_t plain = plain_string_bytes(p_);
-        p_ += plain;
-        if (plain < 8) break;
-      }
+      skip_plain_string_bytes();
       const unsigned char c = *p_;
       if (is_plain_string_byte(c)) {
         ++p_;
@@ -181,7 +177,9 @@ class PlainJsonScanner {
       if (c == '\\') {
         if (!escape()) return decline();
       } else if (is_plain_string_byte(c)) {
-        scratch_.push_back(static_cast<char>(*p_++));
+        const unsigned char *run = p_++;
+        skip_plain_string_bytes();
+        scratch_.append(reinterpret_cast<const char *>(run), static_cast<size_t>(p_ - run));
       } else if (size_t length = c >= 0x80 ? utf8::valid_sequence_length(p_) : 0) {
         scratch_.append(reinterpret_cast<const char *>(p_), length);
         p_ += length;
@@ -269,6 +267,16 @@ class PlainJsonScanner {
       } else {
         return;
       }
+    }
+  }
+
+  // Passes the bytes from p_ on that stand for themselves in a string, a word at a time where
+  // the text goes on that far; the byte-by-byte steps take over at the end of the text.
+  void skip_plain_string_bytes() {
+    while (word_readable()) {
+      const size_t plain = plain_string_bytes(p_);
+      p_ += plain;
+      if (plain < 8) return;
     }
   }
 
