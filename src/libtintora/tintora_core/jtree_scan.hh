@@ -129,7 +129,9 @@ class PlainJsonScanner {
     return decline();
   }
 
-  bool member_name() {
+  // Reads a member name and its colon. Inlined where it is read, as value() is: a call of its
+  // own for every member cost about 2 % of a parse.
+  [[gnu::always_inline]] bool member_name() {
     if (*p_ != '"') return decline();
     const bool named = string([this](const unsigned char *bytes, size_t length) {
       return builder_.add_key(bytes, length);
