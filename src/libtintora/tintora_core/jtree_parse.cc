@@ -282,12 +282,19 @@ class BasicTreeBuilder {
     tintoraJValue *node = make_container(top);
     if (!node) return fail(kOutOfMemory);
     // The children now belong to the node.
-    for (size_t i = top.first_key + count_since(values_, top.first_value); i < keys_.size(); ++i) {
-      std::free(keys_[i]);  // a name that never got its value
+    if constexpr (!kInOrder) {
+      for (size_t i = top.first_key + count_since(values_, top.first_value); i < keys_.size();
+           ++i) {
+        std::free(keys_[i]);  // a name that never got its value
+      }
     }
     values_.resize(top.first_value);
     keys_.resize(top.first_key);
     frames_.pop_back();
+    if (kInOrder && frames_.empty()) {
+      root_ = node;
+      return true;
+    }
     return add_value(node);
   }
 
@@ -501,7 +508,7 @@ class BasicTreeBuilder {
   // Puts a finished value where it belongs: the root, the next array element, an object's
   // next member name (a string with no name pending) or that member's value.
   bool add_value(tintoraJValue *node) {
-    if (frames_.empty()) {
+    if (!kInOrder && frames_.empty()) {
       free_tree(root_);
       root_ = node;
       return true;
