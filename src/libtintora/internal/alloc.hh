@@ -48,8 +48,8 @@ inline void copy_as_two_words(char *to, const char *from, size_t length) {
   std::memcpy(to + length - sizeof tail, &tail, sizeof tail);
 }
 
-// Copies the length bytes at from to to, which do not overlap. The short texts most names and
-// values of a tree are move as two words, without a call.
+// Copies the length bytes at from to to, which do not overlap. Short texts, which most names
+// and values of a tree are, move as two words, without a call.
 inline void copy_short_or_long(char *to, const char *from, size_t length) {
   if (length >= 8 && length <= 16) {
     copy_as_two_words<uint64_t>(to, from, length);

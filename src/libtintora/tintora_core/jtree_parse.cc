@@ -506,7 +506,9 @@ class BasicTreeBuilder {
   }
 
   // Puts a finished value where it belongs: the root, the next array element, an object's
-  // next member name (a string with no name pending) or that member's value.
+  // next member name (a string with no name pending) or that member's value. The scanner's
+  // builder gets values only inside a container (its root comes from close()) and only where
+  // a value is due.
   bool add_value(tintoraJValue *node) {
     if (!kInOrder && frames_.empty()) {
       free_tree(root_);
