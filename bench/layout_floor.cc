@@ -14,6 +14,7 @@
 
 #include "documents.hh"
 #include "tintora.h"
+#include "tintora_core/jtree_parse.hh"
 
 namespace tintora_bench {
 namespace {
@@ -33,9 +34,6 @@ class FloorBuilder {
   }
 
  private:
-  // An array long enough that the library gives it its block when the text is read.
-  static constexpr size_t kLateChildren = 128;
-
   struct Late {
     tintoraJValue *node;
     size_t first;
@@ -60,7 +58,7 @@ class FloorBuilder {
     while (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t') ++p_;
   }
 
-  char *copy_text(const char *start, size_t length) {
+  static char *copy_text(const char *start, size_t length) {
     auto *text = static_cast<char *>(std::malloc(length + 1));
     std::memcpy(text, start, length);
     text[length] = '\0';
@@ -117,7 +115,8 @@ class FloorBuilder {
     ++p_;
     tintoraJValue *made = node(object ? tintoraJTypeObject : tintoraJTypeArray);
     const size_t count = values_.size() - first_value;
-    if (!object && count >= kLateChildren) {
+    // An array long enough that the library gives it its block when the text is read.
+    if (!object && count >= tintora::jtree::kLateChildren) {
       late_.push_back({made, late_values_.size(), count});
       late_values_.insert(late_values_.end(), values_.begin() + first_value, values_.end());
     } else if (object && count > 0) {
