@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "internal/jtree_nodes.hh"
 #include "jtree_test_support.hh"
 #include "tintora.h"
 #include "tintora_core/jtree_path.hh"
@@ -314,6 +316,43 @@ TEST_F(JTreePath, CountAndPosition) {
   EXPECT_EQ(tintoraJValuePosGet(nullptr, 0), nullptr);
   EXPECT_EQ(tintoraJValuePosGet(arr, 1), nullptr);
   EXPECT_EQ(tintoraJValuePosGet(arr, -1), nullptr);
+}
+
+// Walking an array position by position fetches ahead of the walk; that must read nothing
+// outside the tree, whatever the children are (empty slots, objects without member arrays,
+// objects with fewer members than are fetched ahead, other kinds) and wherever the walk ends.
+TEST_F(JTreePath, WalkByPositionFindsEveryChild) {
+  const std::vector<std::string> children = {
+      R"({"a": 1})", R"("s")", "{}",          R"({"a": 1, "b": 2, "c": 3, "d": 4, "e": 5})",
+      "null",        "[1]",    R"({"x": {}})"};
+  std::string text = "[";
+  for (size_t count = 1; count <= children.size(); ++count) {
+    // Arrays of every length, so that walks end at every place.
+    text += (count > 1 ? ", " : "") + children[count - 1];
+    const unique_jtree root = parse_json((text + "]").c_str());
+    ASSERT_NE(root, nullptr);
+    tintoraJValue **values = root->u.array.values;
+    if (count > 2) {
+      tintoraJTreeFree(values[2]);
+      values[2] = zero_filled_node().release();
+      values[2]->type = tintoraJTypeObject;  // an object whose member arrays were never made
+    }
+    if (count > 4) {
+      tintoraJTreeFree(values[4]);
+      values[4] = nullptr;  // an empty slot, as a caller may leave one
+    }
+    for (size_t i = 0; i <= count; ++i) {
+      SCOPED_TRACE("count " + std::to_string(count) + ", position " + std::to_string(i));
+      tintoraJValue *child = i < count ? values[i] : nullptr;
+      EXPECT_EQ(tintoraJValuePosGet(root.get(), static_cast<int>(i)), child);
+      // The same walk one level further down, through key paths.
+      const bool has_first = child && is_container(*child) && child->u.array.count > 0;
+      const std::string path = "[" + std::to_string(i) + "]/[0]";
+      EXPECT_EQ(tintoraJTreeGetValue(root.get(), 0, path.c_str()),
+                has_first ? children_of(*child)[0] : nullptr);
+    }
+  }
+  EXPECT_TRUE(reports().empty());
 }
 
 TEST(JTreePathsGetIndex, ReadsTheLastBracketedNumber) {

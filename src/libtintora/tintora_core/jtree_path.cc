@@ -407,10 +407,60 @@ std::optional<std::string> scalar_text(const tintoraJValue &node) {
   }
 }
 
+namespace {
+
+// The container and position of this thread's last lookup by position. A lookup of the next
+// position continues a walk over the children, as listings and callers that go through the
+// devices one by one make it.
+struct PositionWalk {
+  const tintoraJValue *container = nullptr;
+  size_t index = 0;
+};
+thread_local PositionWalk last_position;
+
+constexpr size_t kKeysReadAhead = 4;  // member names of the next object fetched ahead
+
+// Starts fetching the memory that the next lookups of a walk will read, a stage further for
+// each later sibling: the node three ahead, the member arrays of the node two ahead (which the
+// last lookup fetched) and the first members' names and nodes of the next one (whose arrays the
+// last lookup fetched). So each stage reads only memory an earlier lookup has fetched and the
+// walk does not wait here; every read stays inside the tree. Inlined by force: as a function of
+// its own that only fetches, the compiler takes it for one without effect and drops its calls.
+[[gnu::always_inline]] inline void read_ahead(tintoraJValue *const *values, size_t index,
+                                              size_t count) {
+  if (index + 3 < count) __builtin_prefetch(values[index + 3]);
+  const tintoraJValue *after_next = index + 2 < count ? values[index + 2] : nullptr;
+  if (after_next && after_next->type == tintoraJTypeObject) {
+    __builtin_prefetch(after_next->u.object.keys);
+    __builtin_prefetch(after_next->u.object.values);
+  }
+  const tintoraJValue *next = index + 1 < count ? values[index + 1] : nullptr;
+  if (next && next->type == tintoraJTypeObject && next->u.object.keys && next->u.object.values) {
+    const size_t names = std::min(next->u.object.count, kKeysReadAhead);
+    for (size_t k = 0; k < names; ++k) {
+      __builtin_prefetch(next->u.object.keys[k]);
+      __builtin_prefetch(next->u.object.values[k]);
+    }
+  }
+}
+
+}  // namespace
+
 tintoraJValue *child_at_position(const tintoraJValue &node, int position) {
   if (!is_container(node) || position < 0) return nullptr;
   const size_t index = static_cast<size_t>(position);
-  return index < count_of(node) ? child_at(node, index) : nullptr;
+  const size_t count = count_of(node);
+  tintoraJValue **values = children_of(node);
+  if (index >= count || !values) return nullptr;
+  // Outside a walk only the next node is fetched: reading a sibling that is not in the cache
+  // would make a lookup at random positions wait for it.
+  PositionWalk &walk = last_position;
+  if (walk.container == &node && walk.index + 1 == index)
+    read_ahead(values, index, count);
+  else if (index + 1 < count)
+    __builtin_prefetch(values[index + 1]);
+  walk = {&node, index};
+  return values[index];
 }
 
 }  // namespace tintora::jpath
