@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/json_corpus.hh"
@@ -17,6 +18,7 @@
 #include "internal/json_text.hh"
 #include "jtree_test_support.hh"
 #include "tintora.h"
+#include "tintora_core/jtree.hh"
 
 namespace tintora::test {
 namespace {
@@ -260,6 +262,49 @@ TEST_F(JTreeOutput, JsonOfANodeOfNoKindGivesNoText) {
   EXPECT_EQ(to_json(root.get()), "<NULL>");
   EXPECT_TRUE(reported_once(R"(^quor_tree:[0-9]+ tintoraJTreeToJson\(\) unknown type: 0$)"));
   a->type = tintoraJTypeNumber;
+}
+
+// The text written piece by piece is the whole text, in pieces of at most 64 KiB, whether a
+// piece ends inside a long string, inside a run of indentation or between tokens; a sink that
+// refuses a piece stops the writing there, and a node of no kind is told apart from that.
+TEST_F(JTreeOutput, JsonWrittenInPiecesIsTheWholeText) {
+  std::string document = R"({"long": ")" + std::string(150000, 'x') + R"(\n", "devices": [)";
+  for (int i = 0; i < 3000; ++i)
+    document += (i ? ", " : "") + std::string(R"({"model": "View \"27\"", "gamma": 2.2})");
+  document += "], \"deep\": ";  // lines indented by up to 2,000 blanks
+  for (int i = 0; i < 1000; ++i) document += R"({"a": )";
+  document += "1" + std::string(1000, '}') + "}";
+  const unique_jtree root = parse_json(document.c_str());
+  ASSERT_NE(root, nullptr);
+  const std::string whole = to_json(root.get());
+  constexpr size_t kPiece = 64 * 1024;
+
+  std::vector<std::string> pieces;
+  size_t size = 0;
+  const auto keep = [&pieces](std::string_view piece) {
+    pieces.emplace_back(piece);
+    return true;
+  };
+  EXPECT_EQ(jtree::write_json(*root, 0, keep, &size), jtree::StreamedJson::written);
+  std::string joined;
+  for (const std::string &piece : pieces) {
+    EXPECT_LE(piece.size(), kPiece);
+    joined += piece;
+  }
+  EXPECT_GT(pieces.size(), 3u);
+  EXPECT_TRUE(joined == whole);
+  EXPECT_EQ(size, whole.size());
+
+  int offered = 0;
+  const auto refuse_second = [&offered](std::string_view) { return ++offered < 2; };
+  EXPECT_EQ(jtree::write_json(*root, 0, refuse_second, &size), jtree::StreamedJson::refused);
+  EXPECT_EQ(offered, 2);
+
+  tintoraJValue *gamma = tintoraJTreeGetValue(root.get(), 0, "devices/[2999]/gamma");
+  gamma->type = static_cast<tintoraJType>(0);
+  EXPECT_EQ(jtree::write_json(*root, 0, keep, &size), jtree::StreamedJson::no_json_form);
+  EXPECT_TRUE(reported_once(R"(^quor_tree:[0-9]+ tintoraJTreeToJson\(\) unknown type: 0$)"));
+  gamma->type = tintoraJTypeNumber;
 }
 
 TEST_F(JTreeOutput, JsonOfNodesBuiltWithoutSource) {

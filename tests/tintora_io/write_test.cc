@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "tintora.h"
+#include "tintora_io/file_io.hh"
 #include "test_support.hh"
 
 namespace tintora::test {
@@ -219,6 +221,39 @@ TEST_F(WriteFileTest, FileSizeLimitLeavesTheOldContent) {
     EXPECT_EQ(read_file(path), "small");
     expect_only(dir_.path(), {"limited.json"});
   }
+}
+
+// Content made while it is written: every piece goes in, in order; a maker that gives up part
+// way, or a piece that cannot be written, leaves the old content and no temporary behind.
+TEST_F(WriteFileTest, ContentMadeWhileWrittenReplacesTheFileWholeOrNotAtAll) {
+  const std::string path = dir_ / "made.json";
+  const auto pieces = [](bool give_up) {
+    return [give_up](const io::PieceWriter &write_piece) {
+      for (const char *piece : {"first ", "second ", "third"})
+        if (!write_piece(piece)) return false;
+      return !give_up;
+    };
+  };
+  EXPECT_TRUE(io::write_file_as_made(path.c_str(), pieces(false)));
+  EXPECT_EQ(read_file(path), "first second third");
+
+  write_file(path, "old content");
+  errno = EINVAL;
+  EXPECT_FALSE(io::write_file_as_made(path.c_str(), pieces(true)));
+  EXPECT_EQ(errno, 0);  // the maker's own reason, not the file's
+  EXPECT_EQ(read_file(path), "old content");
+  expect_only(dir_.path(), {"made.json"});
+
+  const int status = run_in_child([&] {
+    const rlimit limit{8, 8};  // the second piece goes past the limit
+    ::signal(SIGXFSZ, SIG_IGN);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    if (io::write_file_as_made(path.c_str(), pieces(false))) return 1;
+    return errno == EFBIG ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read_file(path), "old content");
+  expect_only(dir_.path(), {"made.json"});
 }
 
 TEST_F(WriteFileTest, FailedWriteInAReadOnlyDirectoryLeavesTheOldContent) {

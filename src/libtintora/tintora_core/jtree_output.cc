@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -244,10 +245,70 @@ class MallocText {
   size_t capacity_;  // bytes of text the block holds, not counting the final NUL
 };
 
-// Writes a tree as JSON text straight into the result text.
+// A text handed to a sink in pieces while it is written, so that a large one is never held
+// whole. A piece the sink refuses stops the writing: SinkRefused is thrown.
+class PieceText {
+ public:
+  struct SinkRefused {};
+
+  explicit PieceText(const TextSink &sink) : sink_(sink), piece_(new char[kPieceSize]) {}
+  PieceText(const PieceText &) = delete;
+  PieceText &operator=(const PieceText &) = delete;
+
+  void append(const char *bytes, size_t length) {
+    while (length > kPieceSize - used_) {
+      const size_t room = kPieceSize - used_;
+      std::memcpy(piece_.get() + used_, bytes, room);
+      used_ = kPieceSize;
+      hand_on();
+      bytes += room;
+      length -= room;
+    }
+    std::memcpy(piece_.get() + used_, bytes, length);
+    used_ += length;
+  }
+  void append(std::string_view bytes) { append(bytes.data(), bytes.size()); }
+  void push_back(char c) {
+    if (used_ == kPieceSize) hand_on();
+    piece_[used_++] = c;
+  }
+  void append_blanks(size_t count) {
+    while (count > 0) {
+      if (used_ == kPieceSize) hand_on();
+      const size_t blanks = std::min(count, kPieceSize - used_);
+      std::memset(piece_.get() + used_, ' ', blanks);
+      used_ += blanks;
+      count -= blanks;
+    }
+  }
+
+  // Hands on the last piece; the bytes the sink took in all.
+  size_t finish() {
+    hand_on();
+    return handed_on_;
+  }
+
+ private:
+  void hand_on() {
+    if (used_ == 0) return;
+    if (!sink_(std::string_view(piece_.get(), used_))) throw SinkRefused{};
+    handed_on_ += used_;
+    used_ = 0;
+  }
+
+  static constexpr size_t kPieceSize = 64 * 1024;
+
+  const TextSink &sink_;
+  std::unique_ptr<char[]> piece_;
+  size_t used_ = 0;
+  size_t handed_on_ = 0;
+};
+
+// Writes a tree as JSON text straight into the result text (a MallocText or a PieceText).
+template <class Text>
 class JsonWriter {
  public:
-  JsonWriter(MallocText &text, int base_indent) : out_(text), base_indent_(base_indent) {}
+  JsonWriter(Text &text, int base_indent) : out_(text), base_indent_(base_indent) {}
 
   WriteStatus write(const tintoraJValue &root) {
     WriteStatus status = open_value(root);
@@ -335,7 +396,7 @@ class JsonWriter {
     return open_child(children ? children[i] : nullptr);  // frame is invalid from here
   }
 
-  MallocText &out_;
+  Text &out_;
   const int base_indent_;
   std::vector<WritingFrame> stack_;
 };
@@ -363,6 +424,20 @@ JsonText to_json(const tintoraJValue &node, int indent) {
   if (writer.write(node) != WriteStatus::ok) return {};
   const size_t size = text.size();
   return {unique_text(text.release()), size};
+}
+
+StreamedJson write_json(const tintoraJValue &node, int indent, const TextSink &sink,
+                        size_t *size) {
+  *size = 0;
+  PieceText text(sink);
+  JsonWriter writer(text, indent);
+  try {
+    if (writer.write(node) != WriteStatus::ok) return StreamedJson::no_json_form;
+    *size = text.finish();
+  } catch (const PieceText::SinkRefused &) {
+    return StreamedJson::refused;
+  }
+  return StreamedJson::written;
 }
 
 char *append_json(char *adopted, const tintoraJValue &node, int indent) {

@@ -23,6 +23,7 @@
 #include "tintora_core/jtree.hh"
 #include "tintora_core/jtree_path.hh"
 #include "tintora_db/db.hh"
+#include "tintora_io/file_io.hh"
 
 namespace tintora::db {
 
@@ -188,18 +189,23 @@ int edit_and_write(const std::string &file, const SetRequest &request) {
     return 1;
   }
 
-  const jtree::JsonText json_text = jtree::to_json(*root, 0);
-  if (!json_text.text) {
+  // The text goes to the file while it is written: a large database is never held twice.
+  std::optional<jtree::StreamedJson> written;  // none while the file is not open for writing
+  size_t length = 0;
+  errno = 0;
+  const bool replaced = io::write_file_as_made(file.c_str(), [&](const io::PieceWriter &write) {
+    written = jtree::write_json(*root, 0, write, &length);
+    return *written == jtree::StreamedJson::written && length > 0;
+  });
+  if (written == jtree::StreamedJson::no_json_form) {
     report(context, _("No JSON obtained for"), request);
     return 1;
   }
-  const size_t length = json_text.size;
-  if (length == 0) {
+  if (written == jtree::StreamedJson::written && length == 0) {
     report(context, _("No JSON content obtained for"), request);
     return 1;
   }
-  errno = 0;
-  if (tintoraWriteFile(file.c_str(), json_text.text.get(), length) != length) {
+  if (!replaced) {
     const int error = errno;
     TN_REPORT_AS(tintoraLevelError, context, kReporter, "%s [%s]/%s: %s", _("Writing failed for"),
                  file.c_str(), scope_text(request.scope),

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
+#include <string_view>
 
 namespace tintora::io {
 
@@ -29,5 +31,17 @@ size_t write_file(const char *path, const void *data, size_t size);
 // write_file() after making the directories the file goes into; 0 as well, with a warning, when
 // there are no bytes to write.
 size_t write_file_making_directories(const char *path, const void *data, size_t size);
+
+// Appends the next piece of a file's new content; false when it could not be written.
+using PieceWriter = std::function<bool(std::string_view piece)>;
+// Makes a file's new content, handing it in order to the piece writer it gets; false when the
+// content could not be made whole or a piece could not be written.
+using ContentMaker = std::function<bool(const PieceWriter &write_piece)>;
+
+// write_file_making_directories() for content made while it is written, so that it is never held
+// in memory whole. False when anything failed, the old content then being untouched: after a
+// failed write errno names the reason (reported as write_file() reports it); after a maker that
+// gave up on its own, errno is 0 and nothing is reported here.
+bool write_file_as_made(const char *path, const ContentMaker &make);
 
 }  // namespace tintora::io

@@ -152,9 +152,10 @@ void sync_directory_of(const std::string &target) noexcept try {
 } catch (const std::bad_alloc &) {
 }
 
-// Replaces target with the bytes. On failure, error receives the errno of the failed step
-// (taken before the temporary is cleaned up, which may change errno).
-bool replace_file(const std::string &target, const char *bytes, size_t size, int &error) {
+// Replaces target with the content make gives. On failure, error receives the errno of the
+// failed step (taken before the temporary is cleaned up, which may change errno); it is 0 when
+// make gave up on its own.
+bool replace_file(const std::string &target, const ContentMaker &make, int &error) {
   struct stat original;
   const bool exists = ::stat(target.c_str(), &original) == 0;
   TemporaryFile temporary;
@@ -169,7 +170,16 @@ bool replace_file(const std::string &target, const char *bytes, size_t size, int
   if (exists && !temporary.take_attributes_of(original)) return fail();
   {
     FileSizeSignalGuard guard;
-    if (!temporary.write_all(bytes, size, guard)) return fail();
+    int write_error = 0;
+    const PieceWriter write_piece = [&](std::string_view piece) {
+      if (temporary.write_all(piece.data(), piece.size(), guard)) return true;
+      write_error = errno;
+      return false;
+    };
+    if (!make(write_piece)) {
+      error = write_error;
+      return false;
+    }
   }
   if (!temporary.sync_and_close() || !temporary.rename_over(target)) return fail();
   sync_directory_of(target);
@@ -178,17 +188,32 @@ bool replace_file(const std::string &target, const char *bytes, size_t size, int
 
 }  // namespace
 
-size_t write_file(const char *path, const void *data, size_t size) {
+namespace {
+
+// Replaces the file path names (a link's target for a link) with what make gives; reports a
+// failed step as a failed write of path.
+bool write_resolved(const char *path, const ContentMaker &make) {
   int error = 0;
   const std::optional<std::string> target = resolve_links(path);
   if (!target)
     error = errno;
-  else if (replace_file(*target, static_cast<const char *>(data), size, error))
-    return size;
+  else if (replace_file(*target, make, error))
+    return true;
   if (error != 0 && reports_file_errors())
     report_errno(ErrnoWording::writing, "tintoraWriteFile", path, error);
   errno = error;  // the caller names the reason
-  return 0;
+  return false;
+}
+
+}  // namespace
+
+size_t write_file(const char *path, const void *data, size_t size) {
+  const std::string_view bytes(static_cast<const char *>(data), size);
+  return write_resolved(path, [bytes](const PieceWriter &write_piece) {
+           return write_piece(bytes);
+         })
+             ? size
+             : 0;
 }
 
 size_t write_file_making_directories(const char *path, const void *data, size_t size) {
@@ -199,6 +224,11 @@ size_t write_file_making_directories(const char *path, const void *data, size_t 
     return 0;
   }
   return write_file(path, data, size);
+}
+
+bool write_file_as_made(const char *path, const ContentMaker &make) {
+  if (make_directory_for(path) != 0) return false;
+  return write_resolved(path, make);
 }
 
 }  // namespace tintora::io
