@@ -46,16 +46,15 @@ JsonText to_json(const tintoraJValue &node, int indent);
 using TextSink = std::function<bool(std::string_view piece)>;
 
 enum class StreamedJson {
-  written,      // the whole text went to the sink
-  no_json_form, // the tree holds a node that has no JSON form (reported)
-  refused,      // the sink refused a piece
+  written,       // the whole text went to the sink
+  no_json_form,  // the tree holds a node that has no JSON form (reported)
+  refused,       // the sink refused a piece
 };
 
 // Writes node as to_json() does, handing the text to sink in pieces (of at most 64 KiB) while
 // it is written, so that a large text is never held whole; *size receives the number of bytes
 // the sink took. Throws std::bad_alloc.
-StreamedJson write_json(const tintoraJValue &node, int indent, const TextSink &sink,
-                        size_t *size);
+StreamedJson write_json(const tintoraJValue &node, int indent, const TextSink &sink, size_t *size);
 
 // Appends node as to_json() writes it to the malloc'd text adopted (NULL: none yet), which it
 // takes over, and returns the text; NULL (adopted released) when the node has no JSON form.

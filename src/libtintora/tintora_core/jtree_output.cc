@@ -426,8 +426,7 @@ JsonText to_json(const tintoraJValue &node, int indent) {
   return {unique_text(text.release()), size};
 }
 
-StreamedJson write_json(const tintoraJValue &node, int indent, const TextSink &sink,
-                        size_t *size) {
+StreamedJson write_json(const tintoraJValue &node, int indent, const TextSink &sink, size_t *size) {
   *size = 0;
   PieceText text(sink);
   JsonWriter writer(text, indent);

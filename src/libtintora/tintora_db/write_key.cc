@@ -156,8 +156,37 @@ EditedTree load_target(unique_db db, const std::string &file, const SetRequest &
     document.db->configs.items[0] = config.release();
     return document;
   }
-  document.fresh_root.reset(static_cast<tintoraJValue *>(std::calloc(1, sizeof(tintoraJValue))));
+  document.fresh_root = zero_filled_node();
   return document;
+}
+
+// Writes the edited tree to file, the text going to the file while it is written, so that a
+// large database is never held twice; 0 on success, 1 after a report.
+int write_tree(const std::string &file, const tintoraJValue &root, const void *context,
+               const SetRequest &request) {
+  std::optional<jtree::StreamedJson> written;  // none while the file is not open for writing
+  size_t length = 0;
+  errno = 0;
+  const bool replaced = io::write_file_as_made(file.c_str(), [&](const io::PieceWriter &write) {
+    written = jtree::write_json(root, 0, write, &length);
+    return *written == jtree::StreamedJson::written && length > 0;
+  });
+  if (written == jtree::StreamedJson::no_json_form) {
+    report(context, _("No JSON obtained for"), request);
+    return 1;
+  }
+  if (written == jtree::StreamedJson::written && length == 0) {
+    report(context, _("No JSON content obtained for"), request);
+    return 1;
+  }
+  if (!replaced) {
+    const int error = errno;
+    TN_REPORT_AS(tintoraLevelError, context, kReporter, "%s [%s]/%s: %s", _("Writing failed for"),
+                 file.c_str(), scope_text(request.scope),
+                 error != 0 ? std::strerror(error) : _("the reason is not known"));
+    return 1;
+  }
+  return 0;
 }
 
 // Edits the key in the tree and writes the whole tree to file; the caller holds the lock.
@@ -189,30 +218,7 @@ int edit_and_write(const std::string &file, const SetRequest &request) {
     return 1;
   }
 
-  // The text goes to the file while it is written: a large database is never held twice.
-  std::optional<jtree::StreamedJson> written;  // none while the file is not open for writing
-  size_t length = 0;
-  errno = 0;
-  const bool replaced = io::write_file_as_made(file.c_str(), [&](const io::PieceWriter &write) {
-    written = jtree::write_json(*root, 0, write, &length);
-    return *written == jtree::StreamedJson::written && length > 0;
-  });
-  if (written == jtree::StreamedJson::no_json_form) {
-    report(context, _("No JSON obtained for"), request);
-    return 1;
-  }
-  if (written == jtree::StreamedJson::written && length == 0) {
-    report(context, _("No JSON content obtained for"), request);
-    return 1;
-  }
-  if (!replaced) {
-    const int error = errno;
-    TN_REPORT_AS(tintoraLevelError, context, kReporter, "%s [%s]/%s: %s", _("Writing failed for"),
-                 file.c_str(), scope_text(request.scope),
-                 error != 0 ? std::strerror(error) : _("the reason is not known"));
-    return 1;
-  }
-  return 0;
+  return write_tree(file, *root, context, request);
 }
 
 }  // namespace

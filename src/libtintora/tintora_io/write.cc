@@ -209,11 +209,8 @@ bool write_resolved(const char *path, const ContentMaker &make) {
 
 size_t write_file(const char *path, const void *data, size_t size) {
   const std::string_view bytes(static_cast<const char *>(data), size);
-  return write_resolved(path, [bytes](const PieceWriter &write_piece) {
-           return write_piece(bytes);
-         })
-             ? size
-             : 0;
+  const auto write_whole = [bytes](const PieceWriter &write_piece) { return write_piece(bytes); };
+  return write_resolved(path, write_whole) ? size : 0;
 }
 
 size_t write_file_making_directories(const char *path, const void *data, size_t size) {
