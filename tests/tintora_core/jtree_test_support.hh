@@ -26,11 +26,6 @@ inline unique_jtree parse_json(const char *text) {
   return root;
 }
 
-// A node of tag 0, as the database writer makes its empty root.
-inline unique_jtree zero_filled_node() {
-  return unique_jtree(static_cast<tintoraJValue *>(std::calloc(1, sizeof(tintoraJValue))));
-}
-
 // The text tintoraJTreeToJson writes for node at indentation 0; "<NULL>" when it gives none.
 inline std::string to_json(tintoraJValue *node) {
   int level = 0;

@@ -162,12 +162,12 @@ TEST_F(JTreePath, CreateFindsExistingNodesFirst) {
 }
 
 TEST_F(JTreePath, CreateTurnsAZeroFilledRootIntoAContainer) {
-  const unique_jtree object_root = tintora::test::zero_filled_node();
+  const unique_jtree object_root = zero_filled_node();
   ASSERT_NE(tintoraJTreeGetValue(object_root.get(), tintoraJFlagCreate, "org/name"), nullptr);
   const unique_jtree expected_object = parse_json(R"({"org": {"name": null}})");
   EXPECT_TRUE(JTreeEqual(expected_object.get(), object_root.get()));
 
-  const unique_jtree array_root = tintora::test::zero_filled_node();
+  const unique_jtree array_root = zero_filled_node();
   ASSERT_NE(tintoraJTreeGetValue(array_root.get(), tintoraJFlagCreate, "[3]"), nullptr);
   const unique_jtree expected_array = parse_json("[null]");
   EXPECT_TRUE(JTreeEqual(expected_array.get(), array_root.get()));
@@ -294,7 +294,7 @@ TEST_F(JTreePath, ValueTextUsesTheCallersAllocator) {
 }
 
 TEST_F(JTreePath, ValueTextReportsANodeOfNoKind) {
-  const unique_jtree node = tintora::test::zero_filled_node();
+  const unique_jtree node = zero_filled_node();
   EXPECT_EQ(tintoraJValueText(node.get(), nullptr), nullptr);
   EXPECT_TRUE(reported_once(R"(^quor_tree:[0-9]+ tintoraJValueText\(\) unknown type: 0$)"));
 }

@@ -21,6 +21,13 @@ struct JTreeDeleter {
 // A JSON tree owned by its root.
 using unique_jtree = std::unique_ptr<tintoraJValue, JTreeDeleter>;
 
+// A new node of no kind yet (every byte zero), as the root of a tree before anything is set in
+// it or a node about to be given its content; NULL when memory runs out. Editing by key path
+// turns such a root into the container the path needs.
+inline unique_jtree zero_filled_node() {
+  return unique_jtree(static_cast<tintoraJValue *>(std::calloc(1, sizeof(tintoraJValue))));
+}
+
 struct ConfigDeleter {
   void operator()(tintoraConfig_s *config) const noexcept { tintoraConfig_Release(&config); }
 };

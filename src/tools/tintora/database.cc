@@ -116,7 +116,7 @@ tintoraConfig_s *Database::config() {
 }
 
 tintoraJValue *Database::editable_root() {
-  if (!root_) root_.reset(static_cast<tintoraJValue *>(std::calloc(1, sizeof(tintoraJValue))));
+  if (!root_) root_ = zero_filled_node();
   return root_.get();
 }
 

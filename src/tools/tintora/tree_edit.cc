@@ -8,10 +8,6 @@
 namespace tintora::cli {
 namespace {
 
-unique_jtree null_node() {
-  return unique_jtree(static_cast<tintoraJValue *>(std::calloc(1, sizeof(tintoraJValue))));
-}
-
 // Grows a malloc'd array of count entries by one slot.
 template <class T>
 bool grow_by_one(T *&array, size_t count) {
@@ -24,7 +20,7 @@ bool grow_by_one(T *&array, size_t count) {
 }  // namespace
 
 unique_jtree string_node(std::string_view text) {
-  unique_jtree node = null_node();
+  unique_jtree node = zero_filled_node();
   if (!node) return nullptr;
   const std::string copy(text);
   if (tintoraJValueSetString(node.get(), copy.c_str()) != 0) return nullptr;
@@ -32,7 +28,7 @@ unique_jtree string_node(std::string_view text) {
 }
 
 unique_jtree array_node() {
-  unique_jtree node = null_node();
+  unique_jtree node = zero_filled_node();
   if (node) node->type = tintoraJTypeArray;
   return node;
 }

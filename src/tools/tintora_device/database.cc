@@ -180,10 +180,10 @@ unique_jtree LoadedFile::parse(std::string &error) const {
 
 unique_jtree LoadedFile::take_tree() {
   if (!config || !config->quor) return nullptr;
-  auto *empty = static_cast<tintoraJValue *>(std::calloc(1, sizeof(tintoraJValue)));
+  unique_jtree empty = zero_filled_node();
   if (!empty) return nullptr;
   unique_jtree tree(config->quor);
-  config->quor = empty;
+  config->quor = empty.release();
   return tree;
 }
 
