@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <yajl/yajl_parse.h>
 
 #include <cstdint>
@@ -44,6 +45,7 @@ struct CountingAllocator {
   long fail_at = -1;     // index of the allocation (outside yajl) to fail, -1 for none
   long allocations = 0;  // allocations outside yajl seen while armed
   long failures = 0;
+  bool failed_shrink = false;   // the failed request asked to make a block smaller
   long live = 0;                // blocks allocated minus blocks released while armed
   size_t smallest_counted = 0;  // smaller requests are neither counted nor failed
   bool checking = false;
@@ -106,7 +108,10 @@ __attribute__((noinline)) void *calloc(size_t count, size_t size) {
 }
 
 __attribute__((noinline)) void *realloc(void *block, size_t size) {
-  if (fail_now(__builtin_return_address(0), size)) return nullptr;
+  if (fail_now(__builtin_return_address(0), size)) {
+    allocator.failed_shrink = block && size > 0 && size < malloc_usable_size(block);
+    return nullptr;
+  }
   void *moved = __libc_realloc(block, size);
   if (!block) count_block(moved, 1);
   if (block && size == 0 && !moved) count_block(block, -1);
@@ -170,6 +175,7 @@ class JTreeParseAllocation : public ::testing::TestWithParam<Document> {
     bool parsed;
     long allocations;
     long failures;
+    bool failed_shrink;
     long live;
     std::string error;
     std::string tree;  // the tree as JSON text when parsed
@@ -188,8 +194,13 @@ class JTreeParseAllocation : public ::testing::TestWithParam<Document> {
     allocator.armed = true;
     tintoraJTreeFree(root);
     allocator.armed = false;
-    return {
-        root != nullptr, allocator.allocations, allocator.failures, allocator.live, error, tree};
+    return {root != nullptr,
+            allocator.allocations,
+            allocator.failures,
+            allocator.failed_shrink,
+            allocator.live,
+            error,
+            tree};
   }
 
   static std::string json_text(tintoraJValue *root) {
@@ -220,6 +231,7 @@ TEST_P(JTreeParseAllocation, EveryFailingAllocationIsRefusedWithoutLeaks) {
     }
     if (outcome.parsed) {
       // Only trimming a container's array to its size may fail unharmed: the block stays larger.
+      EXPECT_TRUE(outcome.failed_shrink);
       EXPECT_EQ(outcome.tree, clean.tree);
       continue;
     }
