@@ -1,7 +1,7 @@
 // The floor of the public tree layout: building the same tree from the benchmark's own
 // documents with nothing checked and nothing decoded (escapes and UTF-8 are copied as they
 // stand, numbers read by a plain loop), every node, text, number source, key and array a
-// malloc block of its own in document order, the arrays of long arrays made last as the
+// malloc block of its own in document order, the arrays of long containers made last as the
 // library makes them, and released with tintoraJTreeFree(). What remains is the allocator's
 // work for the blocks the layout asks for, which no parser of this layout avoids; the
 // library's parse is compared with it.
@@ -27,8 +27,11 @@ class FloorBuilder {
     skip_white_space();
     tintoraJValue *root = value();
     for (const Late &late : late_) {
-      late.node->u.array.values = copy(late_values_, late.first, late.count);
-      late.node->u.array.count = late.count;
+      tintoraJValue **values = copy(late_values_, late.first_value, late.count);
+      if (late.node->type == tintoraJTypeObject)
+        late.node->u.object = {copy(late_keys_, late.first_key, late.count), values, late.count};
+      else
+        late.node->u.array = {values, late.count};
     }
     return root;
   }
@@ -36,7 +39,8 @@ class FloorBuilder {
  private:
   struct Late {
     tintoraJValue *node;
-    size_t first;
+    size_t first_value;
+    size_t first_key;
     size_t count;
   };
 
@@ -115,10 +119,11 @@ class FloorBuilder {
     ++p_;
     tintoraJValue *made = node(object ? tintoraJTypeObject : tintoraJTypeArray);
     const size_t count = values_.size() - first_value;
-    // An array long enough that the library gives it its block when the text is read.
-    if (!object && count >= tintora::jtree::kLateChildren) {
-      late_.push_back({made, late_values_.size(), count});
+    // A container long enough that the library gives it its arrays when the text is read.
+    if (count >= tintora::jtree::kLateChildren) {
+      late_.push_back({made, late_values_.size(), late_keys_.size(), count});
       late_values_.insert(late_values_.end(), values_.begin() + first_value, values_.end());
+      if (object) late_keys_.insert(late_keys_.end(), keys_.begin() + first_key, keys_.end());
     } else if (object && count > 0) {
       made->u.object = {copy(keys_, first_key, count), copy(values_, first_value, count), count};
     } else if (count > 0) {
@@ -159,6 +164,7 @@ class FloorBuilder {
   std::vector<char *> keys_;
   std::vector<Late> late_;
   std::vector<tintoraJValue *> late_values_;
+  std::vector<char *> late_keys_;
 };
 
 void BM_LayoutFloorParse(benchmark::State &state) {
