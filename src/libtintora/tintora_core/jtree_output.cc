@@ -2,8 +2,9 @@
 //
 // Both walk the tree with an explicit stack, so a tree of any depth is listed and written
 // without growing the C stack, and both cost time linear in their output: JSON text is written
-// straight into the caller's malloc'd text, which grows geometrically; listed paths are copied
-// once each and the caller's list is rebuilt once.
+// straight into the caller's malloc'd text, which grows geometrically, or handed to a sink in
+// pieces as it is written; listed paths are copied once each and the caller's list is rebuilt
+// once.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

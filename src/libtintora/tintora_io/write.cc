@@ -186,10 +186,6 @@ bool replace_file(const std::string &target, const ContentMaker &make, int &erro
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // Replaces the file path names (a link's target for a link) with what make gives; reports a
 // failed step as a failed write of path.
 bool write_resolved(const char *path, const ContentMaker &make) {
