@@ -13,7 +13,7 @@ namespace {
 using tintora::unique_jtree;
 
 tintoraJValue *new_node(tintoraJType type) {
-  auto *node = static_cast<tintoraJValue *>(std::calloc(1, sizeof(tintoraJValue)));
+  tintoraJValue *node = tintora::zero_filled_node().release();
   node->type = type;
   return node;
 }
@@ -81,7 +81,7 @@ TEST(JTreeRelease, FreeContentLeavesAReusableNullNode) {
 }
 
 TEST(JTreeRelease, ZeroFilledNodeBecomesNull) {
-  tintoraJValue *node = static_cast<tintoraJValue *>(std::calloc(1, sizeof(tintoraJValue)));
+  tintoraJValue *node = tintora::zero_filled_node().release();
   tintoraJTreeFreeContent(node);
   EXPECT_TRUE(is_zero_null_node(*node));
   tintoraJTreeFree(node);

@@ -27,7 +27,7 @@ namespace {
 constexpr const char *kGetValue = "tintoraJTreeGetValue";
 
 tintoraJValue *new_null_node() {
-  auto *node = static_cast<tintoraJValue *>(std::calloc(1, sizeof(tintoraJValue)));
+  tintoraJValue *node = zero_filled_node().release();
   if (node) node->type = tintoraJTypeNull;
   return node;
 }
