@@ -346,7 +346,7 @@ TEST_F(JTreePath, WalkByPositionFindsEveryChild) {
       tintoraJValue *child = i < count ? values[i] : nullptr;
       EXPECT_EQ(tintoraJValuePosGet(root.get(), static_cast<int>(i)), child);
       // The same walk one level further down, through key paths.
-      const bool has_first = child && is_container(*child) && child->u.array.count > 0;
+      const bool has_first = child && is_container(*child) && count_of(*child) > 0;
       const std::string path = "[" + std::to_string(i) + "]/[0]";
       EXPECT_EQ(tintoraJTreeGetValue(root.get(), 0, path.c_str()),
                 has_first ? children_of(*child)[0] : nullptr);
