@@ -2,16 +2,14 @@
 //
 // Trees may be arbitrarily deep (editing can nest them further than the parser would), so
 // release never recurses and never allocates: it walks down by pointer reversal. While a
-// container is being emptied, the slot just past its last live child (values[count]) holds the
-// container that is being emptied above it. Taking the last child out moves that link one slot
-// down, so the link always sits at values[count] and the walk climbs back through it once the
-// container is empty.
+// container is being emptied, the slot of the child taken out last holds the container that is
+// being emptied above it, and the node remembers how many children it has handed out in bytes
+// of its content that containers leave unused. Taking the next child out moves that link one
+// slot on, and the walk climbs back through it once the last child is gone.
 //
 // The blocks go back in document order (each member's key, then its value, then the container),
 // the order the parser took them in: so the walk keeps pace with the heap instead of running
-// against it. A container's children are therefore turned round when the walk enters it, and
-// its last child is then its first.
-#include <algorithm>
+// against it.
 #include <cstdlib>
 #include <cstring>
 
@@ -50,38 +48,42 @@ void release_own_blocks(tintoraJValue &node) {
   }
 }
 
-// Detaches and returns the last child of a container and stores link in the freed slot, which
-// is then values[count]. An object's key for that member is released on the way.
-tintoraJValue *detach_last_child(tintoraJValue &container, tintoraJValue *link) {
+// While a container is being emptied, how many of its children have been taken out so far.
+// It is kept in the bytes of the node's content that neither an object nor an array uses.
+constexpr size_t kTakenAt = sizeof(tintoraJValue::u) - sizeof(size_t);
+static_assert(kTakenAt >= sizeof(tintoraJValue::u.object));
+
+size_t taken_of(const tintoraJValue &container) {
+  size_t taken;
+  std::memcpy(&taken, reinterpret_cast<const unsigned char *>(&container.u) + kTakenAt,
+              sizeof taken);
+  return taken;
+}
+
+void set_taken(tintoraJValue &container, size_t taken) {
+  std::memcpy(reinterpret_cast<unsigned char *>(&container.u) + kTakenAt, &taken, sizeof taken);
+}
+
+// Takes the next child out of a container, stores link in its slot, and releases an object's
+// key for that member on the way.
+tintoraJValue *take_next_child(tintoraJValue &container, tintoraJValue *link) {
   tintoraJValue **values = children_of(container);
-  size_t &count = count_of(container);
-  const size_t last = count - 1;
-  tintoraJValue *child = values[last];
-  values[last] = link;
-  if (container.type == tintoraJTypeObject && container.u.object.keys) {
-    std::free(container.u.object.keys[last]);
-    container.u.object.keys[last] = nullptr;
-  }
-  count = last;
+  const size_t next = taken_of(container);
+  tintoraJValue *child = values[next];
+  values[next] = link;
+  if (container.type == tintoraJTypeObject && container.u.object.keys)
+    std::free(container.u.object.keys[next]);
+  set_taken(container, next + 1);
   // The child after this one is read once this one's subtree is gone; asking for it now hides
   // most of the wait for memory, as a parsed tree is far larger than the caches.
-  if (last > 0) __builtin_prefetch(values[last - 1]);
+  if (next + 1 < count_of(container)) __builtin_prefetch(values[next + 1]);
   return child;
 }
 
-// Turns the children (and an object's keys) of a container round, so that taking the last
-// child out takes the first one of the document.
-void reverse_children(tintoraJValue &container) {
-  tintoraJValue **values = children_of(container);
-  const size_t count = count_of(container);
-  std::reverse(values, values + count);
-  if (container.type == tintoraJTypeObject && container.u.object.keys)
-    std::reverse(container.u.object.keys, container.u.object.keys + count);
-}
-
-// The container a container being emptied sits in (NULL for the top of the walk).
+// The container a container being emptied sits in (NULL for the top of the walk): the link in
+// the slot of the child taken last.
 tintoraJValue *parent_link(tintoraJValue &container) {
-  return children_of(container)[count_of(container)];
+  return children_of(container)[taken_of(container) - 1];
 }
 
 // Releases a whole subtree, its root block included.
@@ -90,9 +92,9 @@ void release_tree(tintoraJValue *root) {
   tintoraJValue *node = root;       // in hand, to be released
   for (;;) {
     if (node && has_children(*node)) {
-      // Descend: the last child goes in hand and its slot becomes the link back to parent.
-      reverse_children(*node);
-      tintoraJValue *child = detach_last_child(*node, parent);
+      // Descend: the first child goes in hand and its slot becomes the link back to parent.
+      set_taken(*node, 0);
+      tintoraJValue *child = take_next_child(*node, parent);
       parent = node;
       node = child;
       continue;
@@ -102,14 +104,15 @@ void release_tree(tintoraJValue *root) {
       std::free(node);
     }
     // Climb past every container that has no child left to hand out.
-    while (parent && count_of(*parent) == 0) {
+    while (parent && taken_of(*parent) == count_of(*parent)) {
       tintoraJValue *grandparent = parent_link(*parent);
+      count_of(*parent) = 0;  // its keys are gone already
       release_own_blocks(*parent);
       std::free(parent);
       parent = grandparent;
     }
     if (!parent) return;
-    node = detach_last_child(*parent, parent_link(*parent));
+    node = take_next_child(*parent, parent_link(*parent));
   }
 }
 
