@@ -95,7 +95,12 @@ TEST(JTreeRelease, EmptySlotsAndKeysAreSkipped) {
   tintoraJValue *empty_with_arrays = new_node(tintoraJTypeObject);  // count 0, arrays kept
   empty_with_arrays->u.object.keys = new_array<char *>(4);
   empty_with_arrays->u.object.values = new_array<tintoraJValue *>(4);
-  tintoraJTreeFree(new_container(tintoraJTypeArray, {object, empty_with_arrays}));
+  tintoraJValue *keyless = new_container(
+      tintoraJTypeObject, {new_string("a"), new_container(tintoraJTypeObject, {new_string("b")})});
+  for (size_t i = 0; i < keyless->u.object.count; ++i) std::free(keyless->u.object.keys[i]);
+  std::free(keyless->u.object.keys);  // members without a key array
+  keyless->u.object.keys = nullptr;
+  tintoraJTreeFree(new_container(tintoraJTypeArray, {object, empty_with_arrays, keyless}));
 }
 
 // Chains of containers, each holding the next, built by hand far past any parse limit: release
