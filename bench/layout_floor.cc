@@ -1,4 +1,4 @@
-// The floor of the public tree layout: building the same tree from the benchmark's own
+// The floors of the public layouts. The tree's: building the same tree from the benchmark's own
 // documents with nothing checked and nothing decoded (escapes and UTF-8 are copied as they
 // stand, numbers read by a plain loop), every node, text, number source, key and array a
 // malloc block of its own in document order, the arrays of long containers made last as the
@@ -7,8 +7,10 @@
 // library's parse is compared with it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,14 @@
 
 namespace tintora_bench {
 namespace {
+
+// A NUL-terminated malloc'd copy of length bytes at start.
+char *copy_text(const char *start, size_t length) {
+  auto *text = static_cast<char *>(std::malloc(length + 1));
+  std::memcpy(text, start, length);
+  text[length] = '\0';
+  return text;
+}
 
 class FloorBuilder {
  public:
@@ -60,13 +70,6 @@ class FloorBuilder {
 
   void skip_white_space() {
     while (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t') ++p_;
-  }
-
-  static char *copy_text(const char *start, size_t length) {
-    auto *text = static_cast<char *>(std::malloc(length + 1));
-    std::memcpy(text, start, length);
-    text[length] = '\0';
-    return text;
   }
 
   char *string() {
@@ -178,6 +181,41 @@ void BM_LayoutFloorParse(benchmark::State &state) {
   count_work(state, text.size());
 }
 BENCHMARK(BM_LayoutFloorParse)->Apply(at_every_size);
+
+// The floor of the path list's layout: the blocks tintoraJTreeToPaths() hands out for the
+// benchmark's tree (one malloc'd text for each path, of its length, and the NULL-terminated
+// pointer array, here made once at its exact size), filled from one buffer and then released as
+// a caller releases them, while the tree is held. No tree is walked and no path is spelt: what
+// remains is the allocator's work and the writes for the list, which no listing of this layout
+// avoids.
+void BM_PathListFloor(benchmark::State &state) {
+  const std::string &text = database_text(static_cast<int>(state.range(0)));
+  if (!prepare(state, text)) return;
+  // The tree stays, as it does while it is listed: the list's blocks come from the same heap.
+  const std::unique_ptr<tintoraJValue, void (*)(tintoraJValue *)> root(
+      tintoraJTreeParse(text.c_str(), nullptr, 0), tintoraJTreeFree);
+  std::vector<size_t> lengths;
+  size_t longest = 0;
+  char **paths = nullptr;
+  tintoraJTreeToPaths(root.get(), 0, &paths);
+  for (char **path = paths; path && *path; ++path) {
+    lengths.push_back(std::strlen(*path));
+    longest = std::max(longest, lengths.back());
+    std::free(*path);
+  }
+  std::free(paths);
+  const std::string filler(longest, 'p');
+  measure(state, [&] {
+    auto **list = static_cast<char **>(std::malloc((lengths.size() + 1) * sizeof(char *)));
+    for (size_t i = 0; i < lengths.size(); ++i) list[i] = copy_text(filler.data(), lengths[i]);
+    list[lengths.size()] = nullptr;
+    benchmark::DoNotOptimize(list);
+    for (char **path = list; *path; ++path) std::free(*path);
+    std::free(list);
+  });
+  count_work(state, text.size());
+}
+BENCHMARK(BM_PathListFloor)->Apply(at_every_size);
 
 }  // namespace
 }  // namespace tintora_bench
