@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "documents.hh"
+#include "internal/handles.hh"
 #include "tintora.h"
 #include "tintora_core/jtree_parse.hh"
 
@@ -192,8 +192,7 @@ void BM_PathListFloor(benchmark::State &state) {
   const std::string &text = database_text(static_cast<int>(state.range(0)));
   if (!prepare(state, text)) return;
   // The tree stays, as it does while it is listed: the list's blocks come from the same heap.
-  const std::unique_ptr<tintoraJValue, void (*)(tintoraJValue *)> root(
-      tintoraJTreeParse(text.c_str(), nullptr, 0), tintoraJTreeFree);
+  const tintora::unique_jtree root(tintoraJTreeParse(text.c_str(), nullptr, 0));
   std::vector<size_t> lengths;
   size_t longest = 0;
   char **paths = nullptr;
