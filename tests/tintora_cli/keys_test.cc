@@ -89,5 +89,39 @@ TEST_F(Keys, ABrokenSystemDatabaseFailsTheReadsThatWouldUseIt) {
   EXPECT_EQ(read_file(system_db()), "{broken");
 }
 
+// Merged by position across the user's and the system's file, a device key would answer the
+// user's first monitor with the system's first monitor's values; the device commands number
+// the devices of one file.
+TEST_F(Keys, KeyPathsIntoTheDeviceListPointToTheDeviceCommands) {
+  put_user_db(database_text(R"("monitor": [{"serial": "U1"}])"));
+  write_file(system_db(), database_text(R"("monitor": [{"profile_name": "system.icc"}])"));
+  const std::string user_before = read_file(user_db());
+  const std::string system_before = read_file(system_db());
+  const std::string monitor = "org/zephyrane/tintora/device/monitor/[0]";
+  const std::vector<std::vector<std::string>> commands = {
+      {"key", "get", monitor + "/profile_name"},
+      {"key", "list", "org/zephyrane/tintora/device"},
+      {"key", "set", monitor, "dell.icc"},
+      {"key", "set", "org/zephyrane/tintora/device", "5"},
+      {"key", "delete", monitor + "/serial"},
+      {"--db-file", user_db(), "key", "get", monitor + "/serial"},
+      {"--db-file", user_db(), "key", "set", monitor + "/profile_name", "dell.icc"},
+  };
+  for (const std::vector<std::string> &args : commands) {
+    SCOPED_TRACE(args[args.size() > 4 && args[0] == "--db-file" ? 3 : 1]);
+    const RunResult result = run(args);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("is in the device list"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("'tintora show', 'tintora set' and 'tintora unset'"),
+              std::string::npos)
+        << result.err;
+  }
+  EXPECT_EQ(read_file(user_db()), user_before);
+  EXPECT_EQ(read_file(system_db()), system_before);
+  // A member that only begins like the device node is an ordinary key.
+  EXPECT_EQ(run({"key", "set", "org/zephyrane/tintora/devices", "x"}).exit_code, 0);
+}
+
 }  // namespace
 }  // namespace tintora::test::cli
