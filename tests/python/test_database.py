@@ -196,3 +196,15 @@ def test_a_path_that_only_begins_like_the_device_list_is_a_key(home):
     with tintora.Database("user") as db:
         db.set("org/zephyrane/tintora/devices/note", "kept")
         assert db.get("org/zephyrane/tintora/devices/note") == "kept"
+
+
+def test_a_write_without_its_lock_is_refused(home):
+    path = home.write_user(USER)
+    before = path.read_bytes()
+    (path.parent / (path.name + ".lock")).mkdir()
+    with tintora.Database("user") as db:
+        for call in (lambda: db.set(SETTINGS + "/profile", "new.icc"),
+                     lambda: db.delete(SETTINGS + "/serial")):
+            with pytest.raises(tintora.WriteError, match="cannot lock .*: Is a directory"):
+                call()
+    assert path.read_bytes() == before

@@ -1,6 +1,8 @@
 // The key commands over the user's and the system's database.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "cli_fixture.hh"
 
 namespace tintora::test::cli {
@@ -121,6 +123,28 @@ TEST_F(Keys, KeyPathsIntoTheDeviceListPointToTheDeviceCommands) {
   EXPECT_EQ(read_file(system_db()), system_before);
   // A member that only begins like the device node is an ordinary key.
   EXPECT_EQ(run({"key", "set", "org/zephyrane/tintora/devices", "x"}).exit_code, 0);
+}
+
+// Without the lock, a concurrent writer's change would be lost: every writer refuses.
+TEST_F(Keys, NoWriterWritesWithoutTheLock) {
+  put_user_db(database_text(R"("monitor": [{"model": "M"}])", R"("s": {"k": "v"})"));
+  const std::string before = read_file(user_db());
+  std::filesystem::create_directory(user_db() + ".lock");
+  const std::vector<std::vector<std::string>> commands = {
+      {"key", "set", "s/k", "x"},
+      {"key", "delete", "s/k"},
+      {"--db-file", user_db(), "key", "set", "s/k", "x"},
+      {"--db-file", user_db(), "key", "delete", "s/k"},
+      {"set", "0", "model=X"},
+  };
+  for (const std::vector<std::string> &args : commands) {
+    SCOPED_TRACE(args[args[0] == "--db-file" ? 3 : 1]);
+    const RunResult result = run(args);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find("lock"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Is a directory"), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(read_file(user_db()), before);
 }
 
 }  // namespace

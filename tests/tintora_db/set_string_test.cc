@@ -199,5 +199,17 @@ TEST_F(SetString, ConcurrentWritersOfDistinctKeysLoseNoKey) {
   EXPECT_EQ(lookup(key("seed").c_str()), "0");
 }
 
+// Unlocked, a concurrent writer's change would be lost.
+TEST_F(SetString, NoKeyIsWrittenWithoutTheLock) {
+  const std::string document = monitor_document("\"a\": \"1\"");
+  write_file(user_file(), document);
+  std::filesystem::create_directory(user_file().string() + ".lock");
+  EXPECT_EQ(tintoraDBSetString(key("a").c_str(), tintoraSCOPE_USER, "2", nullptr), 1);
+  EXPECT_EQ(tintoraDBSetString(key("a").c_str(), tintoraSCOPE_USER, nullptr, "delete"), 1);
+  EXPECT_EQ(read_file(user_file()), document);
+  EXPECT_TRUE(reported(tintoraLevelError, "cannot lock " + user_file().string() + ".lock"));
+  EXPECT_TRUE(reported(tintoraLevelError, "Is a directory"));
+}
+
 }  // namespace
 }  // namespace tintora::test
