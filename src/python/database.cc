@@ -219,10 +219,13 @@ void register_database(py::module_ &module) {
       .def("set", &Database::set, py::arg("key"), py::arg("value"),
            "Sets the key path to the string value in the scope's file and rewrites the\n"
            "file. For \"all\" that is the user's file, or the system's when only the\n"
-           "system has one (as the library chooses). Raises WriteError when it cannot.")
+           "system has one (as the library chooses). Raises WriteError when it cannot,\n"
+           "and leaves the file as it was when the path names an object or an array,\n"
+           "goes through a node of another kind than it needs, or the file's lock cannot\n"
+           "be taken.")
       .def("delete", &Database::remove, py::arg("key"),
            "Removes the key path from the scope's file and rewrites the file. Raises\n"
-           "WriteError when it cannot.")
+           "WriteError when it cannot, as set does.")
       .def("keys", &Database::keys, py::arg("path") = "", py::arg("depth") = 0,
            "The key paths below path, at most depth levels deep (0: all), over all files\n"
            "without repeats, the user's first.")

@@ -198,6 +198,35 @@ def test_a_path_that_only_begins_like_the_device_list_is_a_key(home):
         assert db.get("org/zephyrane/tintora/devices/note") == "kept"
 
 
+@pytest.mark.parametrize(
+    "document, call, named",
+    [
+        # The node the path names is a container.
+        (USER, lambda db: db.set(SETTINGS, "5"), "holds an object"),
+        (USER, lambda db: db.delete("org/zephyrane/tintora"), "holds an object"),
+        ({"org": {"list": [1, 2]}}, lambda db: db.set("org/list", "x"), "holds an array"),
+        # A node on the way is of another kind than the next segment needs.
+        ({"org": {"list": [{"a": "1"}]}}, lambda db: db.set("org/list/a", "x"),
+         "needs an object at org/list, but an array stands there"),
+        (USER, lambda db: db.set(SETTINGS + "/[0]", "x"),
+         "needs an array at " + SETTINGS + ", but an object stands there"),
+        (USER, lambda db: db.set(SETTINGS + "/profile/name", "x"), "but a string stands there"),
+        (USER, lambda db: db.delete(SETTINGS + "/profile/name"), "but a string stands there"),
+        # The top level is not an object.
+        ([{"org": 1}], lambda db: db.set("org/a", "x"), "top level of the database is an array"),
+    ],
+)
+def test_a_key_write_never_replaces_a_container(home, document, call, named):
+    path = home.write_user(document)
+    before = path.read_bytes()
+    db = tintora.Database("user")
+    with pytest.raises(tintora.WriteError) as raised:
+        call(db)
+    assert named in str(raised.value)
+    assert str(path) in str(raised.value)
+    assert path.read_bytes() == before
+
+
 def test_a_write_without_its_lock_is_refused(home):
     path = home.write_user(USER)
     before = path.read_bytes()

@@ -125,6 +125,48 @@ TEST_F(Keys, KeyPathsIntoTheDeviceListPointToTheDeviceCommands) {
   EXPECT_EQ(run({"key", "set", "org/zephyrane/tintora/devices", "x"}).exit_code, 0);
 }
 
+TEST_F(Keys, AKeyWriteNeverReplacesAContainer) {
+  struct Case {
+    const char *document;  // the user's database; NULL: the fixture's
+    std::vector<std::string> args;
+    std::string named;  // what the message says stands in the way
+  };
+  const std::string settings = kSettings;
+  const std::string fixture = read_file(user_db());
+  const Case cases[] = {
+      {nullptr, {"key", "set", settings, "5"}, "the key " + settings + " holds an object"},
+      {nullptr, {"key", "delete", "org/zephyrane/tintora"}, "holds an object"},
+      {R"({"org": {"list": [{"a": "1"}]}})", {"key", "set", "org/list", "x"}, "holds an array"},
+      {R"({"org": {"list": [{"a": "1"}]}})",
+       {"key", "set", "org/list/a", "x"},
+       "the key path org/list/a needs an object at org/list, but an array stands there"},
+      {nullptr,
+       {"key", "set", settings + "/[0]", "x"},
+       "needs an array at " + settings + ", but an object stands there"},
+      {nullptr,
+       {"key", "set", key("intent") + "/name", "x"},
+       "needs an object at " + key("intent") + ", but a string stands there"},
+      {nullptr, {"key", "set", key("gamma") + "/x", "1"}, "but a number stands there"},
+      {R"([{"org": {"k": "v"}}])",
+       {"key", "set", "org/k", "x"},
+       "the top level of the database is an array, not an object"},
+  };
+  for (const Case &c : cases) {
+    for (const bool named_file : {false, true}) {
+      SCOPED_TRACE(c.args[2] + (named_file ? " in --db-file" : " in the user's database"));
+      put_user_db(c.document ? c.document : fixture);
+      std::vector<std::string> args = c.args;
+      if (named_file) args.insert(args.begin(), {"--db-file", user_db()});
+      const std::string before = read_file(user_db());
+      const RunResult result = run(args);
+      EXPECT_EQ(result.exit_code, 1);
+      EXPECT_NE(result.err.find(c.named), std::string::npos) << result.err;
+      EXPECT_NE(result.err.find(user_db()), std::string::npos) << result.err;
+      EXPECT_EQ(read_file(user_db()), before);
+    }
+  }
+}
+
 // Without the lock, a concurrent writer's change would be lost: every writer refuses.
 TEST_F(Keys, NoWriterWritesWithoutTheLock) {
   put_user_db(database_text(R"("monitor": [{"model": "M"}])", R"("s": {"k": "v"})"));

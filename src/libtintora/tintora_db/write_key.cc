@@ -1,7 +1,8 @@
 // Writing one key into the database file of a scope. The whole read-edit-write runs under
 // the database's advisory lock, and the file is read anew under that lock, so two processes
 // that set different keys of one file at once both keep their key. A file that exists but
-// cannot be read or parsed is never replaced, nor one whose lock cannot be taken.
+// cannot be read or parsed is never replaced, nor one whose lock cannot be taken; and a key
+// write never replaces a container (see key_write_refusal()).
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -206,8 +207,18 @@ int edit_and_write(const std::string &file, const SetRequest &request) {
     return 1;
   }
 
-  tintoraJValue *node =
-      request.nests_too_deep() ? nullptr : jpath::resolve(root, request.key_path, true);
+  if (request.nests_too_deep()) {
+    report(context, _("Could not obtain JSON node for"), request);
+    return 1;
+  }
+  if (const std::optional<std::string> refusal = key_write_refusal(root, request.key_path)) {
+    TN_REPORT_AS(
+        tintoraLevelError, context, kReporter, "%s",
+        format_text(_("Database file %s left unchanged: %s"), file.c_str(), refusal->c_str())
+            .c_str());
+    return 1;
+  }
+  tintoraJValue *node = jpath::resolve(root, request.key_path, true);
   if (!node) {
     report(context, _("Could not obtain JSON node for"), request);
     return 1;

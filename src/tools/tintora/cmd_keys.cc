@@ -62,6 +62,17 @@ bool outside_device_list(const std::string &key) {
   return false;
 }
 
+// Whether writing key changes that one value only (tintoraDBCheckKeyWrite()); false after a
+// message naming the path, what stands there and the file.
+bool writes_one_value(const Database &database, const std::string &key) {
+  char *reason = nullptr;
+  if (tintoraDBCheckKeyWrite(database.root(), key.c_str(), nullptr, &reason) == 0) return true;
+  const unique_text text(reason);
+  if (!text) throw std::bad_alloc();
+  fail(format_text(_("%s is left unchanged: %s"), database.path().c_str(), text.get()));
+  return false;
+}
+
 int print_value(int status, const char *value, const std::string &key, const std::string &where) {
   if (status != 0) return fail(format_text(_("no key %s in %s"), key.c_str(), where.c_str()));
   if (!value)
@@ -154,6 +165,7 @@ int key_set_command(Run &run, const Arguments &arguments) {
   if (!outside_device_list(key)) return kExitFailure;
   if (run.options().db_file)
     return edit_database(run, [&](Database &database) {
+      if (!writes_one_value(database, key)) return Edit::kFail;
       tintoraJValue *node =
           tintoraJTreeGetValue(database.editable_root(), tintoraJFlagCreate, key.c_str());
       if (!node) {
@@ -176,6 +188,7 @@ int key_delete_command(Run &run, const Arguments &arguments) {
   if (!outside_device_list(key)) return kExitFailure;
   if (run.options().db_file)
     return edit_database(run, [&](Database &database) {
+      if (!writes_one_value(database, key)) return Edit::kFail;
       tintoraJValue *root = database.root();
       if (!root || !tintoraJTreeGetValue(root, 0, key.c_str())) {
         fail(format_text(_("no key %s in %s"), key.c_str(), database.path().c_str()));
