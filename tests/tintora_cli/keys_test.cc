@@ -189,5 +189,12 @@ TEST_F(Keys, NoWriterWritesWithoutTheLock) {
   EXPECT_EQ(read_file(user_db()), before);
 }
 
+TEST_F(Keys, ListShowsControlCharactersOfKeysAsQuestionMarks) {
+  put_user_db(R"({"org": {"a\u001b[2Jb": "1", "line\nbreak\u007f": "2"}})");
+  const RunResult result = run({"key", "list", "org", "--scope", "user"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "org/a?[2Jb\norg/line?break?\n");
+}
+
 }  // namespace
 }  // namespace tintora::test::cli

@@ -8,6 +8,7 @@
 #include "internal/format_text.hh"
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
+#include "table.hh"
 
 namespace tintora::cli {
 namespace {
@@ -96,7 +97,7 @@ std::string scope_words(int scope) {
 
 void print_names(char **names, int count) {
   for (int i = 0; i < count; ++i)
-    if (names[i]) std::printf("%s\n", names[i]);
+    if (names[i]) std::printf("%s\n", printable(names[i]).c_str());
   tintoraStringListRelease(&names, count, nullptr);
 }
 
