@@ -605,6 +605,23 @@ TINTORA_API int tintoraConfig_DeviceFind(tintoraConfig_s *config, const char **d
 TINTORA_API int tintoraConfig_DeviceFindEdid(tintoraConfig_s *config, const char **device_classes,
                                              const void *edid, size_t size);
 
+/* ---- API 0.3 ------------------------------------------------------------------------ */
+
+/** Checks that writing one key, setting or removing the value at @p key_path in the tree
+ *  @p root (a document's top node; NULL or a node of no kind yet for an empty database),
+ *  changes that one value only, as tintoraDBSetString() requires before it writes: a
+ *  write would replace more when the node @p key_path names is an object or an array, when
+ *  a node on the way is of another kind than the next segment needs (a member name through
+ *  an array, "[N]" or "[]" through an object, any segment through a string, number, true or
+ *  false), or when @p root is not an object. Null nodes on the way hold nothing to lose.
+ *  Returns 0 when the write may go ahead, 1 when it would replace more, 1 for a NULL
+ *  @p key_path. With @p reason given, @p *reason receives for the result 1 a translated text
+ *  naming the path and what stands there, made with @p alloc (NULL: malloc) and owned by
+ *  the caller (NULL when memory ran out or for a NULL @p key_path), else NULL. The tree is
+ *  only read; nothing is reported through the message hook and nothing aborts. Since 0.3. */
+TINTORA_API int tintoraDBCheckKeyWrite(const tintoraJValue *root, const char *key_path,
+                                       tintoraAlloc_f alloc, char **reason);
+
 #ifdef __cplusplus
 }
 #endif

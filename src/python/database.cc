@@ -12,6 +12,7 @@
 #include "database.hh"
 #include "database_files.hh"
 #include "errors.hh"
+#include "internal/device_database.hh"
 #include "internal/format_text.hh"
 #include "internal/i18n.hh"
 #include "messages.hh"
@@ -65,6 +66,17 @@ void refuse_unloaded_file(const tintoraDB_s &db, const std::string &path) {
   raise_parse_error(path, text.get());
 }
 
+// The key path given for key, which must not reach into the device list (see
+// is_device_key_path()); ValueError otherwise.
+const char *key_path_of(const py::str &key, const char *what) {
+  const char *path = utf8_of(key, what);
+  if (is_device_key_path(path))
+    throw py::value_error(format_text(_("%s is in the device list, which Database does not read "
+                                        "or change; tintora.DeviceFile works on devices"),
+                                      path));
+  return path;
+}
+
 }  // namespace
 
 Database::Database(const std::string &scope) : scope_(scope_of(scope)) {
@@ -94,7 +106,7 @@ tintoraDB_s *Database::db() const {
 
 std::optional<py::str> Database::get(const py::str &key) const {
   tintoraDB_s *database = db();
-  const char *path = utf8_of(key, "the key");
+  const char *path = key_path_of(key, "the key");
   MessageCapture capture;
   const char *value = nullptr;
   const int found = tintoraDB_GetString(database, path, &value);
@@ -114,11 +126,11 @@ void Database::write(const char *key, const char *value, const char *action) {
 }
 
 void Database::set(const py::str &key, const py::str &value) {
-  write(utf8_of(key, "the key"), utf8_of(value, "the value"), nullptr);
+  write(key_path_of(key, "the key"), utf8_of(value, "the value"), nullptr);
 }
 
 void Database::remove(const py::str &key) {
-  write(utf8_of(key, "the key"), nullptr, "delete");
+  write(key_path_of(key, "the key"), nullptr, "delete");
 }
 
 namespace {
@@ -157,7 +169,7 @@ std::vector<const char *> top_level_keys(const tintoraDB_s &db) {
 
 py::list Database::keys(const py::str &path, int depth) const {
   tintoraDB_s *database = db();
-  const char *key_path = utf8_of(path, "the path");
+  const char *key_path = key_path_of(path, "the path");
   if (depth < 0) throw py::value_error("depth must be 0 (all levels) or more");
   MessageCapture capture;
   py::list result;
@@ -201,14 +213,19 @@ void register_database(py::module_ &module) {
       .def("get", &Database::get, py::arg("key"),
            "The text of the string or number at the key path (segments separated by '/',\n"
            "\"[N]\" for an array element), from the first file that has it; None when none\n"
-           "has it.")
+           "has it. Key paths into org/zephyrane/tintora/device raise ValueError (for the\n"
+           "merged files would take devices for one another by position): DeviceFile\n"
+           "works on devices. The same holds for set, delete and keys.")
       .def("set", &Database::set, py::arg("key"), py::arg("value"),
            "Sets the key path to the string value in the scope's file and rewrites the\n"
            "file. For \"all\" that is the user's file, or the system's when only the\n"
-           "system has one (as the library chooses). Raises WriteError when it cannot.")
+           "system has one (as the library chooses). Raises WriteError when it cannot,\n"
+           "and leaves the file as it was when the path names an object or an array,\n"
+           "goes through a node of another kind than it needs, or the file's lock cannot\n"
+           "be taken.")
       .def("delete", &Database::remove, py::arg("key"),
            "Removes the key path from the scope's file and rewrites the file. Raises\n"
-           "WriteError when it cannot.")
+           "WriteError when it cannot, as set does.")
       .def("keys", &Database::keys, py::arg("path") = "", py::arg("depth") = 0,
            "The key paths below path, at most depth levels deep (0: all), over all files\n"
            "without repeats, the user's first.")

@@ -8,12 +8,17 @@ import pytest
 import tintora
 from conftest import devices_document
 
-USER = devices_document(monitor=[{"profile_name": "user.icc", "serial": "U1"}])
-SYSTEM = devices_document(
-    monitor=[{"profile_name": "system.icc", "gamma": 2.2}],
-    printer=[{"profile_name": "printer.icc"}],
-)
-MONITOR = "org/zephyrane/tintora/device/monitor/[0]"
+SETTINGS = "org/zephyrane/tintora/settings"
+
+
+def settings_document(settings, **sections):
+    """A database document holding the given settings and other sections beside them."""
+    return {"org": {"zephyrane": {"tintora": {"settings": settings, **sections}}}}
+
+
+USER = settings_document({"profile": "user.icc", "serial": "U1"})
+SYSTEM = settings_document({"profile": "system.icc", "gamma": 2.2},
+                           printing={"profile": "printer.icc"})
 
 
 @pytest.fixture
@@ -26,13 +31,13 @@ def both_files(home):
 @pytest.mark.parametrize(
     "scope, key, expected",
     [
-        ("all", MONITOR + "/profile_name", "user.icc"),  # the user's value wins
-        ("all", MONITOR + "/gamma", "2.2"),  # the system's serves where the user's has none
-        ("all", "org/zephyrane/tintora/device/printer/[0]/profile_name", "printer.icc"),
-        ("system", MONITOR + "/profile_name", "system.icc"),
-        ("user", MONITOR + "/gamma", None),
-        ("all", MONITOR + "/missing", None),
-        ("all", "org/zephyrane/tintora/device", None),  # an object has no text
+        ("all", SETTINGS + "/profile", "user.icc"),  # the user's value wins
+        ("all", SETTINGS + "/gamma", "2.2"),  # the system's serves where the user's has none
+        ("all", "org/zephyrane/tintora/printing/profile", "printer.icc"),
+        ("system", SETTINGS + "/profile", "system.icc"),
+        ("user", SETTINGS + "/gamma", None),
+        ("all", SETTINGS + "/missing", None),
+        ("all", "org/zephyrane/tintora", None),  # an object has no text
     ],
 )
 def test_get_takes_the_first_file_that_has_the_key(both_files, scope, key, expected):
@@ -42,40 +47,39 @@ def test_get_takes_the_first_file_that_has_the_key(both_files, scope, key, expec
 
 def test_get_without_any_file_is_none():
     with tintora.Database() as db:
-        assert db.get(MONITOR + "/profile_name") is None
+        assert db.get(SETTINGS + "/profile") is None
         assert db.keys() == []
 
 
 def test_keys_merge_the_files_without_repeats_the_users_first(both_files):
     with tintora.Database() as db:
-        assert db.keys(MONITOR) == [MONITOR + "/profile_name", MONITOR + "/serial",
-                                    MONITOR + "/gamma"]
-        assert db.keys("org/zephyrane/tintora/device", depth=1) == [
-            "org/zephyrane/tintora/device/monitor", "org/zephyrane/tintora/device/printer"]
+        assert db.keys(SETTINGS) == [SETTINGS + "/profile", SETTINGS + "/serial",
+                                     SETTINGS + "/gamma"]
+        assert db.keys("org/zephyrane/tintora", depth=1) == [SETTINGS,
+                                                             "org/zephyrane/tintora/printing"]
         assert db.keys("no/such/path") == []
         everything = db.keys()
         assert len(everything) == len(set(everything))
-        assert MONITOR + "/gamma" in everything
+        assert SETTINGS + "/gamma" in everything
 
 
 @pytest.mark.parametrize("scope, written", [("user", "user_db"), ("system", "system_db"),
                                             ("all", "user_db")])
 def test_set_and_delete_write_the_scopes_file_and_are_seen_at_once(both_files, scope, written):
-    key = MONITOR + "/calibrated"
+    key = SETTINGS + "/calibrated"
     path = getattr(both_files, written)
     with tintora.Database(scope) as db:
         db.set(key, "2026-12-30")
         assert db.get(key) == "2026-12-30"
         stored = json.loads(path.read_text())
-        assert stored["org"]["zephyrane"]["tintora"]["device"]["monitor"][0]["calibrated"] == \
-            "2026-12-30"
+        assert stored["org"]["zephyrane"]["tintora"]["settings"]["calibrated"] == "2026-12-30"
         db.delete(key)
         assert db.get(key) is None
     stored = json.loads(path.read_text())
-    assert "calibrated" not in stored["org"]["zephyrane"]["tintora"]["device"]["monitor"][0]
+    assert "calibrated" not in stored["org"]["zephyrane"]["tintora"]["settings"]
     # What the write did not touch keeps its JSON type.
     if written == "system_db":
-        assert stored["org"]["zephyrane"]["tintora"]["device"]["monitor"][0]["gamma"] == 2.2
+        assert stored["org"]["zephyrane"]["tintora"]["settings"]["gamma"] == 2.2
 
 
 def test_set_makes_the_users_file_when_there_is_none(home):
@@ -103,7 +107,7 @@ def test_a_file_that_cannot_be_loaded_raises_naming_it(home, make_bad_file, erro
     assert isinstance(raised.value, tintora.Error)
     # The system's scope alone does not read the user's file.
     with tintora.Database("system") as db:
-        assert db.get(MONITOR + "/profile_name") == "system.icc"
+        assert db.get(SETTINGS + "/profile") == "system.icc"
 
 
 def test_a_refused_write_raises_with_the_librarys_text_and_keeps_the_file(home):
@@ -111,7 +115,7 @@ def test_a_refused_write_raises_with_the_librarys_text_and_keeps_the_file(home):
     db = tintora.Database("user")
     home.user_db.write_text("no JSON at all")
     with pytest.raises(tintora.WriteError) as raised:
-        db.set(MONITOR + "/profile_name", "new.icc")
+        db.set(SETTINGS + "/profile", "new.icc")
     assert "left unchanged" in str(raised.value)
     assert isinstance(raised.value, OSError)
     assert home.user_db.read_text() == "no JSON at all"
@@ -162,3 +166,74 @@ def test_debug_reports_reach_the_logger_when_it_wants_them(home, caplog):
     with caplog.at_level(logging.INFO, logger="tintora"):
         tintora.Database("user").close()
     assert not caplog.records
+
+
+DEVICE_PATHS = ["org/zephyrane/tintora/device", "org/zephyrane/tintora/device/",
+                "org/zephyrane/tintora/device/monitor/[0]/profile_name"]
+
+
+@pytest.mark.parametrize("path", DEVICE_PATHS)
+@pytest.mark.parametrize("call", [
+    lambda db, path: db.get(path),
+    lambda db, path: db.keys(path),
+    lambda db, path: db.set(path, "dell.icc"),
+    lambda db, path: db.delete(path),
+])
+def test_key_paths_into_the_device_list_are_refused_for_device_file(home, path, call):
+    # Merged by position across the two files, the user's first monitor would be answered
+    # with the system's first monitor's values.
+    home.write_user(devices_document(monitor=[{"serial": "U1"}]))
+    home.write_system(devices_document(monitor=[{"profile_name": "system.icc"}]))
+    before = home.user_db.read_bytes(), home.system_db.read_bytes()
+    with tintora.Database() as db:
+        with pytest.raises(ValueError, match="DeviceFile") as raised:
+            call(db, path)
+    assert path in str(raised.value)
+    assert (home.user_db.read_bytes(), home.system_db.read_bytes()) == before
+
+
+def test_a_path_that_only_begins_like_the_device_list_is_a_key(home):
+    with tintora.Database("user") as db:
+        db.set("org/zephyrane/tintora/devices/note", "kept")
+        assert db.get("org/zephyrane/tintora/devices/note") == "kept"
+
+
+@pytest.mark.parametrize(
+    "document, call, named",
+    [
+        # The node the path names is a container.
+        (USER, lambda db: db.set(SETTINGS, "5"), "holds an object"),
+        (USER, lambda db: db.delete("org/zephyrane/tintora"), "holds an object"),
+        ({"org": {"list": [1, 2]}}, lambda db: db.set("org/list", "x"), "holds an array"),
+        # A node on the way is of another kind than the next segment needs.
+        ({"org": {"list": [{"a": "1"}]}}, lambda db: db.set("org/list/a", "x"),
+         "needs an object at org/list, but an array stands there"),
+        (USER, lambda db: db.set(SETTINGS + "/[0]", "x"),
+         "needs an array at " + SETTINGS + ", but an object stands there"),
+        (USER, lambda db: db.set(SETTINGS + "/profile/name", "x"), "but a string stands there"),
+        (USER, lambda db: db.delete(SETTINGS + "/profile/name"), "but a string stands there"),
+        # The top level is not an object.
+        ([{"org": 1}], lambda db: db.set("org/a", "x"), "top level of the database is an array"),
+    ],
+)
+def test_a_key_write_never_replaces_a_container(home, document, call, named):
+    path = home.write_user(document)
+    before = path.read_bytes()
+    db = tintora.Database("user")
+    with pytest.raises(tintora.WriteError) as raised:
+        call(db)
+    assert named in str(raised.value)
+    assert str(path) in str(raised.value)
+    assert path.read_bytes() == before
+
+
+def test_a_write_without_its_lock_is_refused(home):
+    path = home.write_user(USER)
+    before = path.read_bytes()
+    (path.parent / (path.name + ".lock")).mkdir()
+    with tintora.Database("user") as db:
+        for call in (lambda: db.set(SETTINGS + "/profile", "new.icc"),
+                     lambda: db.delete(SETTINGS + "/serial")):
+            with pytest.raises(tintora.WriteError, match="cannot lock .*: Is a directory"):
+                call()
+    assert path.read_bytes() == before

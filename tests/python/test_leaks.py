@@ -50,8 +50,8 @@ def one_cycle(home, bad_path):
     with tintora.DeviceFile(SOURCE_DIR / "examples" / "devices.json") as devices:
         assert len(devices.devices) == 4
     with tintora.Database() as db:
-        assert db.get("org/zephyrane/tintora/device/monitor/[0]/profile_name") == "user.icc"
-        assert db.keys("org/zephyrane/tintora/device", depth=1)
+        assert db.get("org/zephyrane/tintora/settings/profile") == "user.icc"
+        assert db.keys("org/zephyrane/tintora", depth=1)
     with pytest.raises(tintora.ParseError):
         tintora.DeviceFile(bad_path)
 
@@ -78,8 +78,7 @@ def assert_below(growth, allowed, cycles):
 
 
 def test_open_close_cycles_hold_no_memory(home, tmp_path):
-    home.write_user('{"org": {"zephyrane": {"tintora": {"device": {"monitor": ['
-                    '{"profile_name": "user.icc"}]}}}}}')
+    home.write_user('{"org": {"zephyrane": {"tintora": {"settings": {"profile": "user.icc"}}}}}')
     bad_path = tmp_path / "bad.json"
     bad_path.write_text('{"org": [')
     for _ in range(500):  # caches of the interpreter and the library fill up first

@@ -68,7 +68,7 @@ TEST_F(HostileKeyPaths, DatabaseFunctionsTakeOddPaths) {
       {"..", true},
       {"../../x", true},
       {"arr/[-1]", true},
-      {"[2147483648]", true},
+      {"[2147483648]", false},  // a database's top level is an object, never an array
       {"a/[99999999999999999999]", true},
       {"a/[]/[]", true},
       {"", false},
@@ -130,7 +130,7 @@ TEST_F(HostileKeyPaths, DatabaseRefusesAKeyItCouldNotReadBack) {
   // Deleting never nests deeper, so it is not refused, however long the path (the levels
   // it makes on the way are taken out again in one walk).
   tried();
-  const std::string million = deep_path(1000000);
+  const std::string million = "absent" + deep_path(1000000).substr(std::strlen("deep"));
   EXPECT_EQ(tintoraDBSetString(million.c_str(), tintoraSCOPE_USER, nullptr, "delete"), 0);
   const Parsed after = parse(read_file(home_.user_db()));
   ASSERT_NE(after.root, nullptr);

@@ -198,9 +198,10 @@ TEST_F(WriteFailure, FileSizeLimitLeavesTheOldDatabaseAndKillsNoWriter) {
   expect_each_writer_fails("File too large", limits);
 }
 
-enum class ReadOnly { kDirectory, kFile };
+enum class ReadOnly { kDirectory, kFile, kLock };
 
-// Makes the database's directory, or the database file itself, read-only for the writer.
+// Makes the database's directory, the database file itself, or its lock file (made here, as
+// a run of another user would leave it), read-only for the writer.
 // As root the writer runs as an unprivileged user, who owns what it could otherwise write.
 ChildSetup make_read_only(const fs::path &root, const fs::path &db, ReadOnly what) {
   const fs::path directory = db.parent_path();
@@ -211,20 +212,30 @@ ChildSetup make_read_only(const fs::path &root, const fs::path &db, ReadOnly wha
       fs::permissions(level, static_cast<fs::perms>(0755));
     const gid_t group = static_cast<gid_t>(kUnprivilegedUser);
     EXPECT_EQ(::chown(db.c_str(), kUnprivilegedUser, group), 0);
-    if (what == ReadOnly::kFile) {
+    if (what != ReadOnly::kDirectory) {
       EXPECT_EQ(::chown(directory.c_str(), kUnprivilegedUser, group), 0);
     }
   }
-  if (what == ReadOnly::kDirectory)
+  if (what == ReadOnly::kDirectory) {
     fs::permissions(directory, static_cast<fs::perms>(0555));
-  else
+  } else if (what == ReadOnly::kFile) {
     fs::permissions(db, static_cast<fs::perms>(0444));
+  } else {
+    const fs::path lock = db.string() + ".lock";
+    write_file(lock, "");
+    fs::permissions(lock, static_cast<fs::perms>(0444));
+  }
   return setup;
 }
 
 TEST_F(WriteFailure, ReadOnlyDirectoryLeavesTheOldDatabase) {
   expect_each_writer_fails(kNoPermission, {},
                            make_read_only(scratch(), db(), ReadOnly::kDirectory));
+}
+
+// Without the lock a concurrent writer's change would be lost: no writer goes on unlocked.
+TEST_F(WriteFailure, ALockFileTheWriterCannotOpenLeavesTheOldDatabase) {
+  expect_each_writer_fails(kNoPermission, {}, make_read_only(scratch(), db(), ReadOnly::kLock));
 }
 
 TEST_F(WriteFailure, ReadOnlyFileIsLeftAsItWas) {

@@ -54,8 +54,10 @@ TEST_F(CommandLine, WrongUsageEndsWithTwoAReasonAndTheSynopsis) {
       {{"assign", "0", "../a.icc", "--install", "x"},
        "no file name for a profile",
        "tintora assign"},
-      {{"key"}, "'key' is no tintora command", "key get|set|delete|list"},
-      {{"key", "frob"}, "'key' is no tintora command", "key get|set|delete|list"},
+      {{"key"}, "'key' needs one of get, set, delete, list", "tintora key get|set|delete|list"},
+      {{"key", "frob"},
+       "'key' needs one of get, set, delete, list",
+       "tintora key get|set|delete|list"},
       {{"key", "get"}, "an argument is missing", "tintora key get"},
       {{"key", "set", "a"}, "an argument is missing", "tintora key set"},
       {{"key", "set", "a", "b", "--scope", "all"},
@@ -95,6 +97,16 @@ TEST_F(CommandLine, HelpListsEveryCommandAndEachCommandHasItsOwn) {
   EXPECT_TRUE(show.out.starts_with("usage: tintora show N|--edid FILE|--connector NAME"))
       << show.out;
   EXPECT_EQ(run({"key", "list", "-h"}).exit_code, 0);
+  // The group's own help shows the usage of each of its commands.
+  for (const char *flag : {"--help", "-h"}) {
+    SCOPED_TRACE(flag);
+    const RunResult key = run({"key", flag});
+    EXPECT_EQ(key.exit_code, 0) << key.err;
+    EXPECT_EQ(key.err, "");
+    for (const char *usage : {"tintora key get KEY", "tintora key set KEY VALUE",
+                              "tintora key delete KEY", "tintora key list [KEY]"})
+      EXPECT_NE(key.out.find(usage), std::string::npos) << usage << "\n" << key.out;
+  }
   const RunResult version = run({"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out, "tintora " + std::to_string(tintoraVersion() / 10000) + "." +

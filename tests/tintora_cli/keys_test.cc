@@ -1,6 +1,8 @@
 // The key commands over the user's and the system's database.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "cli_fixture.hh"
 
 namespace tintora::test::cli {
@@ -87,6 +89,111 @@ TEST_F(Keys, ABrokenSystemDatabaseFailsTheReadsThatWouldUseIt) {
   EXPECT_EQ(run({"key", "get", key("intent"), "--scope", "user"}).out, "perceptual\n");
   EXPECT_EQ(run({"key", "set", key("intent"), "x", "--scope", "system"}).exit_code, 1);
   EXPECT_EQ(read_file(system_db()), "{broken");
+}
+
+// Merged by position across the user's and the system's file, a device key would answer the
+// user's first monitor with the system's first monitor's values; the device commands number
+// the devices of one file.
+TEST_F(Keys, KeyPathsIntoTheDeviceListPointToTheDeviceCommands) {
+  put_user_db(database_text(R"("monitor": [{"serial": "U1"}])"));
+  write_file(system_db(), database_text(R"("monitor": [{"profile_name": "system.icc"}])"));
+  const std::string user_before = read_file(user_db());
+  const std::string system_before = read_file(system_db());
+  const std::string monitor = "org/zephyrane/tintora/device/monitor/[0]";
+  const std::vector<std::vector<std::string>> commands = {
+      {"key", "get", monitor + "/profile_name"},
+      {"key", "list", "org/zephyrane/tintora/device"},
+      {"key", "set", monitor, "dell.icc"},
+      {"key", "set", "org/zephyrane/tintora/device", "5"},
+      {"key", "delete", monitor + "/serial"},
+      {"--db-file", user_db(), "key", "get", monitor + "/serial"},
+      {"--db-file", user_db(), "key", "set", monitor + "/profile_name", "dell.icc"},
+  };
+  for (const std::vector<std::string> &args : commands) {
+    SCOPED_TRACE(args[args.size() > 4 && args[0] == "--db-file" ? 3 : 1]);
+    const RunResult result = run(args);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("is in the device list"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("'tintora show', 'tintora set' and 'tintora unset'"),
+              std::string::npos)
+        << result.err;
+  }
+  EXPECT_EQ(read_file(user_db()), user_before);
+  EXPECT_EQ(read_file(system_db()), system_before);
+  // A member that only begins like the device node is an ordinary key.
+  EXPECT_EQ(run({"key", "set", "org/zephyrane/tintora/devices", "x"}).exit_code, 0);
+}
+
+TEST_F(Keys, AKeyWriteNeverReplacesAContainer) {
+  struct Case {
+    const char *document;  // the user's database; NULL: the fixture's
+    std::vector<std::string> args;
+    std::string named;  // what the message says stands in the way
+  };
+  const std::string settings = kSettings;
+  const std::string fixture = read_file(user_db());
+  const Case cases[] = {
+      {nullptr, {"key", "set", settings, "5"}, "the key " + settings + " holds an object"},
+      {nullptr, {"key", "delete", "org/zephyrane/tintora"}, "holds an object"},
+      {R"({"org": {"list": [{"a": "1"}]}})", {"key", "set", "org/list", "x"}, "holds an array"},
+      {R"({"org": {"list": [{"a": "1"}]}})",
+       {"key", "set", "org/list/a", "x"},
+       "the key path org/list/a needs an object at org/list, but an array stands there"},
+      {nullptr,
+       {"key", "set", settings + "/[0]", "x"},
+       "needs an array at " + settings + ", but an object stands there"},
+      {nullptr,
+       {"key", "set", key("intent") + "/name", "x"},
+       "needs an object at " + key("intent") + ", but a string stands there"},
+      {nullptr, {"key", "set", key("gamma") + "/x", "1"}, "but a number stands there"},
+      {R"([{"org": {"k": "v"}}])",
+       {"key", "set", "org/k", "x"},
+       "the top level of the database is an array, not an object"},
+  };
+  for (const Case &c : cases) {
+    for (const bool named_file : {false, true}) {
+      SCOPED_TRACE(c.args[2] + (named_file ? " in --db-file" : " in the user's database"));
+      put_user_db(c.document ? c.document : fixture);
+      std::vector<std::string> args = c.args;
+      if (named_file) args.insert(args.begin(), {"--db-file", user_db()});
+      const std::string before = read_file(user_db());
+      const RunResult result = run(args);
+      EXPECT_EQ(result.exit_code, 1);
+      EXPECT_NE(result.err.find(c.named), std::string::npos) << result.err;
+      EXPECT_NE(result.err.find(user_db()), std::string::npos) << result.err;
+      EXPECT_EQ(read_file(user_db()), before);
+    }
+  }
+}
+
+// Without the lock, a concurrent writer's change would be lost: every writer refuses.
+TEST_F(Keys, NoWriterWritesWithoutTheLock) {
+  put_user_db(database_text(R"("monitor": [{"model": "M"}])", R"("s": {"k": "v"})"));
+  const std::string before = read_file(user_db());
+  std::filesystem::create_directory(user_db() + ".lock");
+  const std::vector<std::vector<std::string>> commands = {
+      {"key", "set", "s/k", "x"},
+      {"key", "delete", "s/k"},
+      {"--db-file", user_db(), "key", "set", "s/k", "x"},
+      {"--db-file", user_db(), "key", "delete", "s/k"},
+      {"set", "0", "model=X"},
+  };
+  for (const std::vector<std::string> &args : commands) {
+    SCOPED_TRACE(args[args[0] == "--db-file" ? 3 : 1]);
+    const RunResult result = run(args);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find("lock"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Is a directory"), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(read_file(user_db()), before);
+}
+
+TEST_F(Keys, ListShowsControlCharactersOfKeysAsQuestionMarks) {
+  put_user_db(R"({"org": {"a\u001b[2Jb": "1", "line\nbreak\u007f": "2"}})");
+  const RunResult result = run({"key", "list", "org", "--scope", "user"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "org/a?[2Jb\norg/line?break?\n");
 }
 
 }  // namespace

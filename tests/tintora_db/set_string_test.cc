@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/child_exit.hh"
 #include "internal/file_lock.hh"
+#include "internal/handles.hh"
 #include "tintora.h"
 #include "tintora_db/db_fixture.hh"
 
@@ -197,6 +199,88 @@ TEST_F(SetString, ConcurrentWritersOfDistinctKeysLoseNoKey) {
     }
   EXPECT_EQ(missing, 0);
   EXPECT_EQ(lookup(key("seed").c_str()), "0");
+}
+
+// The writes the issue of a forgotten "/profile_name" or a missing "[N]" makes: each would
+// replace a device, a class array or the whole device node with one string.
+TEST_F(SetString, AKeyWriteNeverReplacesAContainer) {
+  const std::string devices = "org/zephyrane/tintora/device";
+  struct Case {
+    std::string document;
+    std::string key_path;
+    bool deletes;
+    std::string named;  // what the message says stands in the way
+  };
+  const Case cases[] = {
+      {monitor_document("\"a\": \"1\""), kMonitor, false,
+       "the key " + kMonitor + " holds an object"},
+      {monitor_document("\"a\": \"1\""), devices, false, "holds an object"},
+      {monitor_document("\"a\": \"1\""), devices + "/monitor", true, "holds an array"},
+      {monitor_document("\"a\": \"1\""), devices + "/monitor/profile_name", false,
+       "needs an object at " + devices + "/monitor, but an array stands there"},
+      {monitor_document("\"a\": \"1\""), devices + "/[0]/x", false,
+       "needs an array at " + devices + ", but an object stands there"},
+      {monitor_document("\"a\": \"1\""), key("a/b"), false, "but a string stands there"},
+      {monitor_document("\"a\": \"1\""), key("a/b"), true, "but a string stands there"},
+      {monitor_document("\"n\": 2"), key("n/[]"), false, "but a number stands there"},
+      {monitor_document("\"t\": true"), key("t/x"), false, "but true stands there"},
+      {"[{\"org\": {}}]", "org/x", false, "the top level of the database is an array"},
+      {"\"text\"", "org/x", false, "the top level of the database is a string"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.key_path + (c.deletes ? " (delete)" : ""));
+    write_file(user_file(), c.document);
+    tintora::test::captured_messages().clear();
+    const int result =
+        c.deletes ? tintoraDBSetString(c.key_path.c_str(), tintoraSCOPE_USER, nullptr, "delete")
+                  : tintoraDBSetString(c.key_path.c_str(), tintoraSCOPE_USER, "dell.icc", nullptr);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(read_file(user_file()), c.document);
+    EXPECT_TRUE(reported(tintoraLevelError, c.named)) << messages().size();
+    EXPECT_TRUE(reported(tintoraLevelError, user_file().string()));
+  }
+}
+
+TEST_F(SetString, AKeyWriteFillsNullsAndNewFilesButKeepsTheirTopLevelAnObject) {
+  write_file(user_file(), "{\"org\": {\"n\": null, \"s\": \"1\"}}");
+  ASSERT_EQ(tintoraDBSetString("org/n/[]/x", tintoraSCOPE_USER, "v", nullptr), 0);
+  EXPECT_EQ(lookup("org/n/[0]/x"), "v");
+  ASSERT_EQ(tintoraDBSetString("org/s", tintoraSCOPE_USER, "2", nullptr), 0);
+  EXPECT_EQ(lookup("org/s"), "2");
+
+  std::filesystem::remove(user_file());
+  EXPECT_EQ(tintoraDBSetString("[0]/x", tintoraSCOPE_USER, "v", nullptr), 1);
+  EXPECT_TRUE(reported(tintoraLevelError, "the top level of the database is an object"));
+  EXPECT_FALSE(std::filesystem::exists(user_file()));
+}
+
+// Unlocked, a concurrent writer's change would be lost.
+TEST_F(SetString, NoKeyIsWrittenWithoutTheLock) {
+  const std::string document = monitor_document("\"a\": \"1\"");
+  write_file(user_file(), document);
+  std::filesystem::create_directory(user_file().string() + ".lock");
+  EXPECT_EQ(tintoraDBSetString(key("a").c_str(), tintoraSCOPE_USER, "2", nullptr), 1);
+  EXPECT_EQ(tintoraDBSetString(key("a").c_str(), tintoraSCOPE_USER, nullptr, "delete"), 1);
+  EXPECT_EQ(read_file(user_file()), document);
+  EXPECT_TRUE(reported(tintoraLevelError, "cannot lock " + user_file().string() + ".lock"));
+  EXPECT_TRUE(reported(tintoraLevelError, "Is a directory"));
+}
+
+TEST(CheckKeyWrite, TellsWhyAndTakesNullArguments) {
+  const tintora::unique_jtree tree(tintoraJTreeParse("{\"a\": {\"b\": [\"x\"]}}", nullptr, 0));
+  char *reason = reinterpret_cast<char *>(1);
+  EXPECT_EQ(tintoraDBCheckKeyWrite(tree.get(), "a/b/[0]", nullptr, &reason), 0);
+  EXPECT_EQ(reason, nullptr);
+  EXPECT_EQ(tintoraDBCheckKeyWrite(tree.get(), "a/c/d", nullptr, nullptr), 0);
+  EXPECT_EQ(tintoraDBCheckKeyWrite(nullptr, "a/b", nullptr, nullptr), 0);  // an empty database
+  EXPECT_EQ(tintoraDBCheckKeyWrite(tree.get(), "a/b", nullptr, &reason), 1);
+  ASSERT_NE(reason, nullptr);
+  EXPECT_STREQ(reason,
+               "the key a/b holds an array; a key write never replaces an object or an array");
+  std::free(reason);
+  reason = reinterpret_cast<char *>(1);
+  EXPECT_EQ(tintoraDBCheckKeyWrite(tree.get(), nullptr, nullptr, &reason), 1);
+  EXPECT_EQ(reason, nullptr);
 }
 
 }  // namespace

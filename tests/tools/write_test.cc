@@ -2,6 +2,8 @@
 // that keep a file from being lost, failed writes and concurrent writers.
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 #include "tool_fixture.hh"
 
 namespace tintora::test {
@@ -177,6 +179,15 @@ TEST_F(WriteTest, FailedWriteEndsWithOne) {
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_THAT(result.err, HasSubstr("Could not write file " + db));
   EXPECT_THAT(result.err, HasSubstr(": Not a directory\n"));
+}
+
+// Unlocked, a concurrent writer's change would be lost: the file is left as it was.
+TEST_F(WriteTest, AWriteWithoutTheLockIsRefused) {
+  put_user_db(read_file(data_file("two_monitors.json")));
+  ASSERT_TRUE(std::filesystem::create_directory(user_db() + ".lock"));
+  expect_refused({"-a", "-f", "new.json", "-w"},
+                 "cannot lock " + user_db() + ".lock: Is a directory");
+  expect_refused({"-e", "-d", "0", "-w"}, "cannot lock ");
 }
 
 // Writers that add different devices at the same time lose none of them: each reads,

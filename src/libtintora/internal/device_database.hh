@@ -16,6 +16,15 @@ namespace tintora {
 // The member chain that leads from the top of a device database to its device node.
 inline const char *kDeviceChain[] = {"org", "zephyrane", "tintora", "device", nullptr};
 inline constexpr const char *kDeviceNodePath = "org/zephyrane/tintora/device";
+// Whether a key path names the device node or a node below it. The key commands and the
+// key queries of the Python package refuse such paths: they merge the user's and the system's
+// file, and merged by their position in the class arrays, the devices of the two files would
+// be taken for one another. The device commands and DeviceFile number devices per file.
+inline bool is_device_key_path(std::string_view key_path) {
+  const std::string_view node(kDeviceNodePath);
+  return key_path.starts_with(node) &&
+         (key_path.size() == node.size() || key_path[node.size()] == '/');
+}
 // The relative name of the device database below a configuration directory.
 inline constexpr const char *kDatabaseName = "color/settings/tintora.json";
 // Room for the parser's error text.

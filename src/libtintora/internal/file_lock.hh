@@ -24,13 +24,17 @@ class FileLock {
  public:
   explicit FileLock(const std::string &database_path) {
     const std::string file = canonical_file_path(database_path);
-    const std::string lock_path = file + ".lock";
-    fd_ = above_standard_descriptors(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    if (fd_ < 0) return;
+    path_ = file + ".lock";
+    fd_ = above_standard_descriptors(::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    if (fd_ < 0) {
+      error_ = errno;
+      return;
+    }
     int rc;
     do rc = ::flock(fd_, LOCK_EX);
     while (rc != 0 && errno == EINTR);
     if (rc != 0) {
+      error_ = errno;
       ::close(fd_);
       fd_ = -1;
       return;
@@ -49,12 +53,19 @@ class FileLock {
   FileLock(const FileLock &) = delete;
   FileLock &operator=(const FileLock &) = delete;
 
-  // False when the lock file could not be opened or locked (e.g. its directory is missing or
-  // read-only); callers then go on unlocked, as a lone writer would.
+  // False when the lock file could not be opened or locked (its directory is missing or
+  // read-only, a directory stands in its place, ...). Writers then refuse to write: without
+  // the lock, concurrent writers would lose each other's changes.
   bool locked() const { return fd_ >= 0; }
+  // The errno value of the failed open or flock; 0 while locked.
+  int error() const { return error_; }
+  // The lock file's path.
+  const std::string &path() const { return path_; }
 
  private:
+  std::string path_;
   int fd_ = -1;
+  int error_ = 0;
 };
 
 }  // namespace tintora

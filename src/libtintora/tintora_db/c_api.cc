@@ -69,6 +69,18 @@ int tintoraDBSetString(const char *key_path, int scope, const char *value, const
   return guarded(1, [&] { return tintora::db::write_key(key_path, scope, value, action); });
 }
 
+int tintoraDBCheckKeyWrite(const tintoraJValue *root, const char *key_path, tintoraAlloc_f alloc,
+                           char **reason) {
+  if (reason) *reason = nullptr;
+  if (!key_path) return 1;
+  return guarded(1, [&] {
+    const std::optional<std::string> refusal = tintora::db::key_write_refusal(root, key_path);
+    if (!refusal) return 0;
+    if (reason) *reason = tintora::copy_text(*refusal, alloc);
+    return 1;
+  });
+}
+
 char *tintoraDBSearchEmptyKeyname(const char *parent_key_path, int scope) {
   return guarded<char *>(nullptr,
                          [&] { return tintora::db::search_empty_keyname(parent_key_path, scope); });

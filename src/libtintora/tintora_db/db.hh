@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tintora.h"
@@ -97,6 +98,15 @@ const char *short_key(const char *key_path, char **temporary);
 char *search_empty_keyname(const char *parent_key_path, int scope);
 
 // ---- writing --------------------------------------------------------------------------
+
+// Why writing one key (setting the value at key_path in the tree root, or removing it) would
+// change more than that value; nothing when it may go ahead. It would when the node the path
+// names is an object or an array, when a node on the way is of another kind than the next
+// segment needs (a member name through an array, "[N]" or "[]" through an object, any
+// segment through a string, number, true or false), or when root is not an object. A NULL
+// root, a root of no kind yet and null nodes on the way hold nothing to lose. The text names
+// the path and what stands there.
+std::optional<std::string> key_write_refusal(const tintoraJValue *root, std::string_view key_path);
 
 // Sets (or, with a NULL value and the action "delete", removes) one key in the database file
 // of a scope and rewrites that file, holding the database's advisory lock from before the

@@ -1,7 +1,8 @@
 // Writing one key into the database file of a scope. The whole read-edit-write runs under
 // the database's advisory lock, and the file is read anew under that lock, so two processes
 // that set different keys of one file at once both keep their key. A file that exists but
-// cannot be read or parsed is never replaced.
+// cannot be read or parsed is never replaced, nor one whose lock cannot be taken; and a key
+// write never replaces a container (see key_write_refusal()).
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "internal/file_lock.hh"
+#include "internal/format_text.hh"
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
 #include "internal/jtree_limits.hh"
@@ -205,8 +207,18 @@ int edit_and_write(const std::string &file, const SetRequest &request) {
     return 1;
   }
 
-  tintoraJValue *node =
-      request.nests_too_deep() ? nullptr : jpath::resolve(root, request.key_path, true);
+  if (request.nests_too_deep()) {
+    report(context, _("Could not obtain JSON node for"), request);
+    return 1;
+  }
+  if (const std::optional<std::string> refusal = key_write_refusal(root, request.key_path)) {
+    TN_REPORT_AS(
+        tintoraLevelError, context, kReporter, "%s",
+        format_text(_("Database file %s left unchanged: %s"), file.c_str(), refusal->c_str())
+            .c_str());
+    return 1;
+  }
+  tintoraJValue *node = jpath::resolve(root, request.key_path, true);
   if (!node) {
     report(context, _("Could not obtain JSON node for"), request);
     return 1;
@@ -234,6 +246,15 @@ int write_key(const char *key_path, int scope, const char *value, const char *ac
       return 1;
     }
     const FileLock lock(*target);
+    if (!lock.locked()) {
+      // Unlocked, a concurrent writer's change would be lost.
+      TN_REPORT_AS(
+          tintoraLevelError, nullptr, kReporter, "%s [%s]/%s: %s", _("Writing failed for"),
+          target->c_str(), scope_text(scope),
+          format_text(_("cannot lock %s: %s"), lock.path().c_str(), std::strerror(lock.error()))
+              .c_str());
+      return 1;
+    }
     // Another process may have made or removed a file of the scope before the lock was
     // ours; the file to edit is then another one.
     if (attempt < kTargetAttempts && choose_target(scope) != target) continue;

@@ -4,9 +4,11 @@
 #include <cstdlib>
 
 #include "commands.hh"
+#include "internal/device_database.hh"
 #include "internal/format_text.hh"
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
+#include "table.hh"
 
 namespace tintora::cli {
 namespace {
@@ -51,6 +53,27 @@ const std::string key_operand(const Arguments &arguments) {
   return std::string(arguments.operands().front());
 }
 
+// The device list is no place for the key commands (see is_device_key_path()); false after a
+// message that points to the device commands.
+bool outside_device_list(const std::string &key) {
+  if (!is_device_key_path(key)) return true;
+  fail(format_text(_("%s is in the device list, which the key commands do not change or read; "
+                     "'tintora show', 'tintora set' and 'tintora unset' work on devices"),
+                   key.c_str()));
+  return false;
+}
+
+// Whether writing key changes that one value only (tintoraDBCheckKeyWrite()); false after a
+// message naming the path, what stands there and the file.
+bool writes_one_value(const Database &database, const std::string &key) {
+  char *reason = nullptr;
+  if (tintoraDBCheckKeyWrite(database.root(), key.c_str(), nullptr, &reason) == 0) return true;
+  const unique_text text(reason);
+  if (!text) throw std::bad_alloc();
+  fail(format_text(_("%s is left unchanged: %s"), database.path().c_str(), text.get()));
+  return false;
+}
+
 int print_value(int status, const char *value, const std::string &key, const std::string &where) {
   if (status != 0) return fail(format_text(_("no key %s in %s"), key.c_str(), where.c_str()));
   if (!value)
@@ -74,7 +97,7 @@ std::string scope_words(int scope) {
 
 void print_names(char **names, int count) {
   for (int i = 0; i < count; ++i)
-    if (names[i]) std::printf("%s\n", names[i]);
+    if (names[i]) std::printf("%s\n", printable(names[i]).c_str());
   tintoraStringListRelease(&names, count, nullptr);
 }
 
@@ -84,6 +107,7 @@ int key_get_command(Run &run, const Arguments &arguments) {
   arguments.expect_operands(1, 1);
   const std::string key = key_operand(arguments);
   const int scope = chosen_scope(run, arguments, false);
+  if (!outside_device_list(key)) return kExitFailure;
   const char *value = nullptr;
   if (run.options().db_file) {
     Database *database = run.database();
@@ -106,6 +130,7 @@ int key_list_command(Run &run, const Arguments &arguments) {
   const std::optional<int> depth = depth_word ? read_count(*depth_word) : 0;
   if (!depth) throw UsageError{_("--depth takes a number (0: every level)")};
   const int scope = chosen_scope(run, arguments, false);
+  if (!outside_device_list(key)) return kExitFailure;
   char **names = nullptr;
   int count = 0;
   std::string where;
@@ -138,8 +163,10 @@ int key_set_command(Run &run, const Arguments &arguments) {
   const std::string key = key_operand(arguments);
   const std::string value(arguments.operands()[1]);
   const int scope = chosen_scope(run, arguments, true);
+  if (!outside_device_list(key)) return kExitFailure;
   if (run.options().db_file)
     return edit_database(run, [&](Database &database) {
+      if (!writes_one_value(database, key)) return Edit::kFail;
       tintoraJValue *node =
           tintoraJTreeGetValue(database.editable_root(), tintoraJFlagCreate, key.c_str());
       if (!node) {
@@ -159,8 +186,10 @@ int key_delete_command(Run &run, const Arguments &arguments) {
   arguments.expect_operands(1, 1);
   const std::string key = key_operand(arguments);
   const int scope = chosen_scope(run, arguments, true);
+  if (!outside_device_list(key)) return kExitFailure;
   if (run.options().db_file)
     return edit_database(run, [&](Database &database) {
+      if (!writes_one_value(database, key)) return Edit::kFail;
       tintoraJValue *root = database.root();
       if (!root || !tintoraJTreeGetValue(root, 0, key.c_str())) {
         fail(format_text(_("no key %s in %s"), key.c_str(), database.path().c_str()));

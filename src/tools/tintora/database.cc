@@ -137,8 +137,8 @@ int edit_database(Run &run, const std::function<Edit(Database &)> &edit) {
   tintoraMakeDir_(path->c_str());
   const FileLock lock(*path);
   if (!lock.locked())
-    return fail(
-        format_text(_("cannot lock the database %s: %s"), path->c_str(), std::strerror(errno)));
+    return fail(format_text(_("cannot lock the database %s: %s"), path->c_str(),
+                            std::strerror(lock.error())));
   // Read under the lock: what another writer wrote before it was ours is kept.
   const std::unique_ptr<Database> database = Database::load(*path, true);
   if (!database) return kExitFailure;

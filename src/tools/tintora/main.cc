@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands.hh"
 #include "internal/descriptors.hh"
@@ -85,10 +86,44 @@ int read_global_options(int argc, char **argv, GlobalOptions &options, int &next
   return -1;
 }
 
+// The commands of a group: those whose name is the group's word, a blank and one more word
+// ("key get" of "key").
+std::vector<const Command *> group_commands(std::string_view group) {
+  std::vector<const Command *> members;
+  for (const Command &command : command_table())
+    if (command.name.size() > group.size() && command.name.starts_with(group) &&
+        command.name[group.size()] == ' ')
+      members.push_back(&command);
+  return members;
+}
+
+// The group's name without one of its commands after it: with --help the list of its
+// commands, else a usage error naming them.
+int group_without_command(std::string_view group, std::string_view next_word) {
+  const std::vector<const Command *> members = group_commands(group);
+  if (next_word == "-h" || next_word == "--help") {
+    std::printf("%s\n", _("Commands:"));
+    for (const Command *command : members)
+      std::printf("  tintora %s\n      %s\n", command->synopsis, _(command->summary));
+    return kExitOk;
+  }
+  std::string names;
+  std::string synopsis(group);
+  for (const Command *command : members) {
+    const std::string_view word = command->name.substr(group.size() + 1);
+    names += std::string(names.empty() ? "" : ", ") + std::string(word);
+    synopsis += std::string(command == members.front() ? " " : "|") + std::string(word);
+  }
+  synopsis += " ...";
+  const std::string name(group);
+  return usage_error(format_text(_("'%s' needs one of %s"), name.c_str(), names.c_str()),
+                     synopsis.c_str());
+}
+
 // The command named at argv[*next], whose words begin after its name.
 const Command *pick_command(int argc, char **argv, int &next) {
   std::string name(argv[next++]);
-  if (name == "key" && next < argc) name += std::string(" ") + argv[next++];
+  if (!group_commands(name).empty() && next < argc) name += std::string(" ") + argv[next++];
   return find_command(name);
 }
 
@@ -97,11 +132,13 @@ int run(int argc, char **argv) {
   int next = 0;
   if (const int ended = read_global_options(argc, argv, options, next); ended >= 0) return ended;
   const std::string given(argv[next]);
+  const std::string_view second_word = next + 1 < argc ? argv[next + 1] : "";
   const Command *command = pick_command(argc, argv, next);
+  if (!command && !group_commands(given).empty()) return group_without_command(given, second_word);
   if (!command)
     return usage_error(
         format_text(_("'%s' is no tintora command; 'tintora --help' lists them"), given.c_str()),
-        given == "key" ? "key get|set|delete|list ..." : kGlobalSynopsis);
+        kGlobalSynopsis);
   try {
     const Arguments arguments(
         command->options, std::span<char *const>(argv + next, static_cast<size_t>(argc - next)));

@@ -129,6 +129,12 @@ int run(int argc, char **argv) {
   if (options.write) {
     tintoraMakeDir_(path.c_str());
     lock.emplace(path);
+    // Unlocked, a concurrent writer's change would be lost: the file is not written then.
+    if (!lock->locked()) {
+      TN_TOOL_WARN(_("Could not write file %s (it is left as it was): cannot lock %s: %s"),
+                   path.c_str(), lock->path().c_str(), std::strerror(lock->error()));
+      return kExitFailure;
+    }
   }
   ClassList classes(options.device_class);
   tool::prepare_heap_for(path.c_str());
