@@ -115,7 +115,7 @@ TEST_F(Devices, FindMatchesEveryPairAndFailsWhenNoneMatches) {
   const Case cases[] = {
       {{"find", "model=PJ870"}, {2}},
       {{"find", "EDID_gamma=2.2", "hdr:=true"}, {0}},
-      {{"find", "hdr=true"}, {}},  // the text "true" is no JSON true
+      {{"find", "hdr=true"}, {}},  // the text "true" is not JSON true
       {{"find", "dpi=1200", "--class", "monitor"}, {}},
       {{"find", "model=P1"}, {}},    // a projector is outside the classes
       {{"find", "model=AD27"}, {}},  // keys are matched as the file spells them
@@ -206,7 +206,7 @@ TEST_F(Devices, AnEntryThatIsNoObjectCannotTakeMembers) {
   const std::string before = read_file(user_db());
   const RunResult result = run({"set", "0", "a=b"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_NE(result.err.find("no JSON object"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("not a JSON object"), std::string::npos) << result.err;
   EXPECT_EQ(read_file(user_db()), before);
   EXPECT_EQ(run({"show", "0"}).out, "device 0 (monitor)\njust a text\n");
   EXPECT_EQ(run({"remove", "0"}).exit_code, 0);

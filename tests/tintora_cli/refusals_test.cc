@@ -46,10 +46,10 @@ TEST_F(Refusals, AnUnusableDatabaseFailsEveryCommandAndStaysAsItWas) {
     const char *reason;
   };
   const Broken kinds[] = {
-      {"no JSON", "{\"org\": ", "no JSON document"},
+      {"no JSON", "{\"org\": ", "not a JSON document"},
       {"a NUL byte inside", std::string("{\"org\": {}}\0{\"more\": 1}", 23), "NUL byte"},
       {"a device text cut short", database_text(R"("monitor": [{"model": "M")"),
-       "no JSON document"},
+       "not a JSON document"},
   };
   for (const Broken &kind : kinds) {
     put_user_db(kind.content);

@@ -100,7 +100,7 @@ int run(int argc, char **argv) {
   const Command *command = pick_command(argc, argv, next);
   if (!command)
     return usage_error(
-        format_text(_("'%s' is no tintora command; 'tintora --help' lists them"), given.c_str()),
+        format_text(_("'%s' is not a tintora command; 'tintora --help' lists them"), given.c_str()),
         given == "key" ? "key get|set|delete|list ..." : kGlobalSynopsis);
   try {
     const Arguments arguments(

@@ -5,7 +5,7 @@
 namespace tintora::cli {
 namespace {
 
-// The characters of a UTF-8 text: every byte that is no continuation byte.
+// The characters of a UTF-8 text: every byte that is not a continuation byte.
 size_t width_of(const std::string &text) {
   return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
     return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
