@@ -221,12 +221,11 @@ int gamut_command(Run &run, const Arguments &arguments) {
       if (!write_file(path, svg, reason))
         return fail(format_text(_("cannot write %s: %s"), path.c_str(), reason.c_str()));
     } else if (!print(stdout, svg)) {
-      return fail(format_text(_("cannot write to standard output: %s"), std::strerror(errno)));
+      return output_failed(errno);
     }
   }
   if (json) {
-    if (!print(stdout, gamut::figures_json(diagram.figures)))
-      return fail(format_text(_("cannot write to standard output: %s"), std::strerror(errno)));
+    if (!print(stdout, gamut::figures_json(diagram.figures))) return output_failed(errno);
   } else {
     print(stderr, gamut::figures_text(diagram.figures));
   }

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -120,9 +119,7 @@ int run(int argc, char **argv) {
 // Output that did not reach standard output whole (on a full disk, say) fails the run.
 int finish_output(int exit_code) {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exit_code;
-  std::fprintf(stderr, "tintora: %s: %s\n", _("cannot write the standard output"),
-               std::strerror(errno));
-  return kExitFailure;
+  return output_failed(errno);
 }
 
 }  // namespace
@@ -141,7 +138,11 @@ void note(const std::string &text) {
 int main(int argc, char **argv) {
   // Before anything opens a file: a closed standard descriptor would give its number to the
   // database's lock or temporary, and output or messages would land there.
-  if (!tintora::open_missing_standard_descriptors()) return tintora::cli::kExitFailure;
+  // A closed standard output stays one for what the command prints, so that a run whose output
+  // is lost fails instead of passing for one that printed it.
+  const bool output_closed = tintora::is_closed_descriptor(STDOUT_FILENO);
+  if (!tintora::open_missing_standard_descriptors(true)) return tintora::cli::kExitFailure;
+  if (output_closed) tintora::cli::remember_closed_output();
   std::setlocale(LC_ALL, "");
   tintoraInit();
   try {

@@ -33,6 +33,14 @@ int fail(const std::string &text);
 // Prints "tintora: TEXT" on standard error.
 void note(const std::string &text);
 
+// Records that the process started with its standard output closed (main keeps the number
+// taken by a descriptor that fails every write).
+void remember_closed_output();
+// Reports that standard output could not be written, error being the errno of the failed
+// write, and returns kExitFailure: a closed standard output is named as such, as the reason
+// of a failed write on it would only be "Bad file descriptor". Reports once a run.
+int output_failed(int error);
+
 class Run {
  public:
   explicit Run(GlobalOptions options) : options_(std::move(options)) {}
