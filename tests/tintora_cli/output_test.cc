@@ -1,6 +1,7 @@
-// Output that is lost is never passed over: a closed standard output, or a full disk or the
-// file size limit under what a command prints, fail the run with a message that says why.
-#include <gtest/gtest.h>
+// Output that is lost is never passed over: a closed standard output, a full disk or the file
+// size limit under what a command prints, and a database or picture that cannot be written,
+// each fail the run with a message that says why.
+#include <gmock/gmock.h>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +11,8 @@
 
 namespace tintora::test::cli {
 namespace {
+
+using ::testing::HasSubstr;
 
 // One monitor with chromaticities (so gamut has a triangle to draw) and a setting.
 const std::string kDatabase = database_text(
@@ -101,6 +104,37 @@ TEST_F(Output, PrintingPastAFullDiskOrTheFileSizeLimitFailsWithTheReason) {
       EXPECT_EQ(result.err,
                 "tintora: cannot write the standard output: " + std::string(c.reason) + "\n");
     }
+  }
+}
+
+// Every command that writes a file names the system's reason when the write fails, and
+// leaves the database as it was.
+TEST_F(Output, AFailedWriteNamesTheReasonInEveryWritingCommand) {
+  // Rewritten, the database is larger than the limit; what the runs print is not.
+  const std::string database = database_text(
+      R"("monitor": [{"prefix": "EDID_", "EDID_model": "AD27", "EDID_red_x": 0.64,
+                      "EDID_red_y": 0.33, "EDID_green_x": 0.3, "EDID_green_y": 0.6,
+                      "EDID_blue_x": 0.15, "EDID_blue_y": 0.06}])",
+      R"("notes": ")" + std::string(8000, 'n') + R"(", "settings": {"kept": "yes"})");
+  write_file(scratch("td24.edid"), demo_edid());
+  RunSetup limited;
+  limited.file_size = kFileSizeLimit;
+  const std::vector<std::vector<std::string>> writing = {
+      {"set", "0", "EDID_model=AD28"},
+      {"unset", "0", "EDID_model"},
+      {"remove", "0"},
+      {"add-monitor", scratch("td24.edid")},
+      {"assign", "0", "other.icc"},
+      {"key", "set", "org/zephyrane/tintora/settings/last_profile", "other.icc"},
+      {"key", "delete", "settings/kept"},
+      {"gamut", "0", "-o", scratch("gamut.svg")}};
+  for (const std::vector<std::string> &args : writing) {
+    SCOPED_TRACE("tintora " + args[0] + " " + args[1]);
+    put_user_db(database);
+    const RunResult result = run_with(args, limited);
+    EXPECT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_THAT(result.err, HasSubstr(": File too large")) << result.err;
+    EXPECT_EQ(read_file(user_db()), database);
   }
 }
 

@@ -154,9 +154,12 @@ int edit_database(Run &run, const std::function<Edit(Database &)> &edit) {
   if (text.empty())
     return fail(
         format_text(_("cannot write the database %s: no JSON text was made of it"), path->c_str()));
-  if (tintoraWriteFile(path->c_str(), text.data(), text.size()) != text.size())
-    return fail(
-        format_text(_("cannot write the database %s; it is left as it was"), path->c_str()));
+  errno = 0;
+  if (tintoraWriteFile(path->c_str(), text.data(), text.size()) != text.size()) {
+    // The library leaves the failed step's errno behind.
+    return fail(format_text(_("cannot write the database %s: %s; it is left as it was"),
+                            path->c_str(), error_text(errno)));
+  }
   return kExitOk;
 }
 

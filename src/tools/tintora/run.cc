@@ -23,8 +23,11 @@ int output_failed(int error) {
   if (g_output_failure_reported) return kExitFailure;
   g_output_failure_reported = true;
   if (g_output_closed) return fail(_("standard output is closed"));
-  const char *reason = error != 0 ? std::strerror(error) : _("the reason is not known");
-  return fail(format_text(_("cannot write the standard output: %s"), reason));
+  return fail(format_text(_("cannot write the standard output: %s"), error_text(error)));
+}
+
+const char *error_text(int error) {
+  return error != 0 ? std::strerror(error) : _("the reason is not known");
 }
 
 const std::string *Run::database_path() {

@@ -33,6 +33,10 @@ int fail(const std::string &text);
 // Prints "tintora: TEXT" on standard error.
 void note(const std::string &text);
 
+// The system's text for errno value error; for 0 (a failure that left no errno), a note that
+// the reason is not known.
+const char *error_text(int error);
+
 // Records that the process started with its standard output closed (main keeps the number
 // taken by a descriptor that fails every write).
 void remember_closed_output();
