@@ -145,6 +145,7 @@ int main(int argc, char **argv) {
   if (output_closed) tintora::cli::remember_closed_output();
   std::setlocale(LC_ALL, "");
   tintoraInit();
+  tintora::cli::install_message_hooks();
   try {
     return tintora::cli::finish_output(tintora::cli::run(argc, argv));
   } catch (const std::bad_alloc &) {

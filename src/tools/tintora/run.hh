@@ -37,6 +37,10 @@ void note(const std::string &text);
 // the reason is not known.
 const char *error_text(int error);
 
+// Makes the library's reports (and those of its JSON layer) reach the user as tintora's own
+// messages, "tintora: warning: TEXT"; debug reports only while tintora_debug is raised (-v).
+void install_message_hooks();
+
 // Records that the process started with its standard output closed (main keeps the number
 // taken by a descriptor that fails every write).
 void remember_closed_output();
