@@ -63,6 +63,24 @@ TEST_F(Devices, ListShowsAlignedColumnsReadThroughThePrefix) {
   EXPECT_EQ(lines_of(printers.out).size(), 2u) << printers.out;
 }
 
+// Columns are measured as a terminal shows them, in any locale: a wide character takes two,
+// a combining mark none.
+TEST_F(Devices, ListAlignsColumnsHoldingWideCharactersAndCombiningMarks) {
+  put_user_db(database_text(
+      R"("monitor": [{"manufacturer": "\u663e\u793a\u5668", "model": "e\u0301x", "serial": "S1"},
+                     {"manufacturer": "Acme", "model": "Q", "serial": "S2"}])"));
+  for (const char *language : {"C", "C.UTF-8"}) {
+    SCOPED_TRACE(language);
+    language_ = language;
+    const RunResult result = run({"list"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "N  CLASS    MANUFACTURER  MODEL  SERIAL  PROFILE\n"
+              "0  monitor  \u663e\u793a\u5668        e\u0301x     S1      -\n"
+              "1  monitor  Acme          Q      S2      -\n");
+  }
+}
+
 TEST_F(Devices, ListJsonGivesAnObjectPerDeviceWithNullForWhatIsMissing) {
   const RunResult result = run({"list", "--json"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
