@@ -63,6 +63,34 @@ TEST_F(Devices, ListShowsAlignedColumnsReadThroughThePrefix) {
   EXPECT_EQ(lines_of(printers.out).size(), 2u) << printers.out;
 }
 
+// An empty listing says on standard error why it is empty; the JSON array says so itself.
+TEST_F(Devices, AnEmptyListingSaysThatTheDatabaseHoldsNoDevices) {
+  const struct {
+    std::string database;
+    std::vector<std::string> args;
+    std::string note;
+  } cases[] = {
+      {"", {"list"}, user_db() + " holds no devices"},
+      {R"({"org": {"zephyrane": {"tintora": {"settings": {}}}}})",
+       {"list"},
+       user_db() + " holds no devices"},
+      {database_text(R"("monitor": [], "printer": "not an array")"),
+       {"list"},
+       user_db() + " holds no devices"},
+      {kDatabase, {"list", "--class", "camera"}, user_db() + " holds no devices of class camera"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.database + " " + c.args.back());
+    put_user_db(c.database);
+    const RunResult result = run(c.args);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "tintora: " + c.note + "\n");
+  }
+  put_user_db("");
+  EXPECT_EQ(run({"list", "--json"}).err, "");
+}
+
 // Columns are measured as a terminal shows them, in any locale: a wide character takes two,
 // a combining mark none.
 TEST_F(Devices, ListAlignsColumnsHoldingWideCharactersAndCombiningMarks) {

@@ -90,7 +90,7 @@ TEST_F(Refusals, ALocatedDatabaseThatDoesNotExistYetIsEmpty) {
   const RunResult list = run({"list"});
   EXPECT_EQ(list.exit_code, 0);
   EXPECT_EQ(list.out, "");
-  EXPECT_EQ(list.err, "");
+  EXPECT_EQ(list.err, "tintora: " + user_db() + " holds no devices\n");
   const RunResult show = run({"show", "0"});
   EXPECT_EQ(show.exit_code, 1);
   EXPECT_NE(show.err.find("there is no device 0"), std::string::npos) << show.err;
