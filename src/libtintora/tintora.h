@@ -277,7 +277,7 @@ TINTORA_API int tintoraJValueCount(tintoraJValue *node);
  *  the tree keeps ownership. */
 TINTORA_API tintoraJValue *tintoraJValuePosGet(tintoraJValue *node, int position);
 /** Reads the position in the brackets of a path @p segment into @p *index. Returns 0 when a
- *  whole number was read, 1 when the bracketed text is no whole number, -1 without brackets. */
+ *  whole number was read, 1 when the bracketed text is not a whole number, -1 without brackets. */
 TINTORA_API int tintoraJTreePathsGetIndex(const char *segment, int *index);
 
 /* ---- path listing and JSON output ----------------------------------------------------- */
@@ -535,7 +535,7 @@ TINTORA_API void tintoraDB_Release(tintoraDB_s **db);
  *  user's before the system's): a pointer into the database, valid until it is released.
  *  Returns 0 found, -1 not found (also when the database holds no file), 1 for a NULL
  *  database or path. @p *value is set to NULL when the key is not found, and when the node
- *  found is no string or number (an object, an array, true, false or null; the result is then
+ *  found is not a string or number (an object, an array, true, false or null; the result is then
  *  0); it is left alone only when the result is 1 or @p value is NULL. */
 TINTORA_API int tintoraDB_GetString(tintoraDB_s *db, const char *key_path, const char **value);
 /** Lists the key names below @p key_path, merged over the database files without
@@ -556,7 +556,7 @@ TINTORA_API int tintoraDBSetString(const char *key_path, int scope, const char *
                                    const char *action);
 /** Returns "PARENT/[N]", the key path of the element after the last one of the array at
  *  @p parent_key_path in the first database file that has it (N is 0 without one), from
- *  malloc and owned by the caller; NULL when that node is no array. */
+ *  malloc and owned by the caller; NULL when that node is not an array. */
 TINTORA_API char *tintoraDBSearchEmptyKeyname(const char *parent_key_path, int scope);
 
 /* ---- monitors from their EDID and finding devices (since 0.2) ----------------------- */
@@ -566,7 +566,7 @@ TINTORA_API char *tintoraDBSearchEmptyKeyname(const char *parent_key_path, int s
  *  a compact JSON object text in @p *json (required), UTF-8, made with @p alloc (NULL:
  *  malloc) and owned by the caller. Returns 0; or 1 with @p *json NULL and a short reason in
  *  @p error_buffer (truncated to @p error_buffer_size bytes) when one is given: for NULL,
- *  fewer than 128 bytes, a size that is no multiple of 128, a wrong header or a base block
+ *  fewer than 128 bytes, a size that is not a multiple of 128, a wrong header or a base block
  *  whose checksum does not add up. Since 0.2.
  *
  *  The record holds these members, in this order (optional ones are left out):
@@ -593,7 +593,7 @@ TINTORA_API int tintoraEdidToJSON(const void *edid, size_t size, tintoraAlloc_f 
  *  member with the same key whose value has the same text as tintoraConfig_DeviceGet()
  *  gives it (so 2 matches "2"; true, false, null and objects match only the same JSON
  *  value). -1 when no device matches; -1 and a warning for NULL arguments, a @p match_json
- *  that is no JSON object, or a document without the device node. Since 0.2. */
+ *  that is not a JSON object, or a document without the device node. Since 0.2. */
 TINTORA_API int tintoraConfig_DeviceFind(tintoraConfig_s *config, const char **device_classes,
                                          int start, const char *match_json);
 /** Returns the position of the first device registered for the EDID of @p size bytes at

@@ -204,7 +204,7 @@ void register_database(py::module_ &module) {
       "(\"system\"), or both with the user's first (\"all\").\n"
       "\n"
       "The files are read when the database is made and again after each write. A\n"
-      "file that exists but cannot be read or is no JSON document raises ReadError\n"
+      "file that exists but cannot be read or is not a JSON document raises ReadError\n"
       "or ParseError. Usable as a context manager, which closes the database on\n"
       "exit.")
       .def(py::init<const std::string &>(), py::arg("scope") = "all")

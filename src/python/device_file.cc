@@ -193,7 +193,7 @@ void register_device_file(py::module_ &module) {
       "path None opens the user's database file (with system=True the system's),\n"
       "located as tintora_device locates it; a located file that does not exist yet\n"
       "holds no devices. Raises ReadError when the file cannot be read and\n"
-      "ParseError when it is no JSON document. Usable as a context manager, which\n"
+      "ParseError when it is not a JSON document. Usable as a context manager, which\n"
       "closes the file on exit.")
       .def(py::init<const py::object &, bool>(), py::arg("path") = py::none(),
            py::arg("system") = false)

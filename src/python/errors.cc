@@ -35,7 +35,7 @@ void register_errors(py::module_ &module) {
                                 "A file could not be read (missing, no permission, a directory).",
                                 bases_of(types.error, PyExc_OSError));
   types.parse_error =
-      make_error(module, "ParseError", "A file was read, but its content is no JSON document.",
+      make_error(module, "ParseError", "A file was read, but its content is not a JSON document.",
                  bases_of(types.error, PyExc_ValueError));
   types.write_error =
       make_error(module, "WriteError",
@@ -60,7 +60,7 @@ void raise_parse_error(const std::string &path, const char *text) {
   const unique_jtree tree(parse_document(text, problem));
   raise_error(
       types.parse_error,
-      format_text(_("\"%s\" is no JSON document: %s"), path.c_str(), problem.c_str()).c_str());
+      format_text(_("\"%s\" is not a JSON document: %s"), path.c_str(), problem.c_str()).c_str());
 }
 
 }  // namespace tintora::python

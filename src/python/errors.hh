@@ -13,7 +13,7 @@ namespace py = pybind11;
 struct ErrorTypes {
   py::handle error;        // tintora.Error: anything the library refused
   py::handle read_error;   // a file could not be read (also an OSError)
-  py::handle parse_error;  // a file's content is no JSON document (also a ValueError)
+  py::handle parse_error;  // a file's content is not a JSON document (also a ValueError)
   py::handle write_error;  // a key could not be written (also an OSError)
   py::handle edid_error;   // bytes that are no EDID (also a ValueError)
 };
@@ -25,7 +25,7 @@ const ErrorTypes &errors();
 
 // Raises error_type with text (for failures the library does not report itself).
 [[noreturn]] void raise_error(py::handle error_type, const char *text);
-// Raises ParseError for the file at path whose content text is no JSON document, with the
+// Raises ParseError for the file at path whose content text is not a JSON document, with the
 // parser's reason.
 [[noreturn]] void raise_parse_error(const std::string &path, const char *text);
 

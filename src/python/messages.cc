@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <string_view>
 #include <utility>
 
 #include "internal/format_text.hh"
+#include "internal/report_text.hh"
 #include "python_text.hh"
 
 namespace tintora::python {
@@ -58,30 +58,6 @@ int capture_hook(int kind, const void * /*object*/, const char *format, ...) {
   return 0;
 }
 
-// The library starts most reports with where they come from, "module:line function() ".
-// That helps whoever reads the library's sources, not a Python caller, so it is left out.
-size_t source_location_length(std::string_view text) {
-  const size_t first_blank = text.find(' ');
-  if (first_blank == std::string_view::npos) return 0;
-  const std::string_view place = text.substr(0, first_blank);
-  const size_t colon = place.rfind(':');
-  if (colon == std::string_view::npos || colon + 1 == place.size() ||
-      place.find_first_not_of("0123456789", colon + 1) != std::string_view::npos)
-    return 0;
-  const size_t second_blank = text.find(' ', first_blank + 1);
-  const std::string_view function = text.substr(first_blank + 1, second_blank - first_blank - 1);
-  if (second_blank == std::string_view::npos || function.size() < 3 ||
-      function.substr(function.size() - 2) != "()")
-    return 0;
-  return second_blank + 1;
-}
-
-void tidy(std::string &text) {
-  text.erase(0, source_location_length(text));
-  const size_t end = text.find_last_not_of(" \t\r\n");
-  text.erase(end == std::string::npos ? 0 : end + 1);
-}
-
 }  // namespace
 
 MessageCapture::MessageCapture()
@@ -115,7 +91,7 @@ void MessageCapture::restore() {
 void MessageCapture::add(int logging_level, const char *format, va_list arguments) {
   try {
     std::string text = format_text_v(format, arguments);
-    tidy(text);
+    tidy_report(text);
     if (!text.empty()) messages_.push_back({logging_level, std::move(text)});
   } catch (const std::bad_alloc &) {
     // Out of memory: the message is lost, the call into the library goes on.

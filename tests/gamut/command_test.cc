@@ -175,7 +175,8 @@ TEST_F(GamutCommand, DrawsTheProfilesTriangleAndFallsBackOnIt) {
                             R"("EDID_green_y":0.6171,"EDID_blue_x":0.1513,"EDID_blue_y":0.0585)";
   put_db({"{" + panel + R"(,"profile_name":"wide.icc"})",
           R"({"model":"P3 only","profile_name":"wide.icc"})",
-          "{" + panel + R"(,"profile_name":"missing.icc"})"});
+          "{" + panel + R"(,"profile_name":"missing.icc"})",
+          R"({"red_x":"n/a","profile_name":"wide.icc"})"});
   const Result both = run({"gamut", "0"});
   ASSERT_EQ(both.exit_code, 0) << both.err;
   EXPECT_NE(both.out.find("id=\"profile\""), std::string::npos);
@@ -194,6 +195,15 @@ TEST_F(GamutCommand, DrawsTheProfilesTriangleAndFallsBackOnIt) {
   const Result missing = run({"gamut", "2"});
   ASSERT_EQ(missing.exit_code, 0) << missing.err;
   EXPECT_EQ(missing.out.find("id=\"profile\""), std::string::npos);
+  // Unusable chromaticities beside a profile: the profile is drawn, and the member named.
+  const Result unusable = run({"gamut", "3"});
+  ASSERT_EQ(unusable.exit_code, 0) << unusable.err;
+  EXPECT_NE(unusable.out.find("id=\"profile\""), std::string::npos);
+  EXPECT_EQ(unusable.out.find("id=\"device\""), std::string::npos);
+  EXPECT_NE(unusable.err.find("tintora: warning: device 3 has no usable chromaticities: red_x is "
+                              "\"n/a\", not a number from 0 to 1; only its profile is drawn\n"),
+            std::string::npos)
+      << unusable.err;
 }
 
 TEST_F(GamutCommand, FailuresAndWrongCommandLines) {
@@ -203,14 +213,24 @@ TEST_F(GamutCommand, FailuresAndWrongCommandLines) {
           R"({"prefix":"EDID_","EDID_red_x":0.3,"EDID_red_y":0.3,"EDID_green_x":0.3,)"
           R"("EDID_green_y":0.3,"EDID_blue_x":0.3,"EDID_blue_y":0.3})",
           R"({"red_x":"0.64","red_y":"0.33","green_x":"0.30","green_y":"0.60","blue_x":"0.15",)"
-          R"("blue_y":"0.06"})"});
+          R"("blue_y":"0.06"})",
+          R"({"red_x":0.64,"red_y":0.33,"green_x":0.3,"green_y":"sixty","blue_x":0.15,)"
+          R"("blue_y":0.06})",
+          R"({"red_x":0.64,"red_y":0.33,"green_x":0.3,"green_y":0.6,"blue_x":0.15,)"
+          R"("blue_y":0.06,"white_x":5,"white_y":0.33})"});
   const struct {
     std::vector<std::string> args;
     int exit_code;
     const char *message;
   } cases[] = {
       {{"gamut", "0"}, 1, "device 0 has no chromaticity data"},
-      {{"gamut", "1"}, 1, "device 1 has no chromaticity data"},  // a coordinate past 1
+      // A member that is there but unusable is named, with what it holds.
+      {{"gamut", "1"},
+       1,
+       "device 1 has no usable chromaticities: EDID_red_x is 1.5, not a number from 0 to 1\n"},
+      {{"gamut", "4"},
+       1,
+       "device 4 has no usable chromaticities: green_y is \"sixty\", not a number from 0 to 1\n"},
       {{"gamut", "2"}, 1, "device 2 has no chromaticity data"},  // no area
       {{"gamut", "9"}, 1, "there is no device 9"},
       {{"gamut"}, 2, "no device given"},
@@ -229,6 +249,13 @@ TEST_F(GamutCommand, FailuresAndWrongCommandLines) {
   }
   // Strings that spell numbers count; a write that fails leaves nothing behind.
   EXPECT_EQ(run({"gamut", "3", "--json"}).exit_code, 0);
+  // Without a usable white point the triangle is drawn all the same.
+  const Result no_white = run({"gamut", "5", "--json"});
+  EXPECT_EQ(no_white.exit_code, 0);
+  EXPECT_NE(no_white.err.find("tintora: warning: white_x is 5, not a number from 0 to 1; the "
+                              "white point is left out\n"),
+            std::string::npos)
+      << no_white.err;
   const Result unwritable = run({"gamut", "3", "-o", dir_ / "no/such/dir/g.svg"});
   EXPECT_EQ(unwritable.exit_code, 1);
   EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos) << unwritable.err;

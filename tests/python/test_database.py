@@ -92,7 +92,7 @@ def test_set_makes_the_users_file_when_there_is_none(home):
 @pytest.mark.parametrize(
     "make_bad_file, error, text",
     [
-        (lambda path: path.write_text('{"org": [1, 2'), tintora.ParseError, "no JSON document"),
+        (lambda path: path.write_text('{"org": [1, 2'), tintora.ParseError, "not a JSON document"),
         (lambda path: path.mkdir(), tintora.ReadError, "Could not open file"),
     ],
 )

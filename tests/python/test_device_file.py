@@ -30,7 +30,7 @@ TYPED = devices_document(
             "nested": {"a": [1, {"b": "c"}]},
             "text": "Gr\u00fcn \u2013 \"quoted\"",
         },
-        "a device that is no object",
+        "a device that is not an object",
     ],
     plotter=[{"ignored": "not a built-in class"}],
     scanner={"not": "an array, passed over"},
@@ -92,8 +92,8 @@ def test_a_located_file_that_does_not_exist_yet_holds_no_devices(home):
     "content, error, text",
     [
         (None, tintora.ReadError, "Could not open file"),
-        ('{"org": {', tintora.ParseError, "no JSON document: parse error"),
-        ("[1, 2,]", tintora.ParseError, "no JSON document"),
+        ('{"org": {', tintora.ParseError, "not a JSON document: parse error"),
+        ("[1, 2,]", tintora.ParseError, "not a JSON document"),
     ],
 )
 def test_a_named_file_that_cannot_be_loaded_raises(tmp_path, content, error, text):

@@ -63,6 +63,52 @@ TEST_F(Devices, ListShowsAlignedColumnsReadThroughThePrefix) {
   EXPECT_EQ(lines_of(printers.out).size(), 2u) << printers.out;
 }
 
+// An empty listing says on standard error why it is empty; the JSON array says so itself.
+TEST_F(Devices, AnEmptyListingSaysThatTheDatabaseHoldsNoDevices) {
+  const struct {
+    std::string database;
+    std::vector<std::string> args;
+    std::string note;
+  } cases[] = {
+      {"", {"list"}, user_db() + " holds no devices"},
+      {R"({"org": {"zephyrane": {"tintora": {"settings": {}}}}})",
+       {"list"},
+       user_db() + " holds no devices"},
+      {database_text(R"("monitor": [], "printer": "not an array")"),
+       {"list"},
+       user_db() + " holds no devices"},
+      {kDatabase, {"list", "--class", "camera"}, user_db() + " holds no devices of class camera"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.database + " " + c.args.back());
+    put_user_db(c.database);
+    const RunResult result = run(c.args);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "tintora: " + c.note + "\n");
+  }
+  put_user_db("");
+  EXPECT_EQ(run({"list", "--json"}).err, "");
+}
+
+// Columns are measured as a terminal shows them, in any locale: a wide character takes two,
+// a combining mark none.
+TEST_F(Devices, ListAlignsColumnsHoldingWideCharactersAndCombiningMarks) {
+  put_user_db(database_text(
+      R"("monitor": [{"manufacturer": "\u663e\u793a\u5668", "model": "e\u0301x", "serial": "S1"},
+                     {"manufacturer": "Acme", "model": "Q", "serial": "S2"}])"));
+  for (const char *language : {"C", "C.UTF-8"}) {
+    SCOPED_TRACE(language);
+    language_ = language;
+    const RunResult result = run({"list"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "N  CLASS    MANUFACTURER  MODEL  SERIAL  PROFILE\n"
+              "0  monitor  \u663e\u793a\u5668        e\u0301x     S1      -\n"
+              "1  monitor  Acme          Q      S2      -\n");
+  }
+}
+
 TEST_F(Devices, ListJsonGivesAnObjectPerDeviceWithNullForWhatIsMissing) {
   const RunResult result = run({"list", "--json"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
@@ -115,7 +161,7 @@ TEST_F(Devices, FindMatchesEveryPairAndFailsWhenNoneMatches) {
   const Case cases[] = {
       {{"find", "model=PJ870"}, {2}},
       {{"find", "EDID_gamma=2.2", "hdr:=true"}, {0}},
-      {{"find", "hdr=true"}, {}},  // the text "true" is no JSON true
+      {{"find", "hdr=true"}, {}},  // the text "true" is not JSON true
       {{"find", "dpi=1200", "--class", "monitor"}, {}},
       {{"find", "model=P1"}, {}},    // a projector is outside the classes
       {{"find", "model=AD27"}, {}},  // keys are matched as the file spells them
@@ -206,7 +252,7 @@ TEST_F(Devices, AnEntryThatIsNoObjectCannotTakeMembers) {
   const std::string before = read_file(user_db());
   const RunResult result = run({"set", "0", "a=b"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_NE(result.err.find("no JSON object"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("not a JSON object"), std::string::npos) << result.err;
   EXPECT_EQ(read_file(user_db()), before);
   EXPECT_EQ(run({"show", "0"}).out, "device 0 (monitor)\njust a text\n");
   EXPECT_EQ(run({"remove", "0"}).exit_code, 0);

@@ -67,7 +67,8 @@ TEST_F(Profiles, AFileThatIsNoProfileIsRefused) {
   for (const std::string &file : {scratch("fake.icc"), user_db()}) {
     const RunResult result = run({"assign", "0", "--install", file});
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_NE(result.err.find(file + " is no ICC profile; nothing was changed"), std::string::npos)
+    EXPECT_NE(result.err.find(file + " is not an ICC profile; nothing was changed"),
+              std::string::npos)
         << result.err;
   }
   EXPECT_EQ(read_file(user_db()), before);

@@ -46,10 +46,10 @@ TEST_F(Refusals, AnUnusableDatabaseFailsEveryCommandAndStaysAsItWas) {
     const char *reason;
   };
   const Broken kinds[] = {
-      {"no JSON", "{\"org\": ", "no JSON document"},
+      {"no JSON", "{\"org\": ", "not a JSON document"},
       {"a NUL byte inside", std::string("{\"org\": {}}\0{\"more\": 1}", 23), "NUL byte"},
       {"a device text cut short", database_text(R"("monitor": [{"model": "M")"),
-       "no JSON document"},
+       "not a JSON document"},
   };
   for (const Broken &kind : kinds) {
     put_user_db(kind.content);
@@ -90,7 +90,7 @@ TEST_F(Refusals, ALocatedDatabaseThatDoesNotExistYetIsEmpty) {
   const RunResult list = run({"list"});
   EXPECT_EQ(list.exit_code, 0);
   EXPECT_EQ(list.out, "");
-  EXPECT_EQ(list.err, "");
+  EXPECT_EQ(list.err, "tintora: " + user_db() + " holds no devices\n");
   const RunResult show = run({"show", "0"});
   EXPECT_EQ(show.exit_code, 1);
   EXPECT_NE(show.err.find("there is no device 0"), std::string::npos) << show.err;

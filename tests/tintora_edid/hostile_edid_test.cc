@@ -34,7 +34,7 @@ std::vector<Blob> broken_blobs() {
   for (const size_t size : {129, 200, 255, 257, 383}) {
     auto odd = valid;
     odd.resize(size, 0);
-    blobs.push_back({"size " + std::to_string(size) + " is no multiple of 128", odd});
+    blobs.push_back({"size " + std::to_string(size) + " is not a multiple of 128", odd});
   }
   blobs.push_back({"all 0xFF", std::vector<unsigned char>(128, 0xff)});
   blobs.push_back({"all 0x00", std::vector<unsigned char>(128, 0x00)});

@@ -236,7 +236,7 @@ TEST_F(CommandLineTest, UnusableDatabaseIsNamedInAWarning) {
     const RunResult result = run({"-l", "-j"});
     EXPECT_EQ(result.exit_code, 1) << content;
     EXPECT_EQ(result.out, "") << content;
-    EXPECT_THAT(result.err, HasSubstr(user_db() + " is no JSON document")) << content;
+    EXPECT_THAT(result.err, HasSubstr(user_db() + " is not a JSON document")) << content;
   }
   put_user_db("[1, 2]");
   const RunResult result = run({"-l"});

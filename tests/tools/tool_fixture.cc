@@ -1,6 +1,7 @@
 #include "tool_fixture.hh"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +63,13 @@ std::vector<std::string> ToolTest::environment() const {
 
 int ToolTest::start(const std::vector<std::string> &args, const std::string &tag,
                     bool merged_output) const {
+  RunSetup setup;
+  setup.merged_output = merged_output;
+  return start_with(args, tag, setup);
+}
+
+int ToolTest::start_with(const std::vector<std::string> &args, const std::string &tag,
+                         const RunSetup &setup) const {
   const std::string in_path = scratch_ + "/" + tag + ".in";
   const std::string out_path = scratch_ + "/" + tag + ".out";
   const std::string err_path = scratch_ + "/" + tag + ".err";
@@ -80,12 +88,19 @@ int ToolTest::start(const std::vector<std::string> &args, const std::string &tag
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int in = ::open(in_path.c_str(), O_RDONLY);
-    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string &output = setup.output.empty() ? out_path : setup.output;
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || ::chdir(scratch_.c_str()) != 0) child_exit(126);
     ::dup2(in, 0);
     ::dup2(out, 1);
-    ::dup2(merged_output ? out : err, 2);
+    ::dup2(setup.merged_output ? out : err, 2);
+    if (setup.close_output) ::close(1);
+    if (setup.file_size) {
+      const rlimit limit{*setup.file_size, *setup.file_size};
+      if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        child_exit(126);
+    }
     ::alarm(kRunLimitSeconds);
     ::execve(argv[0], argv.data(), env.data());
     child_exit(127);
@@ -108,6 +123,11 @@ RunResult ToolTest::wait_for(int pid, const std::string &tag) const {
 RunResult ToolTest::run(const std::vector<std::string> &args, const std::string &stdin_text) const {
   write_file(scratch_ + "/run.in", stdin_text);
   return wait_for(start(args, "run"), "run");
+}
+
+RunResult ToolTest::run_with(const std::vector<std::string> &args, const RunSetup &setup) const {
+  write_file(scratch_ + "/setup.in", "");
+  return wait_for(start_with(args, "setup", setup), "setup");
 }
 
 RunResult ToolTest::run_merged(const std::vector<std::string> &args) const {

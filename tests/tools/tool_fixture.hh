@@ -4,7 +4,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,14 @@ struct RunResult {
 bool file_exists(const std::string &path);
 std::string data_file(const std::string &name);  // a file of tests/tools/data
 
+// How a run's standard output and limits are set up, for start_with().
+struct RunSetup {
+  bool merged_output = false;       // standard error into the standard output's file (as 2>&1)
+  std::string output;               // standard output goes to this file instead (/dev/full, say)
+  bool close_output = false;        // the run starts with its standard output closed (as >&-)
+  std::optional<rlim_t> file_size;  // RLIMIT_FSIZE of the run, which ignores SIGXFSZ then
+};
+
 class ToolTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -40,6 +50,10 @@ class ToolTest : public ::testing::Test {
   // Starts the tool without waiting for it; wait_for() collects it.
   int start(const std::vector<std::string> &args, const std::string &tag,
             bool merged_output = false) const;
+  int start_with(const std::vector<std::string> &args, const std::string &tag,
+                 const RunSetup &setup) const;
+  // As run(), set up so.
+  RunResult run_with(const std::vector<std::string> &args, const RunSetup &setup) const;
   RunResult wait_for(int pid, const std::string &tag) const;
 
   // The user's database path as the tool locates it.

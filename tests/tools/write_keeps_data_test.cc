@@ -170,10 +170,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "it holds no org/zephyrane/tintora/device object"},
         EmptySource{"PartOfTheChain", R"({"org":{"zephyrane":{"devices":{}}}})",
                     "it holds no org/zephyrane/tintora/device object (only org/zephyrane)"},
-        EmptySource{"TopLevelArray", R"([{"model":"M"}])", "its top level is no JSON object"},
+        EmptySource{"TopLevelArray", R"([{"model":"M"}])", "its top level is not a JSON object"},
         EmptySource{"ClassNoArray",
                     R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":{"model":"M"}}}}}})",
-                    "monitor is no JSON array"},
+                    "monitor is not a JSON array"},
         EmptySource{"ClassOutsideTheList",
                     R"({"org":{"zephyrane":{"tintora":{"device":{"plotter":[{}]}}}}})",
                     "plotter is outside the device classes monitor, scanner, printer, camera"},
@@ -189,7 +189,7 @@ TEST_F(WriteKeepsDataTest, LeftOutClassesAreNamed) {
       "monitor":[{"model":"M7"}],"printer":{"model":"P"},"plotter":[{"model":"X"}]}}}}})");
   RunResult result = run({"-a", "-f", "mixed.json", "-w"});
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_THAT(result.err, HasSubstr("mixed.json: printer is no JSON array and is left out"));
+  EXPECT_THAT(result.err, HasSubstr("mixed.json: printer is not a JSON array and is left out"));
   EXPECT_THAT(result.err, HasSubstr("mixed.json: plotter is outside the device classes"));
   EXPECT_EQ(compare("[m.get('model') for m in d['monitor'][::2]] + list(d)"),
             "['M1', 'M7', 'monitor', 'printer']");

@@ -99,16 +99,16 @@ TEST_P(UnusableDatabaseTest, WriteIsRefusedWithTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Contents, UnusableDatabaseTest,
     ::testing::Values(
-        std::pair<std::string, std::string>{"{\"org\": {\"zeph", "no JSON document"},
-        std::pair<std::string, std::string>{"monitor=AD24\n", "no JSON document"},
-        std::pair<std::string, std::string>{"[1, 2]", "top level is no JSON object"},
+        std::pair<std::string, std::string>{"{\"org\": {\"zeph", "not a JSON document"},
+        std::pair<std::string, std::string>{"monitor=AD24\n", "not a JSON document"},
+        std::pair<std::string, std::string>{"[1, 2]", "top level is not a JSON object"},
         std::pair<std::string, std::string>{R"({"org": {"zephyrane": 5}})",
-                                            "org/zephyrane is no JSON object"},
+                                            "org/zephyrane is not a JSON object"},
         std::pair<std::string, std::string>{R"({"org":{"zephyrane":{"tintora":{"device":[]}}}})",
-                                            "org/zephyrane/tintora/device is no JSON object"},
+                                            "org/zephyrane/tintora/device is not a JSON object"},
         std::pair<std::string, std::string>{
             R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":{"model":"M"}}}}}})",
-            "org/zephyrane/tintora/device/monitor is no JSON array"}));
+            "org/zephyrane/tintora/device/monitor is not a JSON array"}));
 
 TEST_F(WriteTest, UnreadableAdditionsAreNotWritten) {
   put_user_db(read_file(data_file("two_monitors.json")));

@@ -23,14 +23,22 @@ inline int above_standard_descriptors(int fd) {
   return moved;
 }
 
+// Whether the descriptor fd is closed.
+inline bool is_closed_descriptor(int fd) {
+  return ::fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+}
+
 // For a program's start: opens /dev/null on each of 0, 1 and 2 that is closed, so that the
 // files it opens later never take their numbers and what it writes to its standard streams
-// goes nowhere. False when one could not be opened.
-inline bool open_missing_standard_descriptors() {
+// goes nowhere. With keep_output_failing, a closed standard output gets /dev/null opened for
+// reading only instead: writes to it still fail (EBADF) as they did on the closed descriptor,
+// so that the program can tell that its output was lost. False when one could not be opened.
+inline bool open_missing_standard_descriptors(bool keep_output_failing = false) {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (!is_closed_descriptor(fd)) continue;
+    const bool read_only = fd == STDIN_FILENO || (fd == STDOUT_FILENO && keep_output_failing);
     // The lowest free number is fd itself, as every lower one is open.
-    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    const int opened = ::open("/dev/null", read_only ? O_RDONLY : O_WRONLY);
     if (opened != fd) {
       if (opened >= 0) ::close(opened);
       return false;

@@ -166,7 +166,7 @@ void append_parsed_number_reading_back(Out &out, const tintoraJValue &number) {
   append_number_reading_back(out, number);
 }
 
-// Device text's rule: the number as the document spelled it. A spelling that is no JSON number
+// Device text's rule: the number as the document spelled it. A spelling that is not a JSON number
 // (the number was not parsed from JSON) falls back to the tree writer's rule.
 template <class Out>
 void append_number_as_spelled(Out &out, const tintoraJValue &number) {

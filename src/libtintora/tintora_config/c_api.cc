@@ -67,7 +67,7 @@ const char *tintoraConfig_DeviceGet(tintoraConfig_s *object, const char **device
 const char *tintoraConfig_DeviceGetJSON(tintoraConfig_s *object, const char **device_classes,
                                         int pos, int flags, const char *device_class, char **json,
                                         tintoraAlloc_f alloc) {
-  // A NULL object is no error here: the caller still gets a text, as without a device.
+  // A NULL object is not an error here: the caller still gets a text, as without a device.
   return guarded<const char *>(nullptr, [&] {
     return config::device_json(object, device_classes, pos, flags, device_class, json, alloc);
   });

@@ -19,7 +19,7 @@ struct MemberMatch {
   std::string form;
 };
 
-// The match of every member of a JSON object text; nullopt when the text is no JSON object.
+// The match of every member of a JSON object text; nullopt when the text is not a JSON object.
 std::optional<std::vector<MemberMatch>> matches_of_json(const char *json_text);
 
 // The position, in the numbering of the listed classes, of the first object device at or
@@ -28,7 +28,7 @@ int find_device(tintoraJValue &device_node, const char **classes, int start,
                 const std::vector<MemberMatch> &match);
 
 // The bodies of the exported search functions: -1 with a warning about the object, on behalf
-// of the exported function, for a match text that is no JSON object, an EDID that cannot be
+// of the exported function, for a match text that is not a JSON object, an EDID that cannot be
 // decoded or a document without the device node.
 int find_device_matching(tintoraConfig_s &config, const char **classes, int start,
                          const char *match_json);

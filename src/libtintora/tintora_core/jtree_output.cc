@@ -222,7 +222,7 @@ class MallocText {
   // The NUL-terminated text in an exactly sized block, now the caller's.
   char *release() {
     char *text = static_cast<char *>(std::realloc(data_, size_ + 1));
-    if (!text) text = data_;  // keeping the larger block is no fault
+    if (!text) text = data_;  // keeping the larger block is not a fault
     if (!text) throw std::bad_alloc();
     text[size_] = '\0';
     data_ = nullptr;

@@ -257,7 +257,7 @@ class PlainJsonScanner {
   }
 
   // Indentation comes in long runs of spaces, which are passed up to eight bytes at a time.
-  // Most calls find no white space at all: every byte above the space is no white space.
+  // Most calls find no white space at all: no byte above the space is white space.
   void skip_white_space() {
     for (;;) {
       const unsigned char c = *p_;

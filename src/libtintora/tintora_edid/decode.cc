@@ -39,7 +39,7 @@ constexpr std::string_view kReplacement = "\xef\xbf\xbd";
 const char *reason_against(std::span<const unsigned char> bytes) {
   if (!bytes.data()) return N_("no EDID given");
   if (bytes.size() < kBlockSize) return N_("an EDID has at least 128 bytes");
-  if (bytes.size() % kBlockSize) return N_("the EDID's size is no multiple of 128 bytes");
+  if (bytes.size() % kBlockSize) return N_("the EDID's size is not a multiple of 128 bytes");
   if (!std::equal(std::begin(kHeader), std::end(kHeader), bytes.begin()))
     return N_("the EDID does not begin with its header 00 FF FF FF FF FF FF 00");
   unsigned sum = 0;

@@ -118,7 +118,17 @@ int list_command(Run &run, const Arguments &arguments) {
   const char *device_class = chosen_class(arguments);
   Database *database = run.database();
   if (!database) return kExitFailure;
-  print_devices(*database, positions_of_class(*database, device_class), arguments.has("--json"));
+  const std::vector<int> positions = positions_of_class(*database, device_class);
+  const bool json = arguments.has("--json");
+  // An empty listing says why it is empty, so that it is not taken for a failure to read; the
+  // empty JSON array says so itself.
+  if (positions.empty() && !json) {
+    const char *path = database->path().c_str();
+    note(device_class ? format_text(_("%s holds no devices of class %s"), path, device_class)
+                      : format_text(_("%s holds no devices"), path));
+    return kExitOk;
+  }
+  print_devices(*database, positions, json);
   return kExitOk;
 }
 

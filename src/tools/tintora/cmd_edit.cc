@@ -13,7 +13,7 @@ namespace tintora::cli {
 namespace {
 
 // The device the command line names, in the database as read under the lock, as an object
-// to change; NULL after a message when there is none or it is no object.
+// to change; NULL after a message when there is none or it is not an object.
 tintoraJValue *device_object(Run &run, Database &database, const Arguments &arguments,
                              DeviceChoice &choice) {
   const std::optional<DeviceChoice> chosen = choose_device(run, database, arguments);

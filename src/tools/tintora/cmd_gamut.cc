@@ -20,6 +20,7 @@
 #include "internal/i18n.hh"
 #include "profiles.hh"
 #include "svg.hh"
+#include "table.hh"
 
 namespace tintora::cli {
 namespace {
@@ -53,25 +54,55 @@ std::optional<double> coordinate(const tintoraJValue *value) {
   return number;
 }
 
-std::optional<Point> chromaticity(const DeviceView &view, const char *const members[2]) {
-  const std::optional<double> x = coordinate(view.member(members[0]));
-  const std::optional<double> y = coordinate(view.member(members[1]));
-  if (!x || !y) return std::nullopt;
-  return Point{*x, *y};
+// The device's chromaticities, or why it has none to draw.
+struct DeviceChromaticities {
+  std::optional<Gamut> gamut;
+  std::string unusable;  // the first member present that holds no usable coordinate, as said
+};
+
+// Why the member name of view, which holds value, holds no coordinate from 0 to 1. A text is
+// shown in quotes, so that "abc" and a number read apart.
+std::string unusable_member(const DeviceView &view, const char *name, const tintoraJValue &value) {
+  std::string shown = printable(view.text(name));
+  if (value.type == tintoraJTypeString) shown = '"' + shown + '"';
+  return format_text(_("%s is %s, not a number from 0 to 1"), printable(view.key(name)).c_str(),
+                     shown.c_str());
+}
+
+// The point of the members named, x before y; none when one is missing or unusable (the
+// first unusable one is then named in unusable, unless an earlier one was).
+std::optional<Point> chromaticity(const DeviceView &view, const char *const members[2],
+                                  std::string &unusable) {
+  std::optional<double> coordinates[2];
+  for (int i = 0; i < 2; ++i) {
+    const tintoraJValue *value = view.member(members[i]);
+    coordinates[i] = coordinate(value);
+    if (value && !coordinates[i] && unusable.empty())
+      unusable = unusable_member(view, members[i], *value);
+  }
+  if (!coordinates[0] || !coordinates[1]) return std::nullopt;
+  return Point{*coordinates[0], *coordinates[1]};
 }
 
 // The device's own triangle from its chromaticity members; none when one is missing or out of
 // range, or the three primaries span no area (an EDID that leaves them zero).
-std::optional<Gamut> device_gamut(const DeviceView &view) {
+DeviceChromaticities device_gamut(const DeviceView &view) {
+  DeviceChromaticities found;
   Gamut gamut;
+  bool complete = true;
   for (int i = 0; i < 3; ++i) {
-    const std::optional<Point> primary = chromaticity(view, kChromaticityMembers[i]);
-    if (!primary) return std::nullopt;
-    gamut.primaries[i] = *primary;
+    const std::optional<Point> primary =
+        chromaticity(view, kChromaticityMembers[i], found.unusable);
+    if (primary) gamut.primaries[i] = *primary;
+    complete = complete && primary;
   }
-  if (gamut::area(gamut.primaries) < 1e-9) return std::nullopt;
-  gamut.white = chromaticity(view, kChromaticityMembers[3]);
-  return gamut;
+  if (!complete || gamut::area(gamut.primaries) < 1e-9) return found;
+  std::string white_unusable;
+  gamut.white = chromaticity(view, kChromaticityMembers[3], white_unusable);
+  if (!white_unusable.empty())
+    note(format_text(_("warning: %s; the white point is left out"), white_unusable.c_str()));
+  found.gamut = gamut;
+  return found;
 }
 
 // The name the picture gives the device: its manufacturer and model, else fallback.
@@ -203,8 +234,15 @@ int gamut_command(Run &run, const Arguments &arguments) {
   gamut::Diagram diagram;
   diagram.plane = arguments.has("--xy") ? gamut::Plane::kXy1931 : gamut::Plane::kUv1976;
   diagram.device_name = device_name(view, subject->what);
-  diagram.device = device_gamut(view);
+  const DeviceChromaticities chromaticities = device_gamut(view);
+  diagram.device = chromaticities.gamut;
   diagram.profile = named_profile_gamut(run, view, diagram.profile_name);
+  if (!diagram.device && !chromaticities.unusable.empty()) {
+    const std::string problem = format_text(_("%s has no usable chromaticities: %s"),
+                                            subject->what.c_str(), chromaticities.unusable.c_str());
+    if (!diagram.profile) return fail(problem);
+    note(format_text(_("warning: %s; only its profile is drawn"), problem.c_str()));
+  }
   if (!diagram.device && !diagram.profile)
     return fail(format_text(_("%s has no chromaticity data"), subject->what.c_str()));
   const Gamut &measured = diagram.device ? *diagram.device : *diagram.profile;
@@ -221,12 +259,11 @@ int gamut_command(Run &run, const Arguments &arguments) {
       if (!write_file(path, svg, reason))
         return fail(format_text(_("cannot write %s: %s"), path.c_str(), reason.c_str()));
     } else if (!print(stdout, svg)) {
-      return fail(format_text(_("cannot write to standard output: %s"), std::strerror(errno)));
+      return output_failed(errno);
     }
   }
   if (json) {
-    if (!print(stdout, gamut::figures_json(diagram.figures)))
-      return fail(format_text(_("cannot write to standard output: %s"), std::strerror(errno)));
+    if (!print(stdout, gamut::figures_json(diagram.figures))) return output_failed(errno);
   } else {
     print(stderr, gamut::figures_text(diagram.figures));
   }

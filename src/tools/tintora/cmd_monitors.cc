@@ -36,7 +36,7 @@ tintoraJValue *monitor_array(Database &database) {
   tintoraJValue *node = root;
   for (const char **key = kDeviceChain; node; ++key) {
     if (node->type != tintoraJTypeObject && !(node == root && node->type == 0))
-      return refuse(format_text(_("%s is no JSON object"), path.empty() ? "/" : path.c_str()));
+      return refuse(format_text(_("%s is not a JSON object"), path.empty() ? "/" : path.c_str()));
     if (!*key) break;
     path += (path.empty() ? "" : "/") + std::string(*key);
     const char *keys[] = {*key, nullptr};
@@ -55,7 +55,7 @@ tintoraJValue *monitor_array(Database &database) {
     array = find_member(*device_node, "monitor");
   }
   if (array->type != tintoraJTypeArray)
-    return refuse(format_text(_("%s/monitor is no JSON array"), kDeviceNodePath));
+    return refuse(format_text(_("%s/monitor is not a JSON array"), kDeviceNodePath));
   return array;
 }
 

@@ -73,7 +73,7 @@ bool install_profile(const std::string &file, const std::string &name, bool forc
   }
   const std::optional<ProfileInfo> info = read_profile_info(*bytes);
   if (!info) {
-    fail(format_text(_("%s is no ICC profile; nothing was changed"), file.c_str()));
+    fail(format_text(_("%s is not an ICC profile; nothing was changed"), file.c_str()));
     return false;
   }
   check_profile_class(file, *info, device);
@@ -112,7 +112,7 @@ void check_assigned_profile(const std::string &name, const NamedDevice &device) 
   const std::optional<std::string> bytes = read_whole_file(found->path);
   const std::optional<ProfileInfo> info = bytes ? read_profile_info(*bytes) : std::nullopt;
   if (!info)
-    note(format_text(_("warning: %s is no ICC profile"), found->path.c_str()));
+    note(format_text(_("warning: %s is not an ICC profile"), found->path.c_str()));
   else
     check_profile_class(found->path, *info, device);
 }
@@ -151,7 +151,7 @@ int assign_command(Run &run, const Arguments &arguments) {
                                                              : base_name(*install));
   if (install) {
     if (!is_plain_file_name(name))
-      throw UsageError{format_text(_("'%s' is no file name for a profile"), name.c_str())};
+      throw UsageError{format_text(_("'%s' is not a file name for a profile"), name.c_str())};
     if (!install_profile(std::string(*install), name, arguments.has("--force"), *device))
       return kExitFailure;
   } else {

@@ -24,7 +24,7 @@ bool is_blank(const char *text, size_t size) {
   return true;
 }
 
-// Files written by older writers end in a NUL byte, which is no part of the document. A NUL
+// Files written by older writers end in a NUL byte, which is not part of the document. A NUL
 // byte before other bytes would hide what follows it from the parser, and writing the
 // document back would lose that.
 bool has_inner_nul(const char *text, size_t size) {
@@ -37,7 +37,7 @@ bool has_inner_nul(const char *text, size_t size) {
 // Why the file at path, which exists, cannot be read as a whole; empty when it can.
 std::string unreadable_reason(const std::string &path, const struct stat &info) {
   if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
-  if (!S_ISREG(info.st_mode)) return _("it is no regular file");
+  if (!S_ISREG(info.st_mode)) return _("it is not a regular file");
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::strerror(errno);
   ::close(fd);
@@ -78,7 +78,7 @@ std::unique_ptr<Database> Database::load(const std::string &path, bool missing_i
   std::string problem;
   database->root_.reset(parse_document(text.get(), problem));
   if (!database->root_) {
-    cannot_use(path, format_text(_("the file is no JSON document (%s)"), problem.c_str()));
+    cannot_use(path, format_text(_("the file is not a JSON document (%s)"), problem.c_str()));
     return nullptr;
   }
   database->collect_devices();
@@ -154,9 +154,12 @@ int edit_database(Run &run, const std::function<Edit(Database &)> &edit) {
   if (text.empty())
     return fail(
         format_text(_("cannot write the database %s: no JSON text was made of it"), path->c_str()));
-  if (tintoraWriteFile(path->c_str(), text.data(), text.size()) != text.size())
-    return fail(
-        format_text(_("cannot write the database %s; it is left as it was"), path->c_str()));
+  errno = 0;
+  if (tintoraWriteFile(path->c_str(), text.data(), text.size()) != text.size()) {
+    // The library leaves the failed step's errno behind.
+    return fail(format_text(_("cannot write the database %s: %s; it is left as it was"),
+                            path->c_str(), error_text(errno)));
+  }
   return kExitOk;
 }
 

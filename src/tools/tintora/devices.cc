@@ -45,7 +45,7 @@ std::optional<DeviceChoice> device_of(Database &database, const Arguments &argum
   const std::string word(arguments.operands().front());
   const std::optional<int> position = read_count(word);
   if (!position)
-    throw UsageError{format_text(_("'%s' is no device position (0, 1, ...)"), word.c_str())};
+    throw UsageError{format_text(_("'%s' is not a device position (0, 1, ...)"), word.c_str())};
   if (!database.device(*position)) {
     fail(format_text(_("there is no device %d in %s (it holds %zu)"), *position,
                      database.path().c_str(), database.devices().size()));
@@ -68,7 +68,7 @@ std::optional<DeviceChoice> choose_device(Run &run, Database &database, const Ar
 tintoraJValue *member_holder(const Database &database, int position) {
   tintoraJValue *device = database.device(position)->node;
   if (device->type == tintoraJTypeObject) return device;
-  fail(format_text(_("device %d is no JSON object and holds no members"), position));
+  fail(format_text(_("device %d is not a JSON object and holds no members"), position));
   return nullptr;
 }
 

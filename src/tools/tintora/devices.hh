@@ -41,7 +41,7 @@ class DeviceView {
   explicit DeviceView(const tintoraJValue *device);
 
   // The last member whose name, with the prefix taken off, is name; NULL when there is none
-  // (or the device is no object).
+  // (or the device is not an object).
   const tintoraJValue *member(std::string_view name) const;
   // That member's value as text (value_text()); empty when there is none.
   std::string text(std::string_view name) const;

@@ -18,7 +18,7 @@
 namespace tintora::cli {
 namespace {
 
-// An EDID is at most 256 blocks of 128 bytes; anything longer is no EDID.
+// An EDID is at most 256 blocks of 128 bytes; anything longer is not an EDID.
 constexpr size_t kMaxEdidSize = 256 * 128;
 
 std::string sysfs_root() {

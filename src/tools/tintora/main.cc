@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -137,7 +136,7 @@ int run(int argc, char **argv) {
   if (!command && !group_commands(given).empty()) return group_without_command(given, second_word);
   if (!command)
     return usage_error(
-        format_text(_("'%s' is no tintora command; 'tintora --help' lists them"), given.c_str()),
+        format_text(_("'%s' is not a tintora command; 'tintora --help' lists them"), given.c_str()),
         kGlobalSynopsis);
   try {
     const Arguments arguments(
@@ -157,9 +156,7 @@ int run(int argc, char **argv) {
 // Output that did not reach standard output whole (on a full disk, say) fails the run.
 int finish_output(int exit_code) {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exit_code;
-  std::fprintf(stderr, "tintora: %s: %s\n", _("cannot write the standard output"),
-               std::strerror(errno));
-  return kExitFailure;
+  return output_failed(errno);
 }
 
 }  // namespace
@@ -178,9 +175,14 @@ void note(const std::string &text) {
 int main(int argc, char **argv) {
   // Before anything opens a file: a closed standard descriptor would give its number to the
   // database's lock or temporary, and output or messages would land there.
-  if (!tintora::open_missing_standard_descriptors()) return tintora::cli::kExitFailure;
+  // A closed standard output stays one for what the command prints, so that a run whose output
+  // is lost fails instead of passing for one that printed it.
+  const bool output_closed = tintora::is_closed_descriptor(STDOUT_FILENO);
+  if (!tintora::open_missing_standard_descriptors(true)) return tintora::cli::kExitFailure;
+  if (output_closed) tintora::cli::remember_closed_output();
   std::setlocale(LC_ALL, "");
   tintoraInit();
+  tintora::cli::install_message_hooks();
   try {
     return tintora::cli::finish_output(tintora::cli::run(argc, argv));
   } catch (const std::bad_alloc &) {

@@ -24,7 +24,7 @@ Pair read_pair(std::string_view word) {
     std::string problem;
     pair.value.reset(parse_document(pair.text.c_str(), problem));
     if (!pair.value)
-      throw UsageError{format_text(_("the value of '%s' is no JSON value (%s)"), shown.c_str(),
+      throw UsageError{format_text(_("the value of '%s' is not a JSON value (%s)"), shown.c_str(),
                                    problem.c_str())};
   } else {
     pair.value = string_node(pair.text);

@@ -16,7 +16,7 @@ struct Pair {
   unique_jtree value;  // a string node of text, or the JSON value text spells
 };
 
-// Throws UsageError for a word that is no pair, or a value after ":=" that is no JSON.
+// Throws UsageError for a word that is not a pair, or a value after ":=" that is not JSON.
 Pair read_pair(std::string_view word);
 
 }  // namespace tintora::cli

@@ -19,7 +19,7 @@ std::optional<ProfileInfo> read_profile_info(const std::string &bytes);
 
 struct ProfileFile {
   std::string path;
-  std::string description;  // or a note that the file is no profile
+  std::string description;  // or a note that the file is not a profile
 };
 
 // The profile file name names, searched in the user's XDG data home and then the XDG data

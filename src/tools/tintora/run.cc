@@ -1,11 +1,34 @@
 #include "run.hh"
 
+#include <cstring>
+
 #include "internal/device_database.hh"
 #include "internal/format_text.hh"
 #include "internal/i18n.hh"
 #include "internal/tool_heap.hh"
 
 namespace tintora::cli {
+namespace {
+
+bool g_output_closed = false;
+bool g_output_failure_reported = false;
+
+}  // namespace
+
+void remember_closed_output() {
+  g_output_closed = true;
+}
+
+int output_failed(int error) {
+  if (g_output_failure_reported) return kExitFailure;
+  g_output_failure_reported = true;
+  if (g_output_closed) return fail(_("standard output is closed"));
+  return fail(format_text(_("cannot write the standard output: %s"), error_text(error)));
+}
+
+const char *error_text(int error) {
+  return error != 0 ? std::strerror(error) : _("the reason is not known");
+}
 
 const std::string *Run::database_path() {
   if (path_) return &*path_;

@@ -33,6 +33,22 @@ int fail(const std::string &text);
 // Prints "tintora: TEXT" on standard error.
 void note(const std::string &text);
 
+// The system's text for errno value error; for 0 (a failure that left no errno), a note that
+// the reason is not known.
+const char *error_text(int error);
+
+// Makes the library's reports (and those of its JSON layer) reach the user as tintora's own
+// messages, "tintora: warning: TEXT"; debug reports only while tintora_debug is raised (-v).
+void install_message_hooks();
+
+// Records that the process started with its standard output closed (main keeps the number
+// taken by a descriptor that fails every write).
+void remember_closed_output();
+// Reports that standard output could not be written, error being the errno of the failed
+// write, and returns kExitFailure: a closed standard output is named as such, as the reason
+// of a failed write on it would only be "Bad file descriptor". Reports once a run.
+int output_failed(int error);
+
 class Run {
  public:
   explicit Run(GlobalOptions options) : options_(std::move(options)) {}

@@ -15,8 +15,8 @@ class Table {
   // The cells are shown printable().
   void add_row(std::vector<std::string> cells);
   bool empty() const { return rows_.empty(); }
-  // Every column as wide as its widest cell (in characters, not bytes), two blanks apart;
-  // the last column is not padded.
+  // Every column as wide as its widest cell (in terminal columns: a wide character takes two,
+  // a combining mark none), two blanks apart; the last column is not padded.
   std::string text() const;
 
  private:

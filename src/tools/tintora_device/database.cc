@@ -25,7 +25,7 @@ bool is_device(const struct stat &status) {
 }
 
 // A device gives no file to read, and some (/dev/zero, a disk) give text without end: it is
-// refused with a warning before anything is read. A terminal on standard input is no such
+// refused with a warning before anything is read. A terminal on standard input is not such a
 // source: it is read up to the end the user types.
 bool refuse_device(const LoadedFile &source) {
   struct stat status;
@@ -81,7 +81,7 @@ struct AdditionsShape {
 
 // The device node's path as far as it exists: what a source without devices holds instead.
 std::string describe_missing_node(const tintoraJValue *root) {
-  if (!root || root->type != tintoraJTypeObject) return _("its top level is no JSON object");
+  if (!root || root->type != tintoraJTypeObject) return _("its top level is not a JSON object");
   std::string path;
   const tintoraJValue *node = root;
   for (const char *const *key = kDeviceChain; *key; ++key) {
@@ -130,7 +130,7 @@ std::string found_instead(const AdditionsShape &shape, const ClassList &classes)
   if (!shape.missing_node.empty()) return shape.missing_node;
   std::vector<std::string> parts;
   if (!shape.not_arrays.empty())
-    parts.push_back(format_text(_("%s is no JSON array"), joined(shape.not_arrays).c_str()));
+    parts.push_back(format_text(_("%s is not a JSON array"), joined(shape.not_arrays).c_str()));
   if (!shape.outside_list.empty())
     parts.push_back(format_text(_("%s is outside the device classes %s"),
                                 joined(shape.outside_list).c_str(), class_names(classes).c_str()));
@@ -142,7 +142,7 @@ std::string found_instead(const AdditionsShape &shape, const ClassList &classes)
 void warn_left_out(const LoadedFile &source, const AdditionsShape &shape,
                    const ClassList &classes) {
   for (const std::string &name : shape.not_arrays)
-    TN_TOOL_WARN(_("the devices to add from %s: %s is no JSON array and is left out"),
+    TN_TOOL_WARN(_("the devices to add from %s: %s is not a JSON array and is left out"),
                  source.shown_name().c_str(), name.c_str());
   for (const std::string &name : shape.outside_list)
     TN_TOOL_WARN(_("the devices to add from %s: %s is outside the device classes %s and is "
@@ -202,7 +202,7 @@ LoadedFile load_database(const std::string &path, ClassList &classes, bool named
     file.read_text.reset(tintoraOpenFile(path.c_str(), nullptr));
     make_config(file);
     if (!file.config && !file.blank())
-      TN_TOOL_WARN(_("DB file %s is no JSON document (%s); it is read as holding no devices"),
+      TN_TOOL_WARN(_("DB file %s is not a JSON document (%s); it is read as holding no devices"),
                    path.c_str(), file.parse_error().c_str());
   }
   file.devices = file.config ? tintoraConfig_DevicesCount(file.config.get(), classes.names()) : 0;
@@ -232,7 +232,7 @@ bool load_add_source(LoadedFile &source, ClassList &classes) {
     return false;
   }
   if (source.blank()) return true;
-  // Parsed here first, so that a text that is no JSON is reported by the source's name.
+  // Parsed here first, so that a text that is not JSON is reported by the source's name.
   std::string error;
   source.tree = source.parse(error);
   if (!source.tree) {

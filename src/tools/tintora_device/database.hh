@@ -42,7 +42,7 @@ struct LoadedFile {
   std::string shown_name() const;
   // The content, NUL-terminated; NULL when it could not be read.
   const char *text() const { return config ? config->json_text : read_text.get(); }
-  // Something is there but could not be read, or is no JSON document.
+  // Something is there but could not be read, or is not a JSON document.
   bool unusable() const { return refused || (exists && (!text() || (!config && !blank()))); }
 
   // Nothing but white space (or nothing at all) was read.
@@ -53,7 +53,7 @@ struct LoadedFile {
   // answered its last query, which spares parsing the content a second time; the object keeps
   // an empty node in its place. NULL (the object unchanged) without an object or memory.
   unique_jtree take_tree();
-  // Why the content is no JSON document: the parser's own error text.
+  // Why the content is not a JSON document: the parser's own error text.
   std::string parse_error() const;
 };
 

@@ -64,7 +64,7 @@ bool has_command(const Options &options, const LoadedFile &database, const Loade
 }
 
 // A database named on the command line that is not there, or any that is there but could not
-// be read or is no JSON document, fails a run that only reads it, so that a script can tell
+// be read or is not a JSON document, fails a run that only reads it, so that a script can tell
 // it from an empty database. (A run that adds devices makes or rebuilds the file.)
 bool read_fails(const Options &options, const LoadedFile &database) {
   if (options.add) return false;

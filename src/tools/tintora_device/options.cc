@@ -213,7 +213,7 @@ class Reader {
         options_.db_file = value;
         break;
       case Setting::kListPos: {
-        // Only "0" itself may name position 0: a text atoi reads as 0 is no number at all.
+        // Only "0" itself may name position 0: a text atoi reads as 0 is not a number at all.
         const std::optional<int> position = read_position(value);
         if (position && (*position != 0 || std::string_view(value) == "0")) {
           options_.position = *position;

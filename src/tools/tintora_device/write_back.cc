@@ -61,9 +61,9 @@ Inspection inspect(const LoadedFile &database, const ClassList &classes, unique_
   if (database.blank()) return {};
   std::string error;
   unique_jtree tree = parsed ? std::move(parsed) : database.parse(error);
-  if (!tree) return unusable(format_text(_("the file is no JSON document (%s)"), error.c_str()));
+  if (!tree) return unusable(format_text(_("the file is not a JSON document (%s)"), error.c_str()));
   if (tree->type != tintoraJTypeObject)
-    return unusable(_("the file is no device database (its top level is no JSON object)"));
+    return unusable(_("the file is not a device database (its top level is not a JSON object)"));
 
   // Walk down the chain: each member of it that exists must be an object, and the file holds
   // nothing else when every level has that one member alone.
@@ -80,18 +80,19 @@ Inspection inspect(const LoadedFile &database, const ClassList &classes, unique_
       return {only_devices ? Content::kDevicesOnly : Content::kMore, {}, std::move(tree)};
     }
     if (next->type != tintoraJTypeObject)
-      return unusable(
-          format_text(_("the file is no device database (%s is no JSON object)"), path.c_str()));
+      return unusable(format_text(_("the file is not a device database (%s is not a JSON object)"),
+                                  path.c_str()));
     only_devices = only_devices && members == 1;
     node = next;
   }
-  // A class member that is no array holds no devices the run could show, so replacing it
+  // A class member that is not an array holds no devices the run could show, so replacing it
   // would lose it.
   for (int c = 0; c < classes.count(); ++c) {
     const tintoraJValue *member = first_member(node, classes.name(c));
     if (member && member->type != tintoraJTypeArray)
-      return unusable(format_text(_("the file is no device database (%s/%s is no JSON array)"),
-                                  path.c_str(), classes.name(c)));
+      return unusable(
+          format_text(_("the file is not a device database (%s/%s is not a JSON array)"),
+                      path.c_str(), classes.name(c)));
   }
   only_devices = only_devices && holds_only_classes(*node, classes);
   return {only_devices ? Content::kDevicesOnly : Content::kMore, {}, std::move(tree)};

@@ -36,7 +36,7 @@ Size diagram_size(Plane plane);
 // The picture as an SVG document.
 std::string diagram_svg(const Diagram &diagram);
 
-// text with the characters XML gives a meaning escaped, every byte that is no part of valid
+// text with the characters XML gives a meaning escaped, every byte that is not part of valid
 // UTF-8 replaced by U+FFFD and control characters (which XML 1.0 forbids) left out.
 std::string xml_escaped(std::string_view text);
 
