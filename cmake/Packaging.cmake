@@ -26,19 +26,26 @@ include(${CMAKE_CURRENT_LIST_DIR}/Docs.cmake)
 
 set(CPACK_PACKAGE_NAME tintora)
 set(CPACK_PACKAGE_VENDOR "Tintora developers")
-set(CPACK_PACKAGE_CONTACT "Tintora developers <tintora@localhost>")
+# The packages' maintainer; whoever builds packages for others names a real address here.
+set(TINTORA_PACKAGE_CONTACT "Tintora developers <tintora@tintora.example>"
+    CACHE STRING "Maintainer of the Debian packages: NAME <ADDRESS>")
+set(CPACK_PACKAGE_CONTACT "${TINTORA_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# Every Debian package's description opens with a synopsis of its own (below). CPack would put
+# a non-empty summary in front of each of them, giving all five the same synopsis.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The Python package goes where the interpreter of /usr looks for packages, which is not
 # where the build's prefix may put it (lib/python3.X/dist-packages for /usr/local on
 # Debian): a script moves it in cpack's staging directory.
+set(CPACK_PRE_BUILD_SCRIPTS)
 if(TARGET tintora_python)
   tintora_python_dir_below(/usr TINTORA_DEB_PYTHON_DIR)
   if(NOT TINTORA_DEB_PYTHON_DIR STREQUAL TINTORA_PYTHON_INSTALL_DIR)
     configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/move_python_package.cmake.in
                    ${PROJECT_BINARY_DIR}/move_python_package.cmake @ONLY)
-    set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/move_python_package.cmake)
+    list(APPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/move_python_package.cmake)
   endif()
 else()
   set(TINTORA_DEB_PYTHON_DIR "")
@@ -80,10 +87,24 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/src/libtin
 
 set(TINTORA_DEB_VERSION "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
 
+# Each package's copyright and changelog.Debian.gz, and its manual pages compressed, added in
+# cpack's staging directory by debian_files.cmake. The changelog's date is the configure
+# time (SOURCE_DATE_EPOCH, when set, fixes it).
+string(TIMESTAMP TINTORA_DEB_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(TINTORA_DEB_CHANGELOG ${PROJECT_BINARY_DIR}/debian/changelog)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${TINTORA_DEB_CHANGELOG} @ONLY)
+set(TINTORA_DEB_COPYRIGHT ${CMAKE_CURRENT_LIST_DIR}/debian/copyright)
+set(TINTORA_DEB_PACKAGES runtime=libtintora${PROJECT_VERSION_MAJOR} development=libtintora-dev
+                         tool=tintora-device cli=tintora python=python3-tintora)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/debian_files.cmake.in
+               ${PROJECT_BINARY_DIR}/debian/debian_files.cmake @ONLY)
+list(APPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/debian/debian_files.cmake)
+
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libtintora${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-# CPack puts the package summary (the project's description) in front of these.
-set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "Shared library libTintora.so.0.
+# The first line of each description is the package's synopsis.
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "colour-device settings database library
+The shared library libTintora.so.${PROJECT_VERSION_MAJOR}.
 libTintora keeps the colour-management settings of monitors, scanners, printers
 and cameras in a JSON device database and answers key queries across the
 user's and the system's database files.")
@@ -98,23 +119,23 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SHLIBDEPS OFF)
 # tintora.pc names yajl and libmd in Requires.private, which pkg-config resolves.
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libyajl-dev, libmd-dev")
-set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "Development files of libTintora.
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "development files of the colour-device settings library
 The C header tintora.h, the libTintora.so link, the pkg-config file tintora.pc
 and the CMake package Tintora (imported target Tintora::Tintora).")
 
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME tintora-device)
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_TOOL_DESCRIPTION "The command line tool tintora_device.
+set(CPACK_DEBIAN_TOOL_DESCRIPTION "tool that lists, exports, adds and erases colour devices
 tintora_device lists, exports, adds and erases the devices of a colour device
 database file. With its manual page and bash completion.")
 
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME tintora)
 set(CPACK_DEBIAN_CLI_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_CLI_DESCRIPTION "The command tintora.
-tintora registers monitors from their EDID, gives devices their colour profiles,
-finds, shows and changes devices, and reads and writes single settings of the
-user's and the system's colour-device database. With its manual page and bash
-completion.")
+set(CPACK_DEBIAN_CLI_DESCRIPTION "everyday commands for monitors' and other devices' colour settings
+tintora registers monitors from their EDID, gives devices their colour
+profiles, finds, shows and changes devices, and reads and writes single
+settings of the user's and the system's colour-device database. With its
+manual page and bash completion.")
 
 # The compiled module is made for one minor version of the interpreter (its file name says
 # which), so the package names that version.
@@ -123,8 +144,9 @@ set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 math(EXPR tintora_python_next_minor "${Python3_VERSION_MINOR} + 1")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
     "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${tintora_python_next_minor})")
-set(CPACK_DEBIAN_PYTHON_DESCRIPTION "Python package tintora over libTintora.
-The device database of a scope (keys across the user's and the system's
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION "Python 3 package of the colour-device settings library
+The Python package tintora over libTintora:
+the device database of a scope (keys across the user's and the system's
 files), device files with their devices and members, and monitors from their
 EDID, with the library's messages as exceptions and log records.")
 

@@ -5,7 +5,7 @@ TINTORA_DEBIAN_PACKAGES=(
   cmake make g++ pkg-config libyajl-dev liblcms2-dev libmd-dev hwdata gettext locales
   libgtest-dev libgmock-dev libbenchmark-dev libjansson-dev
   python3 python3-dev python3-pytest pybind11-dev jq groff-base
-  dpkg-dev file bash-completion binutils doxygen edid-decode
+  dpkg-dev file bash-completion binutils doxygen edid-decode lintian
   librsvg2-bin libxml2-dev libpng-dev libmimalloc-dev
 )
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "initialised.hh"
 #include "internal/handles.hh"
 
 namespace tintora::python {
@@ -38,3 +39,5 @@ class Database {
 void register_database(py::module_ &module);
 
 }  // namespace tintora::python
+
+TINTORA_PYTHON_REQUIRE_INITIALISED(tintora::python::Database)

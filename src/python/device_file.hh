@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "initialised.hh"
 #include "internal/handles.hh"
 
 namespace tintora::python {
@@ -48,3 +49,6 @@ class DeviceFile {
 void register_device_file(py::module_ &module);
 
 }  // namespace tintora::python
+
+TINTORA_PYTHON_REQUIRE_INITIALISED(tintora::python::Device)
+TINTORA_PYTHON_REQUIRE_INITIALISED(tintora::python::DeviceFile)

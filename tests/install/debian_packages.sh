@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Usage: debian_packages.sh BUILD_DIR SOURCE_DIR [PYTHON PACKAGE_DIR]
 # Builds the Debian packages with `cpack -G DEB`, checks their names, control fields and
-# contents, installs them with dpkg into a scratch root (its own dpkg database, so the
+# contents, has lintian check them (any error fails), installs them with dpkg into a scratch root (its own dpkg database, so the
 # machine's package state is not touched), then runs the packaged tool and a consumer built
 # against the packaged development files. CFLAGS and LDFLAGS from the environment are added
 # to the consumer's build (sanitizer builds need them). With PYTHON and PACKAGE_DIR (the
@@ -11,8 +11,8 @@
 . "$(dirname "$0")/lib.sh"
 build=$1 source=$2 python=${3:-} python_dir=${4:-}
 scratch_dir
-for program in cpack dpkg dpkg-deb dpkg-shlibdeps; do
-  command -v $program >/dev/null || fail "$program is missing (Debian packages dpkg, dpkg-dev)"
+for program in cpack dpkg dpkg-deb dpkg-shlibdeps lintian; do
+  command -v $program >/dev/null || fail "$program is missing (Debian packages dpkg, dpkg-dev, lintian)"
 done
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 # The packages install below /usr whatever prefix the build was configured with.
@@ -86,7 +86,8 @@ field_has "$dev" Depends libmd-dev
 has "$tool" "$prefix/bin/tintora_device" \
   "$prefix/share/bash-completion/completions/tintora_device"
 if [ -f "$source/man/CMakeLists.txt" ]; then
-  has "$tool" "$prefix/share/man/man1/tintora_device.1"
+  has "$tool" "$prefix/share/man/man1/tintora_device.1.gz"
+  lacks "$tool" "$prefix/share/man/man1/tintora_device.1"
 fi
 # The catalogues serve the library and both tools: they come with the library.
 if compgen -G "$source/po/*.po" >/dev/null; then
@@ -98,7 +99,8 @@ lacks "$tool" "$libdir/libTintora.so.$version" "$prefix/bin/tintora"
 field_has "$tool" Depends libtintora0
 
 has "$cli" "$prefix/bin/tintora" "$prefix/share/bash-completion/completions/tintora" \
-  "$prefix/share/man/man1/tintora.1"
+  "$prefix/share/man/man1/tintora.1.gz"
+lacks "$cli" "$prefix/share/man/man1/tintora.1"
 lacks "$cli" "$libdir/libTintora.so.$version" "$prefix/bin/tintora_device"
 field_has "$cli" Package tintora
 field_has "$cli" Depends libtintora0
@@ -114,7 +116,32 @@ if [ -n "$python" ]; then
   field_has "$python_deb" Depends "libtintora0 (= ${version}-1)"
   field_has "$python_deb" Depends "python3 (>= "
 fi
+# What Debian asks of every package: a synopsis of its own, a copyright file in the
+# machine-readable format and a compressed changelog of this version.
+synopses=()
+for deb in "${debs[@]}"; do
+  package=$(dpkg-deb -f "$deb" Package)
+  doc=$prefix/share/doc/$package
+  has "$deb" "$doc/copyright" "$doc/changelog.Debian.gz"
+  mkdir -p "$scratch/unpacked/$package"
+  dpkg-deb -x "$deb" "$scratch/unpacked/$package"
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    "$scratch/unpacked/$package$doc/copyright" ||
+    problem "$package's copyright file is not machine-readable"
+  changelog=$(gzip -dc "$scratch/unpacked/$package$doc/changelog.Debian.gz")
+  [[ $changelog == "tintora (${version}-1) "* ]] ||
+    problem "$package's changelog does not begin with ${version}-1: ${changelog%%$'\n'*}"
+  description=$(dpkg-deb -f "$deb" Description)
+  synopses+=("${description%%$'\n'*}")
+done
+duplicates=$(printf '%s\n' "${synopses[@]}" | sort | uniq -d)
+[ -z "$duplicates" ] || problem "packages share the synopsis: $duplicates"
 [ $failures -eq 0 ] || fail "$failures problems with the packages' contents"
+
+# lintian: no error (E:) on any package; its warnings are shown.
+lintian --tag-display-limit 0 "${debs[@]}" >"$scratch/lintian.log" 2>&1 || true
+grep -v '^running with root privileges' "$scratch/lintian.log" || true
+if grep -q '^E: ' "$scratch/lintian.log"; then fail "lintian reports errors"; fi
 
 # Install into a scratch root with its own, empty dpkg database. Dependencies are those of
 # the machine, which the scratch root does not know: --force-depends.

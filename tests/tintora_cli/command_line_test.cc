@@ -2,6 +2,11 @@
 // synopsis (never the whole manual); help and version; translated messages.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "cli_fixture.hh"
 #include "tintora.h"
 
@@ -135,6 +140,54 @@ TEST_F(CommandLine, MessagesAreTranslated) {
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_NE(result.err.find("'x' ist keine Geräteposition"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("Aufruf: tintora show"), std::string::npos) << result.err;
+}
+
+// The commands' names as tintora --help lists them ("list", "key get", ...).
+std::vector<std::vector<std::string>> listed_commands(const std::string &help) {
+  std::vector<std::vector<std::string>> commands;
+  std::istringstream lines(help);
+  std::string line;
+  while (std::getline(lines, line) && line != "Commands:") {
+  }
+  while (std::getline(lines, line) && line.starts_with("  ")) {
+    std::istringstream words(line);
+    std::string first, second;
+    words >> first;
+    std::vector<std::string> name{first};
+    if (first == "key" && words >> second) name.push_back(second);
+    commands.push_back(name);
+  }
+  return commands;
+}
+
+// A translated text that names a placeholder (DATEI) stands beside a usage line that names it
+// the same way, so no usage line keeps the English placeholders.
+TEST_F(CommandLine, TranslatedUsageLinesNameThePlaceholdersAsTheTextsDo) {
+  const std::vector<std::vector<std::string>> commands = listed_commands(run({"--help"}).out);
+  ASSERT_GE(commands.size(), 10u);
+  language_ = "de_DE.UTF-8";
+  const RunResult help = run({"--help"});
+  if (help.out.find("Commands:") != std::string::npos)
+    GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed (scripts/test makes it)";
+  EXPECT_NE(help.out.find("Aufruf: tintora [--db-file DATEI | --system] [-v] BEFEHL"),
+            std::string::npos)
+      << help.out;
+  EXPECT_NE(help.out.find("  --db-file DATEI  mit DATEI statt"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("'tintora BEFEHL --help'"), std::string::npos) << help.out;
+  const std::regex english(R"(\b(FILE|COMMAND|ARGUMENTS|KEY|CLASS|PROFILE|VALUE)\b)");
+  EXPECT_FALSE(std::regex_search(help.out, english)) << help.out;
+  for (std::vector<std::string> command : commands) {
+    command.push_back("--help");
+    const RunResult usage = run(command);
+    EXPECT_EQ(usage.exit_code, 0) << command[0];
+    EXPECT_TRUE(usage.out.starts_with("Aufruf: tintora " + command[0])) << usage.out;
+    EXPECT_FALSE(std::regex_search(usage.out, english)) << usage.out;
+  }
+  const RunResult show = run({"show"});
+  EXPECT_NE(show.err.find("--edid DATEI oder"), std::string::npos) << show.err;
+  EXPECT_NE(show.err.find("Aufruf: tintora show N|--edid DATEI|--connector NAME"),
+            std::string::npos)
+      << show.err;
 }
 
 }  // namespace

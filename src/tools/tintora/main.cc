@@ -1,12 +1,14 @@
 // tintora: the everyday jobs on the colour-device database from the shell. A run reads the
 // global options, picks the command by its name, reads the command's own options and runs it.
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "commands.hh"
@@ -18,10 +20,14 @@
 namespace tintora::cli {
 namespace {
 
-constexpr const char *kGlobalSynopsis = "[--db-file FILE | --system] [-v] COMMAND [ARGUMENTS...]";
+// The usage lines name their placeholders (FILE, COMMAND) in the language of the texts that
+// refer to them, so they are translated too.
+// TRANSLATORS: translate only the placeholders in capitals (FILE, COMMAND, ARGUMENTS).
+constexpr const char *kGlobalSynopsis =
+    N_("[--db-file FILE | --system] [-v] COMMAND [ARGUMENTS...]");
 
 void print_help(std::FILE *out) {
-  std::fprintf(out, "%s: tintora %s\n\n", _("usage"), kGlobalSynopsis);
+  std::fprintf(out, "%s: tintora %s\n\n", _("usage"), _(kGlobalSynopsis));
   std::fprintf(out, "%s\n\n",
                _("Keeps the colour settings of monitors, scanners, printers and "
                  "cameras in the device database."));
@@ -31,17 +37,25 @@ void print_help(std::FILE *out) {
     std::fprintf(out, "  %-12s %s\n", name.c_str(), _(command.summary));
   }
   std::fprintf(out, "\n%s\n", _("Global options:"));
-  std::fprintf(out, "  --db-file FILE  %s\n", _("work on FILE instead of the user's database"));
-  std::fprintf(out, "  --system        %s\n", _("work on the system's database"));
-  std::fprintf(out, "  -v, --verbose   %s\n", _("name the database in use, show debug messages"));
-  std::fprintf(out, "  -h, --help      %s\n", _("show this help"));
-  std::fprintf(out, "  --version       %s\n", _("print the version"));
+  // The option column is as wide as its widest entry, whose placeholder may be translated.
+  const std::pair<const char *, const char *> global_options[] = {
+      {_("--db-file FILE"), _("work on FILE instead of the user's database")},
+      {"--system", _("work on the system's database")},
+      {"-v, --verbose", _("name the database in use, show debug messages")},
+      {"-h, --help", _("show this help")},
+      {"--version", _("print the version")},
+  };
+  int width = 0;
+  for (const auto &[option, text] : global_options)
+    width = std::max(width, static_cast<int>(std::strlen(option)));
+  for (const auto &[option, text] : global_options)
+    std::fprintf(out, "  %-*s  %s\n", width, option, text);
   std::fprintf(out, "\n%s\n", _("'tintora COMMAND --help' shows the usage of a command."));
 }
 
 int usage_error(const std::string &reason, const char *synopsis) {
   std::fprintf(stderr, "tintora: %s\n", reason.c_str());
-  std::fprintf(stderr, "%s: tintora %s\n", _("usage"), synopsis);
+  std::fprintf(stderr, "%s: tintora %s\n", _("usage"), _(synopsis));
   return kExitUsage;
 }
 
@@ -142,7 +156,8 @@ int run(int argc, char **argv) {
     const Arguments arguments(
         command->options, std::span<char *const>(argv + next, static_cast<size_t>(argc - next)));
     if (arguments.help()) {
-      std::printf("%s: tintora %s\n\n  %s\n", _("usage"), command->synopsis, _(command->summary));
+      std::printf("%s: tintora %s\n\n  %s\n", _("usage"), _(command->synopsis),
+                  _(command->summary));
       return kExitOk;
     }
     tintora_debug += options.verbose;

@@ -1,0 +1,38 @@
+// Refuses Python objects of the package's classes whose C++ object was never constructed.
+//
+// Class.__new__(Class) gives an object without running __init__; pybind11 would then hand
+// uninitialised storage to every method and property (its own check covers only subclasses
+// that forget to call __init__). Each class's caster, specialised below its declaration with
+// TINTORA_PYTHON_REQUIRE_INITIALISED, raises TypeError instead, before any binding runs.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <string>
+#include <typeinfo>
+
+namespace tintora::python {
+
+// Raises TypeError when source is an instance of the bound class of type whose C++ object
+// was never constructed; anything else is left for the caster to judge.
+void require_initialised(pybind11::handle source, const std::type_info &type);
+
+// The caster of a bound class, refusing objects that __init__ never constructed.
+template <class T>
+class initialised_caster : public pybind11::detail::type_caster_base<T> {
+ public:
+  bool load(pybind11::handle source, bool convert) {
+    require_initialised(source, typeid(T));
+    return pybind11::detail::type_caster_base<T>::load(source, convert);
+  }
+};
+
+}  // namespace tintora::python
+
+// Makes every binding that takes a T (self included) check that it was constructed. Use at
+// namespace scope, right after T's declaration, so that no binding sees the plain caster.
+#define TINTORA_PYTHON_REQUIRE_INITIALISED(T)                                \
+  namespace pybind11::detail {                                               \
+  template <>                                                                \
+  class type_caster<T> : public ::tintora::python::initialised_caster<T> {}; \
+  }
