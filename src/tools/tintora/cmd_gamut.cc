@@ -18,6 +18,7 @@
 #include "figures.hh"
 #include "internal/format_text.hh"
 #include "internal/i18n.hh"
+#include "internal/icc_folders.hh"
 #include "profiles.hh"
 #include "svg.hh"
 
@@ -92,20 +93,21 @@ std::optional<Gamut> named_profile_gamut(const Run &run, const DeviceView &view,
                                          std::string &label) {
   const std::string name = view.text("profile_name");
   if (name.empty()) return std::nullopt;
-  const std::optional<ProfileFile> file = find_profile(name);
-  if (!file) {
+  const ProfileLookup lookup = find_profile(run, name);
+  if (!lookup.found) {
     if (run.options().verbose)
       note(format_text(_("the profile %s is in none of the ICC directories"), name.c_str()));
     return std::nullopt;
   }
-  const std::optional<std::string> bytes = read_whole_file(file->path);
-  std::optional<Gamut> gamut = bytes ? gamut::profile_gamut(*bytes) : std::nullopt;
+  const ProfileFile &file = *lookup.found;
+  std::optional<Gamut> gamut = file.check.info ? gamut::profile_gamut(file.bytes) : std::nullopt;
   if (!gamut) {
     if (run.options().verbose)
-      note(format_text(_("the profile %s has no RGB colorants to draw"), file->path.c_str()));
+      note(format_text(_("the profile %s has no RGB colorants to draw"), file.path.c_str()));
     return std::nullopt;
   }
-  label = file->description.empty() ? name : file->description;
+  const std::string &description = file.check.info->description;
+  label = description.empty() ? name : description;
   return gamut;
 }
 
@@ -204,6 +206,8 @@ int gamut_command(Run &run, const Arguments &arguments) {
   diagram.plane = arguments.has("--xy") ? gamut::Plane::kXy1931 : gamut::Plane::kUv1976;
   diagram.device_name = device_name(view, subject->what);
   diagram.device = device_gamut(view);
+  if (const std::string name = view.text("profile_name"); !name.empty() && !is_profile_name(name))
+    return fail(not_a_profile_name(name));
   diagram.profile = named_profile_gamut(run, view, diagram.profile_name);
   if (!diagram.device && !diagram.profile)
     return fail(format_text(_("%s has no chromaticity data"), subject->what.c_str()));
