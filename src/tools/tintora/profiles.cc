@@ -66,21 +66,6 @@ std::string description_of(cmsHPROFILE profile) {
   return text;
 }
 
-// Closes a descriptor when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor &) = delete;
-  Descriptor &operator=(const Descriptor &) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 uint32_t big_endian_at(std::string_view bytes, size_t offset) {
   const auto byte = [&](size_t i) {
     return static_cast<uint32_t>(static_cast<unsigned char>(bytes[offset + i]));
@@ -138,8 +123,13 @@ std::optional<ProfileInfo> read_with_little_cms(const std::string &bytes) {
 }  // namespace
 
 ProfileBytes read_profile_file(const std::string &path) {
+  return read_profile_at(AT_FDCWD, path, 0);
+}
+
+ProfileBytes read_profile_at(int folder_fd, const std::string &name, int extra_flags) {
   // Without blocking: a FIFO must not hang the run before fstat shows what it is.
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  const Descriptor file(::openat(folder_fd, name.c_str(),
+                                 O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extra_flags));
   if (file.get() < 0) return {std::nullopt, std::strerror(errno)};
   struct stat info;
   if (::fstat(file.get(), &info) != 0) return {std::nullopt, std::strerror(errno)};

@@ -3,6 +3,8 @@
 // description (with Little CMS).
 #pragma once
 
+#include <unistd.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +12,21 @@
 #include "run.hh"
 
 namespace tintora::cli {
+
+// Closes a descriptor when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor &) = delete;
+  Descriptor &operator=(const Descriptor &) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 // What Little CMS reads of a profile.
 struct ProfileInfo {
@@ -27,6 +44,9 @@ struct ProfileBytes {
 // of at most 64 MiB, which fstat shows before anything is read, so that a link to a device
 // or a huge file costs nothing.
 ProfileBytes read_profile_file(const std::string &path);
+// The same for the file name in the folder open as folder_fd, opened with extra_flags too
+// (O_NOFOLLOW: a link there is not followed).
+ProfileBytes read_profile_at(int folder_fd, const std::string &name, int extra_flags);
 
 // What the bytes are as a profile: its info, or why it is not a valid one.
 struct ProfileCheck {
