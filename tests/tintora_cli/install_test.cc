@@ -28,9 +28,14 @@ class Install : public CliTest {
   std::string program() const override {
     return wrapper_.empty() ? CliTest::program() : wrapper_.front();
   }
+  // The fixture's environment with the entries of extra_environment_ added or put in place.
   std::vector<std::string> environment() const override {
     std::vector<std::string> env = CliTest::environment();
-    env.insert(env.end(), extra_environment_.begin(), extra_environment_.end());
+    for (const std::string &extra : extra_environment_) {
+      const std::string name = extra.substr(0, extra.find('=') + 1);
+      std::erase_if(env, [&](const std::string &entry) { return entry.starts_with(name); });
+      env.push_back(extra);
+    }
     return env;
   }
   // Runs tintora through a program that sets its limits or user (wrapper, its arguments).
@@ -181,6 +186,14 @@ TEST_F(Install, WithSystemTheProfileGoesToTheSystemsFolderWhereEveryUserFindsIt)
   fs::remove(system_copy);
   make_profile(installed(), "User copy");
   EXPECT_EQ(run({"--system", "profile", "0"}).exit_code, 1);
+
+  // Relative entries are ignored, so there is no system's folder to install into.
+  extra_environment_ = {"XDG_DATA_DIRS=share:other"};
+  const RunResult nowhere = run({"--system", "assign", "0", "--install", profile_});
+  EXPECT_EQ(nowhere.exit_code, 1);
+  EXPECT_NE(nowhere.err.find("cannot locate the system's ICC directory"), std::string::npos)
+      << nowhere.err;
+  EXPECT_FALSE(fs::exists(scratch("share/color/icc/TD24.icc")));
 }
 
 }  // namespace

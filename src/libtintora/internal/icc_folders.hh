@@ -52,9 +52,9 @@ inline void append_user_folders(std::vector<std::string> &folders) {
   if (!home.empty()) folders.push_back(home + "/.color/icc");
 }
 
-// The system's ICC folders in search order: color/icc below each absolute entry of
-// XDG_DATA_DIRS (unset or empty: /usr/local/share, /usr/share), then colord's store.
-inline void append_system_folders(std::vector<std::string> &folders) {
+// color/icc below each absolute entry of XDG_DATA_DIRS (unset or empty: /usr/local/share,
+// /usr/share), in their order.
+inline void append_data_dirs_folders(std::vector<std::string> &folders) {
   const char *dirs = std::getenv("XDG_DATA_DIRS");
   std::string_view list = dirs && dirs[0] ? dirs : "/usr/local/share:/usr/share";
   while (!list.empty()) {
@@ -64,6 +64,11 @@ inline void append_system_folders(std::vector<std::string> &folders) {
       folders.push_back(std::string(entry).append("/color/icc"));
     list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
   }
+}
+
+// The system's ICC folders in search order: those below XDG_DATA_DIRS, then colord's store.
+inline void append_system_folders(std::vector<std::string> &folders) {
+  append_data_dirs_folders(folders);
   folders.push_back("/var/lib/colord/icc");
 }
 
@@ -76,11 +81,16 @@ inline std::vector<std::string> folders(int scope) {
   return found;
 }
 
-// The folder a profile of the scope (user or system) is installed into, the first one its
-// search looks in; empty when there is none (no HOME and no XDG_DATA_HOME).
+// The folder profiles of a scope are installed into, the first one its search looks in: the
+// user's first ICC folder (tintoraSCOPE_USER), else the first below XDG_DATA_DIRS. Empty when
+// there is none (no HOME and no XDG_DATA_HOME; no absolute entry in XDG_DATA_DIRS).
 inline std::string install_folder(int scope) {
-  const std::vector<std::string> all = folders(scope);
-  return all.empty() ? std::string() : all.front();
+  std::vector<std::string> found;
+  if (scope == tintoraSCOPE_USER)
+    append_user_folders(found);
+  else
+    append_data_dirs_folders(found);
+  return found.empty() ? std::string() : found.front();
 }
 
 }  // namespace icc

@@ -72,9 +72,13 @@ std::optional<std::string> profile_to_install(const std::string &file, const Nam
 // The ICC folder profiles of the run's scope are installed into (the system's with --system),
 // made when missing and opened; -1 after a message.
 int open_install_folder(const Run &run, std::string &folder) {
-  folder = icc::install_folder(run.options().system ? tintoraSCOPE_SYSTEM : tintoraSCOPE_USER);
+  const bool system = run.options().system;
+  folder = icc::install_folder(system ? tintoraSCOPE_SYSTEM : tintoraSCOPE_USER);
   if (folder.empty()) {
-    fail(_("cannot locate the user's ICC directory: neither XDG_DATA_HOME nor HOME is set"));
+    fail(system ? _("cannot locate the system's ICC directory: XDG_DATA_DIRS names no absolute "
+                    "directory")
+                : _("cannot locate the user's ICC directory: neither XDG_DATA_HOME nor HOME is "
+                    "set"));
     return -1;
   }
   int fd = -1;
