@@ -181,8 +181,8 @@ int profile_command(Run &run, const Arguments &arguments) {
     return fail(format_text(_("the profile %s of device %d is not a regular file"), name.c_str(),
                             choice->position));
   if (!lookup.found)
-    return fail(format_text(_("the profile %s of device %d is in no ICC directory (color/icc "
-                              "below XDG_DATA_HOME and XDG_DATA_DIRS)"),
+    return fail(format_text(_("the profile %s of device %d is in no ICC directory (tintora(1) "
+                              "names them)"),
                             name.c_str(), choice->position));
   const ProfileFile &file = *lookup.found;
   if (!file.check.info)
