@@ -547,6 +547,16 @@ const Case kCases[] = {
      },
      "NULL"},
 
+    {"ProfilePath",
+     [](Library &library, const ScratchHome &home) {
+       // Found on the second level below the user's ICC folder, after every folder was read.
+       write_file(home.dir() / "home/.local/share/color/icc/devices/display/x.icc", "icc");
+       fs::create_directories(home.dir() / "home/.local/share/color/icc/other");
+       return taken_text(
+           library([] { return tintoraProfilePath("x.icc", tintoraSCOPE_USER, nullptr); }));
+     },
+     "NULL"},
+
     // ---- database objects, queries and writing
     {"ArrayPush",
      [](Library &library, const ScratchHome &) {

@@ -3,6 +3,9 @@
 // project's Little CMS program.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+
 #include "cli_fixture.hh"
 
 namespace tintora::test::cli {
@@ -61,15 +64,15 @@ TEST_F(Profiles, AssignInstallsTheFileAndProfileFindsIt) {
   EXPECT_EQ(profile_name(1), "Shop-Glossy.icc");
 }
 
-TEST_F(Profiles, AFileThatIsNoProfileIsRefused) {
+TEST_F(Profiles, AFileThatIsNotAProfileIsRefused) {
   write_file(scratch("fake.icc"), std::string(200, 'x'));
   const std::string before = read_file(user_db());
   for (const std::string &file : {scratch("fake.icc"), user_db()}) {
     const RunResult result = run({"assign", "0", "--install", file});
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_NE(result.err.find(file + " is not an ICC profile; nothing was changed"),
-              std::string::npos)
+    EXPECT_NE(result.err.find(file + " is not a valid ICC profile ("), std::string::npos)
         << result.err;
+    EXPECT_NE(result.err.find("); nothing was changed"), std::string::npos) << result.err;
   }
   EXPECT_EQ(read_file(user_db()), before);
   EXPECT_FALSE(file_exists(user_icc_dir() + "/fake.icc"));
@@ -121,6 +124,107 @@ TEST_F(Profiles, ProfileFailsWithoutANameOrAFile) {
             std::string::npos)
       << missing.err;
   EXPECT_EQ(missing.out, "");
+}
+
+// The stored names that would reach outside the ICC folders, and files that must not be read:
+// every command that resolves the name fails without reading what it would name.
+TEST_F(Profiles, NamesOutsideTheFoldersAndFilesThatAreNotProfilesAreRefused) {
+  // What the names would resolve to if they were taken below the ICC folder.
+  make_profile(data_home_ + "/color/x.icc", "Outside");
+  make_profile(user_icc_dir() + "/sub/x.icc", "Below");
+  std::filesystem::create_symlink("/dev/zero", user_icc_dir() + "/zero.icc");
+  write_file(user_icc_dir() + "/huge.icc", "");
+  std::filesystem::resize_file(user_icc_dir() + "/huge.icc", std::uintmax_t{1} << 30);  // sparse
+  const struct {
+    std::string stored;
+    std::string reason;
+  } cases[] = {
+      {"../x.icc", "'../x.icc' is not a profile name"},
+      {"sub/x.icc", "'sub/x.icc' is not a profile name"},
+      {"..", "'..' is not a profile name"},
+      {"/dev/zero", "the profile /dev/zero of device 0 is not a regular file"},
+      {"zero.icc", "the profile zero.icc of device 0 is in no ICC directory"},
+      {"huge.icc", "is not a valid ICC profile: it is larger than 64 MiB"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.stored);
+    put_user_db(
+        database_text(R"("monitor": [{"model": "M", "profile_name": ")" + c.stored + R"("}])"));
+    const RunResult profile = run({"profile", "0"});
+    EXPECT_EQ(profile.exit_code, 1);
+    EXPECT_EQ(profile.out, "");
+    EXPECT_NE(profile.err.find(c.reason), std::string::npos) << profile.err;
+    if (c.reason.find("not a profile name") == std::string::npos) continue;
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"show", "0"}, {"gamut", "0", "--json"}}) {
+      const RunResult result = run(args);
+      EXPECT_EQ(result.exit_code, 1) << args[0];
+      EXPECT_NE(result.err.find(c.reason), std::string::npos) << args[0] << ": " << result.err;
+    }
+  }
+}
+
+TEST_F(Profiles, AssignTakesOnlyFileNamesAndAbsolutePaths) {
+  const std::string before = read_file(user_db());
+  for (const char *name : {"../x.icc", "sub/x.icc", ".", ".."}) {
+    SCOPED_TRACE(name);
+    const RunResult result = run({"assign", "0", name});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_NE(result.err.find(std::string("'") + name + "' is not a profile name"),
+              std::string::npos)
+        << result.err;
+  }
+  EXPECT_EQ(read_file(user_db()), before);
+  ASSERT_EQ(run({"assign", "0", display_}).exit_code, 0);
+  EXPECT_EQ(profile_name(0), display_);
+  EXPECT_EQ(run({"profile", "0"}).out, display_ + "\tTest display\n");
+}
+
+// Profiles cut short or with a tag table that does not fit open in Little CMS as if they were
+// whole; the header's size and the tag table are checked against the file.
+TEST_F(Profiles, BrokenProfilesAreRefused) {
+  const std::string good = read_file(display_);
+  ASSERT_GT(good.size(), 300u);
+  const auto with_word = [&good](size_t offset, uint32_t value) {
+    std::string bytes = good;
+    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(value >> (24 - 8 * i));
+    return bytes;
+  };
+  const struct {
+    const char *what;
+    std::string bytes;
+    std::string reason;
+  } cases[] = {
+      {"cut.icc", good.substr(0, 300),
+       "its header gives " + std::to_string(good.size()) + " bytes, but the file has 300"},
+      {"untagged.icc", with_word(128, 0), "it has no tags"},
+      {"table.icc", with_word(128, 0xFFFFFFFF), "its tag table runs past the end"},
+      {"offset.icc", with_word(132 + 4, 0x7FFFFFF0), "tag 1 lies outside the profile"},
+      {"size.icc", with_word(132 + 12 + 8, 0xFFFFFFF0), "tag 2 lies outside the profile"},
+      {"signature.icc", with_word(36, 0x61637370 ^ 1), "it has no ICC profile signature"},
+  };
+  const std::string before = read_file(user_db());
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = scratch(c.what);
+    write_file(file, c.bytes);
+    const RunResult install = run({"assign", "0", "--install", file});
+    EXPECT_EQ(install.exit_code, 1);
+    EXPECT_NE(install.err.find(file + " is not a valid ICC profile (" + c.reason),
+              std::string::npos)
+        << install.err;
+    EXPECT_FALSE(file_exists(user_icc_dir() + "/" + c.what));
+    EXPECT_EQ(read_file(user_db()), before);
+
+    write_file(user_icc_dir() + "/" + c.what, c.bytes);
+    ASSERT_EQ(run({"assign", "0", c.what}).exit_code, 0);
+    const RunResult profile = run({"profile", "0"});
+    EXPECT_EQ(profile.exit_code, 1);
+    EXPECT_EQ(profile.out, "");
+    EXPECT_NE(profile.err.find("is not a valid ICC profile: " + c.reason), std::string::npos)
+        << profile.err;
+    put_user_db(before);
+  }
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -24,13 +27,29 @@ inline std::string temporary_name_prefix(std::string_view target) {
   return prefix;
 }
 
-// Removes the temporaries beside target whose writer process is gone. Only a holder of the
-// file's lock calls it: no other locked writer can be writing one of them then, and one whose
-// process still runs is left alone.
-inline void remove_orphaned_temporaries(const std::string &target) {
-  const std::string prefix = temporary_name_prefix(target);
-  DIR *directory = ::opendir(std::string(directory_of(target)).c_str());
-  if (!directory) return;
+// A new name for a temporary beside target: its prefix, this process's id (by which a later
+// writer tells whether the writer is gone), a sequence number and the time's nanoseconds.
+inline std::string temporary_name(std::string_view target) {
+  static std::atomic<unsigned> sequence{0};
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return temporary_name_prefix(target) + std::to_string(::getpid()) + "." +
+         std::to_string(sequence.fetch_add(1)) + "." + std::to_string(now.tv_nsec);
+}
+
+// Removes the temporaries for the file target_name in the open directory whose writer process
+// is gone; the descriptor stays open. A temporary whose process still runs is left alone, so
+// a writer running beside keeps its own.
+inline void remove_orphaned_temporaries_in(int directory_fd, std::string_view target_name) {
+  const std::string prefix = temporary_name_prefix(target_name);
+  const int own_fd = ::fcntl(directory_fd, F_DUPFD_CLOEXEC, 3);
+  if (own_fd < 0) return;
+  ::lseek(own_fd, 0, SEEK_SET);
+  DIR *directory = ::fdopendir(own_fd);
+  if (!directory) {
+    ::close(own_fd);
+    return;
+  }
   while (const dirent *entry = ::readdir(directory)) {
     const std::string_view name(entry->d_name);
     if (!name.starts_with(prefix)) continue;
@@ -44,6 +63,15 @@ inline void remove_orphaned_temporaries(const std::string &target) {
     ::unlinkat(::dirfd(directory), entry->d_name, 0);
   }
   ::closedir(directory);
+}
+
+// Removes the temporaries beside target whose writer process is gone (see above).
+inline void remove_orphaned_temporaries(const std::string &target) {
+  const int directory =
+      ::open(std::string(directory_of(target)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return;
+  remove_orphaned_temporaries_in(directory, final_name(target));
+  ::close(directory);
 }
 
 }  // namespace tintora

@@ -2,15 +2,11 @@
 // disk, and the temporary is renamed over the target, so the target holds either its old or
 // its new content at every moment, also after a crash or a failed write.
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <ctime>
 #include <optional>
 #include <new>
 #include <string>
@@ -18,6 +14,7 @@
 
 #include "file_io.hh"
 #include "internal/descriptors.hh"
+#include "internal/file_size_signal.hh"
 #include "internal/symlinks.hh"
 #include "internal/temporary_files.hh"
 #include "internal/report.hh"
@@ -26,38 +23,6 @@
 
 namespace tintora::io {
 namespace {
-
-// Keeps a write beyond the file size limit (RLIMIT_FSIZE) from killing the process: while the
-// guard lives SIGXFSZ is blocked, and one that the guarded writes raised is taken away again,
-// so that the write just fails with EFBIG. A caller that blocks SIGXFSZ itself keeps it.
-class FileSizeSignalGuard {
- public:
-  FileSizeSignalGuard() {
-    sigemptyset(&signal_);
-    sigaddset(&signal_, SIGXFSZ);
-    active_ =
-        pthread_sigmask(SIG_BLOCK, &signal_, &previous_) == 0 && !sigismember(&previous_, SIGXFSZ);
-  }
-  ~FileSizeSignalGuard() {
-    if (!active_) return;
-    sigset_t pending;
-    if (raised_ && sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ)) {
-      const timespec no_wait{};
-      sigtimedwait(&signal_, nullptr, &no_wait);
-    }
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-  }
-  FileSizeSignalGuard(const FileSizeSignalGuard &) = delete;
-  FileSizeSignalGuard &operator=(const FileSizeSignalGuard &) = delete;
-
-  void note_file_too_big() { raised_ = true; }
-
- private:
-  sigset_t signal_;
-  sigset_t previous_;
-  bool active_ = false;
-  bool raised_ = false;
-};
 
 // The temporary file beside the target; removed again unless it was committed.
 class TemporaryFile {
@@ -72,16 +37,10 @@ class TemporaryFile {
 
   // Creates a new file next to target, with the permissions fopen would give a new file.
   bool create(const std::string &target) {
-    static std::atomic<unsigned> sequence{0};
-    std::string prefix(directory_of(target));
-    if (prefix.back() != '/') prefix.push_back('/');
-    prefix.append(temporary_name_prefix(target));
+    std::string directory(directory_of(target));
+    if (directory.back() != '/') directory.push_back('/');
     for (int attempt = 0; attempt < 100; ++attempt) {
-      timespec now{};
-      clock_gettime(CLOCK_REALTIME, &now);
-      const std::string candidate = prefix + std::to_string(::getpid()) + "." +
-                                    std::to_string(sequence.fetch_add(1)) + "." +
-                                    std::to_string(now.tv_nsec);
+      const std::string candidate = directory + temporary_name(target);
       fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ >= 0) {
         path_ = candidate;

@@ -111,6 +111,18 @@ void print_members(const tintoraJValue &device) {
   std::fputs(table.text().c_str(), stdout);
 }
 
+// The line of show about the device's profile file.
+std::string profile_file_line(const std::string &name, const ProfileLookup &lookup) {
+  if (!lookup.found) return format_text(_("profile file: %s is in no ICC directory"), name.c_str());
+  const ProfileFile &file = *lookup.found;
+  if (!file.check.info)
+    return format_text(_("profile file: %s (not a valid ICC profile: %s)"), file.path.c_str(),
+                       file.check.problem.c_str());
+  const std::string &description = file.check.info->description;
+  return format_text(_("profile file: %s (%s)"), file.path.c_str(),
+                     description.empty() ? _("no description") : description.c_str());
+}
+
 }  // namespace
 
 int list_command(Run &run, const Arguments &arguments) {
@@ -149,16 +161,10 @@ int show_command(Run &run, const Arguments &arguments) {
   print_members(*slot.node);
   const DeviceView view(slot.node);
   const std::string profile_name = view.text("profile_name");
-  if (!profile_name.empty()) {
-    const std::optional<ProfileFile> profile = find_profile(profile_name);
-    std::printf("%s\n",
-                printable(profile ? format_text(_("profile file: %s (%s)"), profile->path.c_str(),
-                                                profile->description.c_str())
-                                  : format_text(_("profile file: %s is in no ICC "
-                                                  "directory"),
-                                                profile_name.c_str()))
-                    .c_str());
-  }
+  if (profile_name.empty()) return kExitOk;
+  const ProfileLookup lookup = find_profile(run, profile_name);
+  if (!lookup.is_name) return fail(not_a_profile_name(profile_name));
+  std::printf("%s\n", printable(profile_file_line(profile_name, lookup)).c_str());
   return kExitOk;
 }
 

@@ -18,6 +18,7 @@
 #include "figures.hh"
 #include "internal/format_text.hh"
 #include "internal/i18n.hh"
+#include "internal/icc_folders.hh"
 #include "profiles.hh"
 #include "svg.hh"
 #include "table.hh"
@@ -123,20 +124,21 @@ std::optional<Gamut> named_profile_gamut(const Run &run, const DeviceView &view,
                                          std::string &label) {
   const std::string name = view.text("profile_name");
   if (name.empty()) return std::nullopt;
-  const std::optional<ProfileFile> file = find_profile(name);
-  if (!file) {
+  const ProfileLookup lookup = find_profile(run, name);
+  if (!lookup.found) {
     if (run.options().verbose)
       note(format_text(_("the profile %s is in none of the ICC directories"), name.c_str()));
     return std::nullopt;
   }
-  const std::optional<std::string> bytes = read_whole_file(file->path);
-  std::optional<Gamut> gamut = bytes ? gamut::profile_gamut(*bytes) : std::nullopt;
+  const ProfileFile &file = *lookup.found;
+  std::optional<Gamut> gamut = file.check.info ? gamut::profile_gamut(file.bytes) : std::nullopt;
   if (!gamut) {
     if (run.options().verbose)
-      note(format_text(_("the profile %s has no RGB colorants to draw"), file->path.c_str()));
+      note(format_text(_("the profile %s has no RGB colorants to draw"), file.path.c_str()));
     return std::nullopt;
   }
-  label = file->description.empty() ? name : file->description;
+  const std::string &description = file.check.info->description;
+  label = description.empty() ? name : description;
   return gamut;
 }
 
@@ -236,6 +238,8 @@ int gamut_command(Run &run, const Arguments &arguments) {
   diagram.device_name = device_name(view, subject->what);
   const DeviceChromaticities chromaticities = device_gamut(view);
   diagram.device = chromaticities.gamut;
+  if (const std::string name = view.text("profile_name"); !name.empty() && !is_profile_name(name))
+    return fail(not_a_profile_name(name));
   diagram.profile = named_profile_gamut(run, view, diagram.profile_name);
   if (!diagram.device && !chromaticities.unusable.empty()) {
     const std::string problem = format_text(_("%s has no usable chromaticities: %s"),

@@ -1,5 +1,10 @@
 // The commands about a device's colour profile: profile (where its file is) and assign (give
 // it one, installing the file on request).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +13,8 @@
 #include "internal/format_text.hh"
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
+#include "internal/icc_folders.hh"
+#include "internal/replace_in_folder.hh"
 #include "profiles.hh"
 #include "tree_edit.hh"
 
@@ -45,76 +52,113 @@ std::string_view base_name(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// A name a profile can have as a file of its own in the ICC directory.
-bool is_plain_file_name(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+// The profile file to install, read and checked; none after a message.
+std::optional<std::string> profile_to_install(const std::string &file, const NamedDevice &device) {
+  ProfileBytes read = read_profile_file(file);
+  if (!read.bytes) {
+    fail(format_text(_("cannot read the profile %s: %s"), file.c_str(), read.problem.c_str()));
+    return std::nullopt;
+  }
+  const ProfileCheck check = check_profile(*read.bytes);
+  if (!check.info) {
+    fail(format_text(_("%s is not a valid ICC profile (%s); nothing was changed"), file.c_str(),
+                     check.problem.c_str()));
+    return std::nullopt;
+  }
+  check_profile_class(file, *check.info, device);
+  return std::move(read.bytes);
 }
 
-// Where the user's copy of a profile named name goes; its directories are made.
-std::optional<std::string> user_profile_path(const std::string &name) {
-  char **paths = nullptr;
-  const std::string relative = "color/icc/" + name;
-  const int count = basedir_search(nullptr, &paths, xdg_kind_data, xdg_mode_write, xdg_scope_user,
-                                   relative.c_str());
-  if (count < 1 || !paths) return std::nullopt;
-  std::string path(paths[0]);
-  xdg_free(paths, count);
-  return path;
+// The ICC folder profiles of the run's scope are installed into (the system's with --system),
+// made when missing and opened; -1 after a message.
+int open_install_folder(const Run &run, std::string &folder) {
+  const bool system = run.options().system;
+  folder = icc::install_folder(system ? tintoraSCOPE_SYSTEM : tintoraSCOPE_USER);
+  if (folder.empty()) {
+    fail(system ? _("cannot locate the system's ICC directory: XDG_DATA_DIRS names no absolute "
+                    "directory")
+                : _("cannot locate the user's ICC directory: neither XDG_DATA_HOME nor HOME is "
+                    "set"));
+    return -1;
+  }
+  int fd = -1;
+  if (tintoraMakeDir_((folder + "/").c_str()) == 0)
+    fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    fail(format_text(_("cannot use the ICC directory %s: %s"), folder.c_str(),
+                     std::strerror(errno)));
+  return fd;
 }
 
-// Copies the profile file into the user's ICC directory under name: an identical file there
-// is kept, a different one only replaced with --force. False after a message.
-bool install_profile(const std::string &file, const std::string &name, bool force,
+// Whether the profile may go in as name, given what stands there (lstat'ed as existing): an
+// identical file is kept (kept is set), a different file or a symbolic link is replaced only
+// with --force, anything else never. False after a message.
+bool may_install_over(int folder_fd, const std::string &name, const std::string &target,
+                      const struct stat &existing, const std::string &bytes, bool force,
+                      bool &kept) {
+  if (S_ISLNK(existing.st_mode)) {
+    if (force) return true;
+    fail(format_text(_("%s is a symbolic link; --force replaces the link with the profile"),
+                     target.c_str()));
+    return false;
+  }
+  if (!S_ISREG(existing.st_mode)) {
+    fail(format_text(_("%s is not a regular file; nothing was changed"), target.c_str()));
+    return false;
+  }
+  const std::optional<std::string> installed = read_profile_at(folder_fd, name, O_NOFOLLOW).bytes;
+  if (installed && *installed == bytes) {
+    note(format_text(_("the same profile is installed as %s already"), target.c_str()));
+    kept = true;
+    return true;
+  }
+  if (force) return true;
+  fail(format_text(_("a different profile is installed as %s; --force replaces it"),
+                   target.c_str()));
+  return false;
+}
+
+// Copies the profile file into the ICC folder of the run's scope under name, as a regular file
+// of that folder. False after a message.
+bool install_profile(const Run &run, const std::string &file, const std::string &name, bool force,
                      const NamedDevice &device) {
-  const std::optional<std::string> bytes = read_whole_file(file);
-  if (!bytes) {
-    fail(format_text(_("cannot read the profile %s"), file.c_str()));
+  const std::optional<std::string> bytes = profile_to_install(file, device);
+  if (!bytes) return false;
+  std::string folder;
+  const int folder_fd = open_install_folder(run, folder);
+  if (folder_fd < 0) return false;
+  const Descriptor folder_closer(folder_fd);
+  const std::string target = folder + "/" + name;
+  struct stat existing;
+  const bool exists = ::fstatat(folder_fd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  bool kept = false;
+  if (exists && !may_install_over(folder_fd, name, target, existing, *bytes, force, kept))
+    return false;
+  if (kept) return true;
+  const bool keeps_attributes = exists && S_ISREG(existing.st_mode);
+  if (const int error =
+          replace_in_folder(folder_fd, name, *bytes, keeps_attributes ? &existing : nullptr)) {
+    fail(format_text(_("cannot install the profile as %s: %s"), target.c_str(),
+                     std::strerror(error)));
     return false;
   }
-  const std::optional<ProfileInfo> info = read_profile_info(*bytes);
-  if (!info) {
-    fail(format_text(_("%s is not an ICC profile; nothing was changed"), file.c_str()));
-    return false;
-  }
-  check_profile_class(file, *info, device);
-  const std::optional<std::string> target = user_profile_path(name);
-  if (!target) {
-    fail(_("cannot locate the user's ICC directory: neither XDG_DATA_HOME nor HOME is set"));
-    return false;
-  }
-  if (tintoraIsFileFull_(target->c_str(), "r")) {
-    const std::optional<std::string> installed = read_whole_file(*target);
-    if (installed && *installed == *bytes) {
-      note(format_text(_("the same profile is installed as %s already"), target->c_str()));
-      return true;
-    }
-    if (!force) {
-      fail(format_text(_("a different profile is installed as %s; --force replaces it"),
-                       target->c_str()));
-      return false;
-    }
-  }
-  if (tintoraWriteFile(target->c_str(), bytes->data(), bytes->size()) != bytes->size()) {
-    fail(format_text(_("cannot install the profile as %s"), target->c_str()));
-    return false;
-  }
-  note(format_text(_("installed %s as %s"), file.c_str(), target->c_str()));
+  note(format_text(_("installed %s as %s"), file.c_str(), target.c_str()));
   return true;
 }
 
 // Checks a profile that is assigned without installing: it should be found, and fit.
-void check_assigned_profile(const std::string &name, const NamedDevice &device) {
-  const std::optional<ProfileFile> found = find_profile(name);
-  if (!found) {
+void check_assigned_profile(const Run &run, const std::string &name, const NamedDevice &device) {
+  const ProfileLookup lookup = find_profile(run, name);
+  if (!lookup.found) {
     note(format_text(_("warning: %s is in no ICC directory yet"), name.c_str()));
     return;
   }
-  const std::optional<std::string> bytes = read_whole_file(found->path);
-  const std::optional<ProfileInfo> info = bytes ? read_profile_info(*bytes) : std::nullopt;
-  if (!info)
-    note(format_text(_("warning: %s is not an ICC profile"), found->path.c_str()));
+  const ProfileFile &file = *lookup.found;
+  if (!file.check.info)
+    note(format_text(_("warning: %s is not a valid ICC profile (%s)"), file.path.c_str(),
+                     file.check.problem.c_str()));
   else
-    check_profile_class(found->path, *info, device);
+    check_profile_class(file.path, *file.check.info, device);
 }
 
 }  // namespace
@@ -129,12 +173,24 @@ int profile_command(Run &run, const Arguments &arguments) {
   if (name.empty())
     return fail(format_text(_("device %d names no profile (tintora assign gives it one)"),
                             choice->position));
-  const std::optional<ProfileFile> found = find_profile(name);
-  if (!found)
-    return fail(format_text(_("the profile %s of device %d is in no ICC directory (color/icc "
-                              "below XDG_DATA_HOME and XDG_DATA_DIRS)"),
+  const ProfileLookup lookup = find_profile(run, name);
+  if (!lookup.is_name)
+    return fail(
+        format_text(_("device %d: %s"), choice->position, not_a_profile_name(name).c_str()));
+  if (!lookup.found && name.front() == '/')
+    return fail(format_text(_("the profile %s of device %d is not a regular file"), name.c_str(),
+                            choice->position));
+  if (!lookup.found)
+    return fail(format_text(_("the profile %s of device %d is in no ICC directory (tintora(1) "
+                              "names them)"),
                             name.c_str(), choice->position));
-  std::printf("%s\t%s\n", found->path.c_str(), found->description.c_str());
+  const ProfileFile &file = *lookup.found;
+  if (!file.check.info)
+    return fail(format_text(_("the profile %s of device %d is not a valid ICC profile: %s"),
+                            file.path.c_str(), choice->position, file.check.problem.c_str()));
+  const std::string &description = file.check.info->description;
+  std::printf("%s\t%s\n", file.path.c_str(),
+              description.empty() ? _("no description") : description.c_str());
   return kExitOk;
 }
 
@@ -149,13 +205,15 @@ int assign_command(Run &run, const Arguments &arguments) {
     throw UsageError{_("no profile given: name it, or give --install FILE")};
   const std::string name(arguments.operands().size() > first ? arguments.operands()[first]
                                                              : base_name(*install));
+  if (install && !is_bare_profile_name(name))
+    throw UsageError{
+        format_text(_("'%s' is not a profile name for --install: give a file name"), name.c_str())};
+  if (!is_profile_name(name)) throw UsageError{not_a_profile_name(name)};
   if (install) {
-    if (!is_plain_file_name(name))
-      throw UsageError{format_text(_("'%s' is not a file name for a profile"), name.c_str())};
-    if (!install_profile(std::string(*install), name, arguments.has("--force"), *device))
+    if (!install_profile(run, std::string(*install), name, arguments.has("--force"), *device))
       return kExitFailure;
   } else {
-    check_assigned_profile(name, *device);
+    check_assigned_profile(run, name, *device);
   }
   return edit_database(run, [&](Database &database) {
     const std::optional<DeviceChoice> choice = choose_device(run, database, arguments);

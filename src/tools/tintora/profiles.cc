@@ -2,11 +2,20 @@
 
 #include <lcms2.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
+#include "internal/format_text.hh"
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
+#include "internal/icc_folders.hh"
 #include "tintora.h"
 
 namespace tintora::cli {
@@ -15,7 +24,6 @@ namespace {
 // Profiles are a few kilobytes to a few megabytes; a device link table may be larger, but no
 // profile a device names comes near this.
 constexpr size_t kMaxProfileSize = size_t{64} << 20;
-constexpr const char *kIccDirectory = "color/icc/";
 
 // Little CMS reports what it cannot read through this hook; the tool says it in its own
 // words, so the library's texts are dropped.
@@ -58,38 +66,48 @@ std::string description_of(cmsHPROFILE profile) {
   return text;
 }
 
-// Escapes the characters glob() reads as patterns, so a name matches only itself.
-std::string glob_escaped(const std::string &name) {
-  std::string escaped;
-  for (const char c : name) {
-    if (std::strchr("*?[]\\", c)) escaped += '\\';
-    escaped += c;
+uint32_t big_endian_at(std::string_view bytes, size_t offset) {
+  const auto byte = [&](size_t i) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(bytes[offset + i]));
+  };
+  return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+}
+
+// Why the bytes do not have the layout of an ICC profile (ICC.1): a 128-byte
+// header that gives the profile's size in its first four bytes (big-endian) and the
+// signature 'acsp' at byte 36, then the tag count and a table of 12 bytes per tag (its
+// signature, the offset of its data and their size). Little CMS reads tags only when asked
+// for them, so a profile cut short or with tags past its end opens there as if it were
+// whole; this is what lets the tool refuse it. Empty when the layout holds.
+std::string layout_problem(std::string_view bytes) {
+  constexpr size_t kHeaderSize = 128, kTagEntrySize = 12;
+  constexpr size_t kTableStart = kHeaderSize + 4;
+  if (bytes.size() < kTableStart) return _("it is too short for an ICC profile");
+  if (bytes.substr(36, 4) != "acsp") return _("it has no ICC profile signature");
+  const uint64_t declared = big_endian_at(bytes, 0);
+  if (declared > bytes.size())
+    return format_text(_("its header gives %llu bytes, but the file has %zu"),
+                       static_cast<unsigned long long>(declared), bytes.size());
+  if (declared < kTableStart) return _("its header gives a size too small for an ICC profile");
+  const uint64_t count = big_endian_at(bytes, kHeaderSize);
+  if (count == 0) return _("it has no tags");
+  if (count > (declared - kTableStart) / kTagEntrySize)
+    return _("its tag table runs past the end of the profile");
+  const uint64_t table_end = kTableStart + count * kTagEntrySize;
+  for (uint64_t tag = 0; tag < count; ++tag) {
+    const size_t entry = kTableStart + tag * kTagEntrySize;
+    const uint64_t offset = big_endian_at(bytes, entry + 4);
+    const uint64_t size = big_endian_at(bytes, entry + 8);
+    if (offset < table_end || offset + size > declared)
+      return format_text(_("tag %llu lies outside the profile"),
+                         static_cast<unsigned long long>(tag + 1));
   }
-  return escaped;
+  return {};
 }
 
-ProfileFile described(const std::string &path) {
-  const std::optional<std::string> bytes =
-      tintoraIsFileFull_(path.c_str(), "r") ? read_whole_file(path) : std::nullopt;
-  const std::optional<ProfileInfo> info =
-      bytes && bytes->size() <= kMaxProfileSize ? read_profile_info(*bytes) : std::nullopt;
-  if (!info) return {path, _("no ICC profile")};
-  return {path, info->description.empty() ? _("no description") : info->description};
-}
-
-}  // namespace
-
-std::optional<std::string> read_whole_file(const std::string &path) {
-  size_t size = 0;
-  const unique_text text(tintoraOpenFile(path.c_str(), &size));
-  if (!text) return std::nullopt;
-  return std::string(text.get(), size);
-}
-
-std::optional<ProfileInfo> read_profile_info(const std::string &bytes) {
-  if (bytes.size() < 128 || bytes.size() > kMaxProfileSize) return std::nullopt;
+std::optional<ProfileInfo> read_with_little_cms(const std::string &bytes) {
   cmsContext context = cmsCreateContext(nullptr, nullptr);
-  if (!context) return std::nullopt;
+  if (!context) throw std::bad_alloc();
   cmsSetLogErrorHandlerTHR(context, ignore_lcms_error);
   cmsHPROFILE profile =
       cmsOpenProfileFromMemTHR(context, bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
@@ -102,27 +120,65 @@ std::optional<ProfileInfo> read_profile_info(const std::string &bytes) {
   return info;
 }
 
-std::optional<ProfileFile> find_profile(const std::string &name) {
-  if (name.empty()) return std::nullopt;
-  if (name.front() == '/') {
-    if (!tintoraIsFileFull_(name.c_str(), "r")) return std::nullopt;
-    return described(name);
+}  // namespace
+
+ProfileBytes read_profile_file(const std::string &path) {
+  return read_profile_at(AT_FDCWD, path, 0);
+}
+
+ProfileBytes read_profile_at(int folder_fd, const std::string &name, int extra_flags) {
+  // Without blocking: a FIFO must not hang the run before fstat shows what it is.
+  const Descriptor file(::openat(folder_fd, name.c_str(),
+                                 O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extra_flags));
+  if (file.get() < 0) return {std::nullopt, std::strerror(errno)};
+  struct stat info;
+  if (::fstat(file.get(), &info) != 0) return {std::nullopt, std::strerror(errno)};
+  if (!S_ISREG(info.st_mode)) return {std::nullopt, _("it is not a regular file")};
+  if (static_cast<uint64_t>(info.st_size) > kMaxProfileSize)
+    return {std::nullopt, _("it is larger than 64 MiB")};
+  std::string bytes(static_cast<size_t>(info.st_size), '\0');
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(file.get(), bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {std::nullopt, std::strerror(errno)};
+    if (n == 0) break;  // it shrank meanwhile
+    got += static_cast<size_t>(n);
   }
-  char **paths = nullptr;
-  const std::string pattern = kIccDirectory + glob_escaped(name);
-  const int count = basedir_search(nullptr, &paths, xdg_kind_data, xdg_mode_read, xdg_scope_user,
-                                   pattern.c_str());
-  // The search splits names at ':' into alternatives; only a path that ends in the whole
-  // name is the profile's.
-  const std::string ending = "/" + std::string(kIccDirectory) + name;
-  std::optional<std::string> found;
-  for (int i = 0; i < count && paths && !found; ++i) {
-    const std::string_view path(paths[i]);
-    if (path.ends_with(ending)) found = std::string(path);
+  bytes.resize(got);
+  return {std::move(bytes), {}};
+}
+
+ProfileCheck check_profile(const std::string &bytes) {
+  if (std::string problem = layout_problem(bytes); !problem.empty())
+    return {std::nullopt, std::move(problem)};
+  std::optional<ProfileInfo> info = read_with_little_cms(bytes);
+  if (!info) return {std::nullopt, _("Little CMS cannot read it")};
+  return {std::move(info), {}};
+}
+
+int profile_scope(const Run &run) {
+  return run.options().system ? tintoraSCOPE_SYSTEM : tintoraSCOPE_ALL;
+}
+
+std::string not_a_profile_name(const std::string &name) {
+  return format_text(_("'%s' is not a profile name: give a file name or an absolute path"),
+                     name.c_str());
+}
+
+ProfileLookup find_profile(const Run &run, const std::string &profile_name) {
+  if (!is_profile_name(profile_name)) return {false, std::nullopt};
+  const unique_text path(tintoraProfilePath(profile_name.c_str(), profile_scope(run), nullptr));
+  if (!path) return {};
+  ProfileFile file{path.get(), {}, {}};
+  ProfileBytes read = read_profile_file(file.path);
+  if (read.bytes) {
+    file.bytes = std::move(*read.bytes);
+    file.check = check_profile(file.bytes);
+  } else {
+    file.check.problem = std::move(read.problem);
   }
-  if (paths) xdg_free(paths, count);
-  if (!found) return std::nullopt;
-  return described(*found);
+  return {true, std::move(file)};
 }
 
 unsigned expected_profile_class(const char *device_class) {

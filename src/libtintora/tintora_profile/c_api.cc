@@ -1,0 +1,19 @@
+// The exported profile search: argument checks, then the C++ side.
+#include "internal/alloc.hh"
+#include "internal/c_edge.hh"
+#include "profile_path.hh"
+#include "tintora.h"
+
+using tintora::guarded;
+
+extern "C" {
+
+char *tintoraProfilePath(const char *profile_name, int scope, tintoraAlloc_f alloc) {
+  if (!profile_name) return nullptr;
+  return guarded<char *>(nullptr, [&]() -> char * {
+    const std::optional<std::string> path = tintora::profile::profile_path(profile_name, scope);
+    return path ? tintora::copy_text(*path, alloc) : nullptr;
+  });
+}
+
+}  // extern "C"

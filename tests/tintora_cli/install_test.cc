@@ -1,0 +1,200 @@
+// Installing a profile with assign --install: the profile becomes a regular file of the ICC
+// folder whatever stands at its name (a link is replaced, never written through), nothing
+// outside the folder changes, a killed install's temporaries go, a failed write names its
+// reason, and --system installs into the system's ICC folder.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "cli_fixture.hh"
+
+namespace tintora::test::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Install : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    put_user_db(database_text(R"("monitor": [{"model": "M"}])"));
+    profile_ = make_profile(scratch("in/TD24.icc"), "Test display");
+    fs::create_directories(user_icc_dir());
+  }
+  std::string program() const override {
+    return wrapper_.empty() ? CliTest::program() : wrapper_.front();
+  }
+  // The fixture's environment with the entries of extra_environment_ added or put in place.
+  std::vector<std::string> environment() const override {
+    std::vector<std::string> env = CliTest::environment();
+    for (const std::string &extra : extra_environment_) {
+      const std::string name = extra.substr(0, extra.find('=') + 1);
+      std::erase_if(env, [&](const std::string &entry) { return entry.starts_with(name); });
+      env.push_back(extra);
+    }
+    return env;
+  }
+  // Runs tintora through a program that sets its limits or user (wrapper, its arguments).
+  RunResult run_through(std::vector<std::string> wrapper, const std::vector<std::string> &args) {
+    if (!fs::exists(wrapper.front())) return {-2, "", wrapper.front() + " is missing"};
+    wrapper_ = wrapper;
+    std::vector<std::string> words(wrapper.begin() + 1, wrapper.end());
+    words.push_back(TINTORA_CLI_PATH);
+    words.insert(words.end(), args.begin(), args.end());
+    RunResult result = run(words);
+    wrapper_.clear();
+    return result;
+  }
+  std::string installed() const { return user_icc_dir() + "/TD24.icc"; }
+  std::vector<std::string> names_in_icc_dir() const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry &entry : fs::directory_iterator(user_icc_dir()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string assigned_profile() const {
+    const Json db = user_database();
+    const char *name = json_string_value(
+        json_at(db.get(), "org/zephyrane/tintora/device/monitor/[0]/profile_name"));
+    return name ? name : "";
+  }
+
+  std::string profile_;
+  std::vector<std::string> wrapper_;
+  std::vector<std::string> extra_environment_;
+};
+
+TEST_F(Install, ALinkAtTheNameIsReplacedOnlyWithForceAndNeverWrittenThrough) {
+  const std::string victim = scratch("outside/victim.icc");
+  write_file(victim, "victim");
+  const std::string dangling = scratch("outside/made.icc");
+  for (const std::string &pointed : {victim, dangling}) {
+    SCOPED_TRACE(pointed);
+    put_user_db(database_text(R"("monitor": [{"model": "M"}])"));
+    fs::remove(installed());
+    fs::create_symlink(pointed, installed());
+    const RunResult refused = run({"assign", "0", "--install", profile_});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.err.find(installed() + " is a symbolic link; --force replaces the link"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(fs::is_symlink(installed()));
+    EXPECT_EQ(assigned_profile(), "");
+
+    const RunResult forced = run({"assign", "0", "--install", profile_, "--force"});
+    EXPECT_EQ(forced.exit_code, 0) << forced.err;
+    EXPECT_NE(forced.err.find("installed " + profile_ + " as " + installed()), std::string::npos)
+        << forced.err;
+    EXPECT_FALSE(fs::is_symlink(installed()));
+    EXPECT_TRUE(fs::is_regular_file(installed()));
+    EXPECT_EQ(read_file(installed()), read_file(profile_));
+    EXPECT_EQ(assigned_profile(), "TD24.icc");
+    EXPECT_EQ(read_file(victim), "victim");
+    EXPECT_FALSE(fs::exists(dangling));
+    EXPECT_EQ(names_in_icc_dir(), std::vector<std::string>{"TD24.icc"});
+  }
+  // Neither is anything that is not a regular file replaced.
+  fs::remove(installed());
+  fs::create_directory(installed());
+  const RunResult directory = run({"assign", "0", "--install", profile_, "--force"});
+  EXPECT_EQ(directory.exit_code, 1);
+  EXPECT_NE(directory.err.find(installed() + " is not a regular file"), std::string::npos)
+      << directory.err;
+  EXPECT_TRUE(fs::is_directory(installed()));
+}
+
+TEST_F(Install, ReplacingAFileKeepsItsModeAndRemovesOrphanedTemporaries) {
+  const std::string other = make_profile(scratch("other/TD24.icc"), "Other display");
+  ASSERT_EQ(run({"assign", "0", "--install", other}).exit_code, 0);
+  ::chmod(installed().c_str(), 0640);
+  // A killed install's temporary (its process is gone: no process has a number that high)
+  // and one of an install that still runs (this test's).
+  const std::string orphan = user_icc_dir() + "/.TD24.icc.tmp.2147483000.0.1";
+  const std::string running =
+      user_icc_dir() + "/.TD24.icc.tmp." + std::to_string(::getpid()) + ".0.1";
+  write_file(orphan, "half a profile");
+  write_file(running, "half a profile");
+  const RunResult forced = run({"assign", "0", "--install", profile_, "--force"});
+  EXPECT_EQ(forced.exit_code, 0) << forced.err;
+  EXPECT_EQ(read_file(installed()), read_file(profile_));
+  EXPECT_EQ(fs::status(installed()).permissions(), static_cast<fs::perms>(0640));
+  EXPECT_FALSE(fs::exists(orphan));
+  EXPECT_TRUE(fs::exists(running));
+}
+
+// A failed write names the system's reason and leaves the folder and the database as they were.
+TEST_F(Install, AFailedWriteNamesItsReason) {
+  const std::string before = read_file(user_db());
+  const auto expect_failure = [&](const RunResult &result, const std::string &reason) {
+    if (result.exit_code == -2) GTEST_SKIP() << result.err;
+    EXPECT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_NE(result.err.find("cannot install the profile as " + installed() + ": " + reason),
+              std::string::npos)
+        << result.err;
+    EXPECT_TRUE(names_in_icc_dir().empty());
+    EXPECT_EQ(read_file(user_db()), before);
+  };
+  // Past the file size limit (prlimit counts bytes; the message fits below it): the write
+  // fails, no signal kills the run.
+  ASSERT_GT(read_file(profile_).size(), 400u);
+  expect_failure(
+      run_through({"/usr/bin/prlimit", "--fsize=300"}, {"assign", "0", "--install", profile_}),
+      "File too large");
+#ifdef TINTORA_ENOSPC_SHIM_PATH
+  std::string asan = "verify_asan_link_order=0";  // the preload library comes before ASan
+  if (const char *options = std::getenv("ASAN_OPTIONS")) asan = std::string(options) + ":" + asan;
+  extra_environment_ = {"LD_PRELOAD=" TINTORA_ENOSPC_SHIM_PATH,
+                        "TINTORA_TEST_ENOSPC_DIR=" + fs::canonical(user_icc_dir()).string(),
+                        "ASAN_OPTIONS=" + asan};
+  expect_failure(run({"assign", "0", "--install", profile_}), "No space left on device");
+  extra_environment_.clear();
+#endif
+  // A folder the user may not write to; root, who may, runs the command as nobody.
+  fs::permissions(user_icc_dir(), static_cast<fs::perms>(0555));
+  if (running_as_root()) {
+    for (fs::path level = user_icc_dir(); level != fs::path(scratch_).parent_path();
+         level = level.parent_path())
+      fs::permissions(level, fs::perms::others_read | fs::perms::others_exec,
+                      fs::perm_options::add);
+    expect_failure(
+        run_through({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"},
+                    {"assign", "0", "--install", profile_}),
+        "Permission denied");
+  } else {
+    expect_failure(run({"assign", "0", "--install", profile_}), "Permission denied");
+  }
+  fs::permissions(user_icc_dir(), fs::perms::owner_all);
+}
+
+TEST_F(Install, WithSystemTheProfileGoesToTheSystemsFolderWhereEveryUserFindsIt) {
+  write_file(system_db(), database_text(R"("monitor": [{"model": "Shared"}])"));
+  const RunResult installed_for_all = run({"--system", "assign", "0", "--install", profile_});
+  ASSERT_EQ(installed_for_all.exit_code, 0) << installed_for_all.err;
+  const std::string system_copy = system_icc_dir() + "/TD24.icc";
+  EXPECT_EQ(read_file(system_copy), read_file(profile_));
+  EXPECT_TRUE(names_in_icc_dir().empty());
+  EXPECT_EQ(run({"--system", "profile", "0"}).out, system_copy + "\tTest display\n");
+  // A user's device naming the profile finds the system's copy; the system's scope does not
+  // look at the user's folder.
+  ASSERT_EQ(run({"assign", "0", "TD24.icc"}).exit_code, 0);
+  EXPECT_EQ(run({"profile", "0"}).out, system_copy + "\tTest display\n");
+  fs::remove(system_copy);
+  make_profile(installed(), "User copy");
+  EXPECT_EQ(run({"--system", "profile", "0"}).exit_code, 1);
+
+  // Relative entries are ignored, so there is no system's folder to install into.
+  extra_environment_ = {"XDG_DATA_DIRS=share:other"};
+  const RunResult nowhere = run({"--system", "assign", "0", "--install", profile_});
+  EXPECT_EQ(nowhere.exit_code, 1);
+  EXPECT_NE(nowhere.err.find("cannot locate the system's ICC directory"), std::string::npos)
+      << nowhere.err;
+  EXPECT_FALSE(fs::exists(scratch("share/color/icc/TD24.icc")));
+}
+
+}  // namespace
+}  // namespace tintora::test::cli

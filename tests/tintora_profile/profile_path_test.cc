@@ -1,0 +1,187 @@
+// Finding the profile file a device's profile_name names: the ICC folders of each scope in
+// their order, two levels of subfolders in byte order, only regular files, and the names
+// that would reach outside the folders refused.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tintora.h"
+#include "tintora_io/test_support.hh"
+
+namespace tintora::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string taken(char *text) {
+  if (!text) return "NULL";
+  std::string copy(text);
+  std::free(text);
+  return copy;
+}
+
+std::string found(const char *name, int scope = tintoraSCOPE_ALL) {
+  return taken(tintoraProfilePath(name, scope, nullptr));
+}
+
+class ProfilePath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    environment_.set("HOME", home());
+    environment_.set("XDG_DATA_HOME", data_home());
+    environment_.set("XDG_DATA_DIRS", share(1) + ":" + share(2));
+  }
+  std::string home() const { return dir_ / "home"; }
+  std::string data_home() const { return dir_ / "data"; }
+  std::string share(int n) const { return dir_ / ("share" + std::to_string(n)); }
+  // Makes a file (and its folders) and returns its path.
+  std::string put(const std::string &path) const {
+    write_file(path, "profile");
+    return path;
+  }
+
+  ScratchDir dir_;
+  ScopedEnvironment environment_{{"HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS"}};
+};
+
+TEST_F(ProfilePath, FoldersAreSearchedInTheirOrderWithinTheScope) {
+  // From the last folder searched to the first: each new file hides the ones before it.
+  const std::vector<std::string> files = {
+      share(2) + "/color/icc/p.icc", share(1) + "/color/icc/p.icc", home() + "/.color/icc/p.icc",
+      data_home() + "/icc/p.icc", data_home() + "/color/icc/p.icc"};
+  const bool first_of_the_users[] = {false, false, true, true, true};
+  EXPECT_EQ(found("p.icc"), "NULL");
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    put(files[i]);
+    EXPECT_EQ(found("p.icc"), files[i]);
+    EXPECT_EQ(found("p.icc", tintoraSCOPE_USER), first_of_the_users[i] ? files[i] : "NULL");
+    EXPECT_EQ(found("p.icc", tintoraSCOPE_SYSTEM), i < 2 ? files[i] : files[1]);
+  }
+  EXPECT_EQ(found("p.icc", tintoraSCOPE_TINTORA), "NULL");
+}
+
+TEST_F(ProfilePath, SubfoldersAreSearchedTwoLevelsDeepInByteOrder) {
+  const std::string icc = data_home() + "/color/icc";
+  put(icc + "/a/b/c/deep.icc");
+  EXPECT_EQ(found("deep.icc"), "NULL");
+
+  put(icc + "/z/x/two.icc");
+  put(icc + "/b/x/two.icc");
+  EXPECT_EQ(found("two.icc"), icc + "/b/x/two.icc");
+  // A shallower file wins over a deeper one, the folder itself over every subfolder.
+  put(icc + "/y/two.icc");
+  EXPECT_EQ(found("two.icc"), icc + "/y/two.icc");
+  put(icc + "/two.icc");
+  EXPECT_EQ(found("two.icc"), icc + "/two.icc");
+
+  // Byte order: upper case before lower case, ASCII before UTF-8 (bytes above 0x7F count
+  // as large, not negative).
+  put(icc + "/\xC3\xA9t\xC3\xA9/order.icc");
+  put(icc + "/zeta/order.icc");
+  put(icc + "/Zeta/order.icc");
+  EXPECT_EQ(found("order.icc"), icc + "/Zeta/order.icc");
+  fs::remove(icc + "/Zeta/order.icc");
+  EXPECT_EQ(found("order.icc"), icc + "/zeta/order.icc");
+
+  // A linked folder is searched as a folder; the second level is the last one searched.
+  put(dir_ / "elsewhere/linked.icc");
+  fs::create_directory_symlink(dir_ / "elsewhere", icc + "/devices");
+  EXPECT_EQ(found("linked.icc"), icc + "/devices/linked.icc");
+}
+
+TEST_F(ProfilePath, OnlyRegularFilesCount) {
+  const std::string icc = data_home() + "/color/icc";
+  const std::string system_file = put(share(1) + "/color/icc/kind.icc");
+  fs::create_directories(icc);
+  ASSERT_EQ(::mkfifo((icc + "/kind.icc").c_str(), 0600), 0);
+  fs::create_directories(icc + "/sub/kind.icc");
+  fs::create_symlink("/dev/zero", icc + "/sub2");
+  fs::create_directories(icc + "/sub3");
+  fs::create_symlink("/dev/zero", icc + "/sub3/kind.icc");
+  EXPECT_EQ(found("kind.icc"), system_file);
+  // A link to a regular file counts as that file.
+  fs::create_symlink(system_file, icc + "/sub4");
+  fs::create_directories(icc + "/sub5");
+  fs::create_symlink(system_file, icc + "/sub5/kind.icc");
+  EXPECT_EQ(found("kind.icc"), icc + "/sub5/kind.icc");
+
+  // An absolute path names itself, when it is a regular file.
+  EXPECT_EQ(found(system_file.c_str(), tintoraSCOPE_USER), system_file);
+  for (const std::string &path :
+       {icc + "/kind.icc", icc + "/sub", std::string("/dev/zero"), icc + "/missing.icc"})
+    EXPECT_EQ(found(path.c_str()), "NULL") << path;
+}
+
+TEST_F(ProfilePath, NamesThatLeaveTheFoldersAreRefusedWithAWarning) {
+  const std::string icc = data_home() + "/color/icc";
+  put(icc + "/sub/p.icc");
+  put(data_home() + "/color/p.icc");
+  put(icc + "/p.icc");
+  for (const char *name : {"sub/p.icc", "../p.icc", "./p.icc", ".", "..", ""}) {
+    SCOPED_TRACE(name);
+    const RecordedMessages messages;
+    EXPECT_EQ(found(name), "NULL");
+    ASSERT_EQ(messages.all().size(), 1u);
+    EXPECT_EQ(messages.all()[0].level, tintoraLevelWarning);
+    EXPECT_NE(messages.all()[0].text.find("is not a profile name"), std::string::npos)
+        << messages.all()[0].text;
+  }
+  const RecordedMessages messages;
+  EXPECT_EQ(tintoraProfilePath(nullptr, tintoraSCOPE_ALL, nullptr), nullptr);
+  EXPECT_EQ(found("p.icc"), icc + "/p.icc");
+  EXPECT_TRUE(messages.all().empty());
+}
+
+TEST_F(ProfilePath, EmptyVariablesCountAsUnsetAndRelativeOnesAreIgnored) {
+  const std::string default_home = put(home() + "/.local/share/color/icc/v.icc");
+  const std::string relative_file = put(dir_ / "relative/color/icc/v.icc");
+  const std::string system_file = put(share(1) + "/color/icc/v.icc");
+  const fs::path working = fs::current_path();
+  fs::current_path(dir_.path());
+  const struct {
+    const char *data_home;
+    std::string data_dirs;
+    int scope;
+    std::string expected;
+  } cases[] = {
+      {"", "", tintoraSCOPE_USER, default_home},
+      {"relative", "", tintoraSCOPE_USER, default_home},
+      {"relative", "relative:" + share(1), tintoraSCOPE_SYSTEM, system_file},
+      {"relative", "relative", tintoraSCOPE_SYSTEM, "NULL"},
+      {"", "relative", tintoraSCOPE_ALL, default_home},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.data_home) + " | " + c.data_dirs);
+    environment_.set("XDG_DATA_HOME", c.data_home);
+    environment_.set("XDG_DATA_DIRS", c.data_dirs);
+    EXPECT_EQ(found("v.icc", c.scope), c.expected);
+  }
+  // Without HOME the user has no ICC folders but those XDG_DATA_HOME names.
+  environment_.set("HOME", std::nullopt);
+  environment_.set("XDG_DATA_HOME", std::nullopt);
+  EXPECT_EQ(found("v.icc", tintoraSCOPE_USER), "NULL");
+  environment_.set("HOME", "");
+  EXPECT_EQ(found("v.icc", tintoraSCOPE_USER), "NULL");
+  fs::current_path(working);
+}
+
+TEST_F(ProfilePath, TheCopyComesFromTheCallersAllocator) {
+  static int calls = 0;
+  const auto counting = [](size_t size) {
+    ++calls;
+    return std::malloc(size);
+  };
+  const std::string file = put(data_home() + "/color/icc/a.icc");
+  EXPECT_EQ(taken(tintoraProfilePath("a.icc", tintoraSCOPE_USER, counting)), file);
+  EXPECT_EQ(calls, 1);
+  const auto failing = [](size_t) -> void * { return nullptr; };
+  EXPECT_EQ(tintoraProfilePath("a.icc", tintoraSCOPE_USER, failing), nullptr);
+}
+
+}  // namespace
+}  // namespace tintora::test
