@@ -20,30 +20,6 @@
 namespace tintora::basedir {
 namespace {
 
-struct KindVariables {
-  const char *user_variable;    // the user's base directory
-  const char *home_suffix;      // appended to HOME when user_variable is not set
-  const char *system_variable;  // the system's base directories, or nullptr when none
-  const char *system_default;   // used when system_variable is not set
-};
-
-const KindVariables *kind_variables(int kind) {
-  static const KindVariables data{"XDG_DATA_HOME", ".local/share", "XDG_DATA_DIRS",
-                                  "/usr/local/share:/usr/share"};
-  static const KindVariables config{"XDG_CONFIG_HOME", ".config", "XDG_CONFIG_DIRS", "/etc/xdg"};
-  static const KindVariables cache{"XDG_CACHE_HOME", ".cache", nullptr, nullptr};
-  switch (kind) {
-    case xdg_kind_data:
-      return &data;
-    case xdg_kind_config:
-      return &config;
-    case xdg_kind_cache:
-      return &cache;
-    default:
-      return nullptr;
-  }
-}
-
 void append_to_list(std::string &list, std::string_view text) {
   if (!list.empty()) list.push_back(':');
   list.append(text);
@@ -176,14 +152,35 @@ SearchResult write_path(const DirectoryList &dirs, std::string_view name, int sc
   if (alternatives.front().empty()) return {xdg_err_malformed, {}};
 
   std::string path = join_path(directory, alternatives.front());
-  switch_ids_for_sudo(scope);
-  create_directories(path, scope == xdg_scope_user ? 0700 : 0755);
+  prepare_write_path(path, scope);
   SearchResult result;
   result.paths.push_back(std::move(path));
   return result;
 }
 
 }  // namespace
+
+const KindVariables *kind_variables(int kind) {
+  static const KindVariables data{"XDG_DATA_HOME", ".local/share", "XDG_DATA_DIRS",
+                                  "/usr/local/share:/usr/share"};
+  static const KindVariables config{"XDG_CONFIG_HOME", ".config", "XDG_CONFIG_DIRS", "/etc/xdg"};
+  static const KindVariables cache{"XDG_CACHE_HOME", ".cache", nullptr, nullptr};
+  switch (kind) {
+    case xdg_kind_data:
+      return &data;
+    case xdg_kind_config:
+      return &config;
+    case xdg_kind_cache:
+      return &cache;
+    default:
+      return nullptr;
+  }
+}
+
+void prepare_write_path(const std::string &path, int scope) {
+  switch_ids_for_sudo(scope);
+  create_directories(path, scope == xdg_scope_user ? 0700 : 0755);
+}
 
 std::vector<std::string_view> split_entries(std::string_view text) {
   std::vector<std::string_view> entries;
