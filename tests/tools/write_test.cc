@@ -1,6 +1,8 @@
 // Writing the document back to the database file (-w): the file left behind, the refusals
 // that keep a file from being lost, failed writes and concurrent writers.
 #include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tool_fixture.hh"
 
@@ -70,6 +72,31 @@ TEST_F(WriteTest, ErasingTheLastDeviceRemovesTheFile) {
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.out, "");
   EXPECT_FALSE(file_exists(user_db()));
+}
+
+// Erasing the last device never removes what the user keeps: a read-only file is refused, and
+// a symbolic link stays while its target loses the device.
+TEST_F(WriteTest, ErasingTheLastDeviceKeepsAReadOnlyFileAndALink) {
+  const std::string document =
+      R"({"org":{"zephyrane":{"tintora":{"device":{"camera":[{"model":"LX-5"}]}}}}})";
+  put_user_db(document);
+  ASSERT_EQ(::chmod(user_db().c_str(), 0444), 0);
+  RunResult result = run({"-e", "-d", "0", "-w"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_THAT(result.err, HasSubstr("it is read-only"));
+  EXPECT_EQ(read_file(user_db()), document);
+
+  ASSERT_EQ(::unlink(user_db().c_str()), 0);
+  const std::string target = scratch("dotfiles/tintora.json");
+  write_file(target, document);
+  ASSERT_EQ(::symlink(target.c_str(), user_db().c_str()), 0);
+  result = run({"-e", "-d", "0", "-w"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  struct stat link {};
+  ASSERT_EQ(::lstat(user_db().c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  // The device went, and the emptied members with it, as when the file is written.
+  EXPECT_EQ(json_eval(target, "d == {'org': {}}"), "True") << read_file(target);
 }
 
 TEST_F(WriteTest, SingleClassWriteIsRefusedAfterPrinting) {
