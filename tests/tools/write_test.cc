@@ -226,5 +226,22 @@ TEST_F(WriteTest, ConcurrentAddsLoseNoDevice) {
             "M0,M1,M2,M3,M4,M5,M6,M7");
 }
 
+// Under sudo, what tintora_device -w makes in the invoking user's folder is theirs.
+TEST_F(WriteTest, UnderSudoFilesMadeInTheUsersFolderAreTheirs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to run as root";
+  ASSERT_EQ(::chown(home_.c_str(), 12345, 12346), 0);
+  environment_changes_ = {"SUDO_UID=12345", "SUDO_GID=12346"};
+  const std::string db = home_ + "/dotfiles/tintora.json";
+  const RunResult result =
+      run({"--db-file", db, "-a", "-j", "-w"}, read_file(data_file("new_devices.json")));
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  for (const std::string &made : {home_ + "/dotfiles", db, db + ".lock"}) {
+    struct stat info {};
+    ASSERT_EQ(::lstat(made.c_str(), &info), 0) << made;
+    EXPECT_EQ(info.st_uid, 12345u) << made;
+    EXPECT_EQ(info.st_gid, 12346u) << made;
+  }
+}
+
 }  // namespace
 }  // namespace tintora::test

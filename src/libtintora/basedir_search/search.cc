@@ -7,14 +7,14 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
 #include "internal/handles.hh"
+#include "internal/sudo_owner.hh"
 #include "portglob/glob_iterator.hh"
 
 namespace tintora::basedir {
@@ -32,32 +32,15 @@ bool usable_entry(const DirectoryList &dirs, std::string_view entry) {
   return offset < dirs.home_end || entry.front() == '/';
 }
 
-// A leading decimal integer read as atoi reads it (0 when there is none), saturating instead
-// of overflowing.
-long leading_integer(const char *text) {
-  while (std::isspace(static_cast<unsigned char>(*text))) ++text;
-  const bool negative = *text == '-';
-  if (*text == '-' || *text == '+') ++text;
-  long value = 0;
-  for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
-    const int digit = *text - '0';
-    if (value > (LONG_MAX - digit) / 10) return negative ? LONG_MIN : LONG_MAX;
-    value = value * 10 + digit;
-  }
-  return negative ? -value : value;
-}
-
 // Under sudo, files of the user scope are made as the user who invoked sudo; a later
 // system-scope call takes the process back to root. Failures are not reported and the ids are
 // not restored afterwards.
 void switch_ids_for_sudo(int scope) {
-  const char *sudo_uid = std::getenv("SUDO_UID");
-  const char *sudo_gid = std::getenv("SUDO_GID");
-  if (!sudo_uid || !sudo_gid) return;
+  const std::optional<sudo::InvokingUser> user = sudo::invoking_user();
+  if (!user) return;
   if (scope == xdg_scope_user) {
     if (geteuid() != 0) return;
-    if (setegid(static_cast<gid_t>(leading_integer(sudo_gid))) == 0 &&
-        seteuid(static_cast<uid_t>(leading_integer(sudo_uid))) != 0) {
+    if (setegid(user->gid) == 0 && seteuid(user->uid) != 0) {
       // Left as it is: the search still hands out the path.
     }
   } else if (scope == xdg_scope_system) {
@@ -81,7 +64,9 @@ void create_directories(std::string path, mode_t mode) {
     bool made = true;
     if (::stat(path.c_str(), &info) == 0)
       mode = info.st_mode & 0777;
-    else if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST)
+    else if (::mkdir(path.c_str(), mode) == 0)
+      sudo::give_new_entry(path.c_str());
+    else if (errno != EEXIST)
       made = false;
     path[slash] = '/';
     if (!made) return;
