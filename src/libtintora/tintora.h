@@ -638,6 +638,19 @@ TINTORA_API int tintoraDBCheckKeyWrite(const tintoraJValue *root, const char *ke
  *  the empty name) gives NULL and a warning through the message hook. Since 0.3. */
 TINTORA_API char *tintoraProfilePath(const char *profile_name, int scope, tintoraAlloc_f alloc);
 
+/** Returns the path of the user's (::tintoraSCOPE_USER) or the system's
+ *  (::tintoraSCOPE_SYSTEM) database file, whether or not it exists, as a text made with
+ *  @p alloc (NULL: malloc) and owned by the caller. It follows the XDG base-directory rules:
+ *  the user's file lies below `$XDG_CONFIG_HOME` (default `$HOME/.config`), the system's
+ *  below the first entry of `$XDG_CONFIG_DIRS` (default `/etc/xdg`), each as
+ *  "color/settings/tintora.json"; a variable that is set but empty counts as unset, and one
+ *  that holds no absolute path is ignored (with a warning). Nothing is created and the
+ *  process's ids stay as they are (unlike tintoraDBGetJSONFile()). NULL, with a warning
+ *  through the message hook saying why, when the path cannot be located (the user's, for
+ *  instance, when HOME is unset, empty or relative and `$XDG_CONFIG_HOME` gives none), for
+ *  any other scope, or when out of memory. Nothing aborts. Since 0.3. */
+TINTORA_API char *tintoraDatabasePath(int scope, tintoraAlloc_f alloc);
+
 #ifdef __cplusplus
 }
 #endif

@@ -77,6 +77,17 @@ const char *key_path_of(const py::str &key, const char *what) {
   return path;
 }
 
+// tintora.database_path: where the database file of a single scope is.
+py::str database_path(const std::string &scope) {
+  const int single = scope_of(scope);
+  if (single == tintoraSCOPE_ALL)
+    throw py::value_error("scope must be \"user\" or \"system\", not \"all\"");
+  MessageCapture capture;
+  const std::string path = located_database(single, capture);
+  capture.log();
+  return to_str(path.c_str());
+}
+
 }  // namespace
 
 Database::Database(const std::string &scope) : scope_(scope_of(scope)) {
@@ -88,12 +99,7 @@ void Database::load() {
   unique_db db(tintoraDB_NewFrom(nullptr, scope_));
   if (!db) capture.raise(errors().error, "out of memory");
   std::vector<std::string> paths;
-  for (int single : files_of(scope_)) {
-    unique_text path(tintoraDBGetJSONFile(single));
-    if (!path)
-      capture.raise(errors().error, "no database file could be located (HOME is not set?)");
-    paths.emplace_back(path.get());
-  }
+  for (int single : files_of(scope_)) paths.push_back(located_database(single, capture));
   capture.log();
   for (const std::string &path : paths) refuse_unloaded_file(*db, path);
   db_ = std::move(db);
@@ -198,6 +204,10 @@ void Database::close() {
 }
 
 void register_database(py::module_ &module) {
+  module.def("database_path", &database_path, py::arg("scope") = "user",
+             "The path of the user's (\"user\") or the system's (\"system\") database file\n"
+             "along the XDG base directories, whether or not it exists; nothing is created.\n"
+             "Raises Error, saying why, when it cannot be located (HOME unset, say).");
   py::class_<Database>(
       module, "Database",
       "The device database of a scope: the user's file (\"user\"), the system's\n"

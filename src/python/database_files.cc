@@ -8,8 +8,9 @@
 namespace tintora::python {
 
 std::string located_database(int scope, MessageCapture &capture) {
-  unique_text path(tintoraDBGetJSONFile(scope));
-  if (!path) capture.raise(errors().error, _("no database file could be located (is HOME set?)"));
+  unique_text path(tintoraDatabasePath(scope, nullptr));
+  // The library's warning says why; it is the exception's text.
+  if (!path) capture.raise(errors().error, _("no database file could be located"));
   return path.get();
 }
 

@@ -1,4 +1,4 @@
-// The database files as the package reads them: located like the library locates them, read
+// The database files as the package reads them: located by the library, read
 // whole, with the failures raised as tintora.Error.
 #pragma once
 
@@ -10,7 +10,7 @@
 namespace tintora::python {
 
 // The path of the database file of a single scope (user or system), which need not exist;
-// tintora.Error when none can be located.
+// nothing is created. tintora.Error, with the library's reason, when none can be located.
 std::string located_database(int scope, MessageCapture &capture);
 
 // The whole content of the file at path; ReadError when it cannot be read.

@@ -2,6 +2,7 @@
 
 import json
 import logging
+import os
 
 import pytest
 
@@ -127,6 +128,34 @@ def test_without_a_home_no_database_can_be_located(monkeypatch):
     with pytest.raises(tintora.Error) as raised:
         tintora.Database("user")
     assert "Could not find config" in str(raised.value)
+
+
+def test_database_path_is_the_located_file_and_creates_nothing(home, monkeypatch):
+    assert tintora.database_path() == str(home.user_db)
+    assert tintora.database_path("system") == str(home.system_db)
+    assert not home.user_db.parent.exists() and not home.system_db.parent.exists()
+    # Set but empty, XDG_CONFIG_HOME counts as unset.
+    monkeypatch.setenv("XDG_CONFIG_HOME", "")
+    home_db = os.environ["HOME"] + "/.config/color/settings/tintora.json"
+    assert tintora.database_path("user") == home_db
+    with pytest.raises(ValueError):
+        tintora.database_path("all")
+
+
+@pytest.mark.parametrize(
+    "home_value, reason",
+    [(None, "HOME is not set"), ("", "HOME is empty"), ("rel", "HOME (rel) is not an absolute path")],
+)
+def test_database_path_without_a_usable_home_raises_the_reason(monkeypatch, home_value, reason):
+    monkeypatch.delenv("XDG_CONFIG_HOME")
+    if home_value is None:
+        monkeypatch.delenv("HOME")
+    else:
+        monkeypatch.setenv("HOME", home_value)
+    with pytest.raises(tintora.Error, match=reason.replace("(", r"\(").replace(")", r"\)")):
+        tintora.database_path()
+    with pytest.raises(tintora.Error, match="HOME"):
+        tintora.DeviceFile()
 
 
 @pytest.mark.parametrize(

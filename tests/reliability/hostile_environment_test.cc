@@ -33,15 +33,18 @@ TEST_F(HostileEnvironment, OddVariablesGiveAPathOrAnErrorAndTheDatabaseStillOpen
     std::optional<std::string> path;  // tintoraDBGetJSONFile; relative to the scratch dir
   };
   const std::string db = "color/settings/tintora.json";
+  // Set but empty, or without an absolute entry, the system's list counts as unset.
+  const std::string system_default = "/etc/xdg/" + db;
   const Case cases[] = {
       {"empty config home", "XDG_CONFIG_HOME", "", tintoraSCOPE_USER, std::nullopt},
       {"relative config home", "XDG_CONFIG_HOME", "rel", tintoraSCOPE_USER, std::nullopt},
       {"100 KB config home", "XDG_CONFIG_HOME", long_dir, tintoraSCOPE_USER, long_dir + "/" + db},
+      // An empty HOME is refused rather than locating the database below the current folder.
       {"unset config home, empty HOME", "XDG_CONFIG_HOME", std::nullopt, tintoraSCOPE_USER,
-       ".config/" + db},
-      {"empty config dirs", "XDG_CONFIG_DIRS", "", tintoraSCOPE_SYSTEM, std::nullopt},
-      {"config dirs of colons", "XDG_CONFIG_DIRS", ":::", tintoraSCOPE_SYSTEM, std::nullopt},
-      {"relative config dirs", "XDG_CONFIG_DIRS", "rel:rel2", tintoraSCOPE_SYSTEM, std::nullopt},
+       std::nullopt},
+      {"empty config dirs", "XDG_CONFIG_DIRS", "", tintoraSCOPE_SYSTEM, system_default},
+      {"config dirs of colons", "XDG_CONFIG_DIRS", ":::", tintoraSCOPE_SYSTEM, system_default},
+      {"relative config dirs", "XDG_CONFIG_DIRS", "rel:rel2", tintoraSCOPE_SYSTEM, system_default},
       {"100 KB config dirs", "XDG_CONFIG_DIRS", long_list, tintoraSCOPE_SYSTEM,
        (home_.dir() / "s" / db).string()},
       {"100 KB config dirs entry", "XDG_CONFIG_DIRS", long_dir, tintoraSCOPE_SYSTEM,
@@ -53,6 +56,10 @@ TEST_F(HostileEnvironment, OddVariablesGiveAPathOrAnErrorAndTheDatabaseStillOpen
     const ScopedEnv home("HOME", std::string());
     const ScopedEnv variable(c.variable, c.value);
     messages().clear();
+    const unique_text located(tintoraDatabasePath(c.scope, nullptr));
+    EXPECT_EQ(located ? std::optional<std::string>(located.get()) : std::nullopt, c.path);
+    // The functions below create the directories of the path and write: never below /etc.
+    if (c.path == system_default) continue;
     const unique_text path(tintoraDBGetJSONFile(c.scope));
     EXPECT_EQ(path ? std::optional<std::string>(path.get()) : std::nullopt, c.path);
     EXPECT_EQ(reported("Could not find config"), !c.path);
@@ -116,8 +123,9 @@ TEST_F(HostileEnvironment, ToolWithOddVariables) {
     int exit_code;
   };
   const Case cases[] = {
-      {"empty", "", 7},
-      {"relative", "rel", 7},
+      // Empty counts as unset and a relative path is ignored: HOME's .config serves.
+      {"empty", "", 0},
+      {"relative", "rel", 0},
       {"100 KB", (home_.dir() / std::string(100 * 1024, 'd')).string(), 0},
   };
   for (const Case &c : cases) {

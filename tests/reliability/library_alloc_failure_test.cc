@@ -580,6 +580,14 @@ const Case kCases[] = {
        return summary;
      },
      "NULL"},
+    {"DatabasePath",
+     [](Library &library, const ScratchHome &) {
+       char *path = library([] { return tintoraDatabasePath(tintoraSCOPE_USER, nullptr); });
+       const std::string summary = path ? std::strrchr(path, '/') : "NULL";
+       std::free(path);
+       return summary;
+     },
+     "NULL"},
     {"DBNewFrom",
      [](Library &library, const ScratchHome &) {
        tintoraDB_s *db = library([] { return tintoraDB_NewFrom(kDevicePath, tintoraSCOPE_ALL); });

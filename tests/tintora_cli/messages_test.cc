@@ -46,19 +46,18 @@ TEST_F(LibraryMessages, AFailedKeyWriteIsReportedAsAnErrorOfTintora) {
   EXPECT_EQ(read_file(user_db()), database);
 }
 
-// Reports of every level: a profile the library cannot open (a warning), and the debug
-// reports that -v turns on.
+// Reports of every level the commands meet: a profile the library cannot open (a warning),
+// and the notes that -v turns on.
 TEST_F(LibraryMessages, WarningsAndDebugReportsAreTintorasOwnLines) {
   std::filesystem::create_directories(user_icc_dir() + "/folder.icc");
   put_user_db(database_text(R"("monitor": [{"model": "M", "profile_name": "folder.icc"}])"));
   for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
-           {"gamut", "0"}, {"-v", "key", "list"}, {"-v", "-v", "key", "get", "org/x"}}) {
+           {"gamut", "0"}, {"-v", "list"}, {"-v", "-v", "key", "get", "org/x"}}) {
     SCOPED_TRACE(args[0] + " " + args[1]);
     const RunResult result = run(args);
     EXPECT_FALSE(result.err.empty());
     expect_only_tintora_messages(result.err);
   }
-  EXPECT_THAT(run({"-v", "key", "list"}).err, HasSubstr("tintora: debug: "));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // other writers (other runs, the library's key writer) wrote meanwhile.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "cli_fixture.hh"
 
@@ -99,6 +101,31 @@ TEST_F(WriteGuarantees, TheFileIsReplacedWholeAndNoTemporaryIsLeft) {
     const std::string name = entry.path().filename().string();
     EXPECT_TRUE(name == "tintora.json" || name == "tintora.json.lock") << name;
   }
+}
+
+// Under sudo, a database that root makes with --db-file in the invoking user's folder is the
+// user's, with its lock and its new folder, so that the user's own writes still work; a file
+// that is replaced keeps its owner.
+TEST_F(WriteGuarantees, UnderSudoFilesMadeInTheUsersFolderAreTheirs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to run as root";
+  const std::pair<uid_t, gid_t> user{12345, 12346}, other{23456, 23457};
+  ASSERT_EQ(::chown(home_.c_str(), user.first, user.second), 0);
+  environment_changes_ = {"SUDO_UID=12345", "SUDO_GID=12346"};
+  const auto owner = [](const std::string &path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return std::pair<uid_t, gid_t>{info.st_uid, info.st_gid};
+  };
+  const std::string db = home_ + "/dotfiles/tintora.json";
+  RunResult result = run({"--db-file", db, "key", "set", "org/a", "1"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  for (const std::string &made : {home_ + "/dotfiles", db, db + ".lock"})
+    EXPECT_EQ(owner(made), user) << made;
+
+  ASSERT_EQ(::chown(db.c_str(), other.first, other.second), 0);
+  result = run({"--db-file", db, "key", "set", "org/a", "2"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(owner(db), other);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "tintora.h"
@@ -127,14 +128,111 @@ TEST_F(Loading, DatabasePathIsTheUsersUnlessTheScopeIsTheSystems) {
 }
 
 TEST_F(Loading, NoDatabasePathIsReported) {
-  tintora::test::ScopedEnv no_config_home("XDG_CONFIG_HOME", "");
+  tintora::test::ScopedEnv no_config_home("XDG_CONFIG_HOME", std::nullopt);
+  tintora::test::ScopedEnv no_home("HOME", std::nullopt);
   EXPECT_EQ(tintoraDBGetJSONFile(tintoraSCOPE_USER), nullptr);
   EXPECT_TRUE(reported(tintoraLevelError, "Could not find config 1"));
+  EXPECT_TRUE(reported(tintoraLevelWarning, "cannot locate the user's database: HOME is not set"));
 
   DbHandle handle(tintoraDB_NewFrom("key", tintoraSCOPE_ALL));
   ASSERT_NE(handle.db, nullptr);
   EXPECT_EQ(handle.configs(), 0);
   EXPECT_TRUE(reported(tintoraLevelError, "Could not setup db objetc: key 0"));
+}
+
+// ---- the database path by the XDG rules ------------------------------------------------
+
+struct DatabasePathCase {
+  const char *name;
+  int scope;
+  std::optional<std::string> home, config_home, config_dirs;  // "$S" stands for the scratch dir
+  std::optional<std::string> path;                            // none: NULL
+  const char *warning;  // a part of the warning, or nullptr for none
+};
+
+class DatabasePath : public tintora::test::ScratchDatabase {
+ protected:
+  std::optional<std::string> expand(const std::optional<std::string> &text) const {
+    if (!text) return std::nullopt;
+    std::string value = *text;
+    for (size_t at = value.find("$S"); at != std::string::npos; at = value.find("$S", at))
+      value.replace(at, 2, root_.string());
+    return value;
+  }
+};
+
+TEST_F(DatabasePath, FollowsTheXdgRulesAndCreatesNothing) {
+  const std::string db = "/color/settings/tintora.json";
+  const DatabasePathCase cases[] = {
+      {"config home", 1, "$S/h", "$S/c", "$S/d", "$S/c" + db, nullptr},
+      {"empty config home is unset", 1, "$S/h", "", "$S/d", "$S/h/.config" + db, nullptr},
+      {"unset config home", 1, "$S/h", std::nullopt, "$S/d", "$S/h/.config" + db, nullptr},
+      {"relative config home is ignored", 1, "$S/h", "rel", "$S/d", "$S/h/.config" + db,
+       "XDG_CONFIG_HOME (rel) is not an absolute path and is ignored"},
+      {"no HOME", 1, std::nullopt, std::nullopt, "$S/d", std::nullopt,
+       "cannot locate the user's database: HOME is not set"},
+      {"empty HOME", 1, "", "", "$S/d", std::nullopt,
+       "cannot locate the user's database: HOME is empty"},
+      {"relative HOME", 1, "rel", std::nullopt, "$S/d", std::nullopt,
+       "HOME (rel) is not an absolute path"},
+      {"relative config home, no HOME", 1, std::nullopt, "rel", "$S/d", std::nullopt,
+       "database: XDG_CONFIG_HOME (rel) is not an absolute path and is ignored, and HOME is not "
+       "set"},
+      {"config dirs", 2, std::nullopt, std::nullopt, "$S/d:$S/e", "$S/d" + db, nullptr},
+      {"relative config dirs entry", 2, "$S/h", "$S/c", "rel::$S/e", "$S/e" + db, nullptr},
+      {"empty config dirs", 2, "$S/h", "$S/c", "", "/etc/xdg" + db, nullptr},
+      {"unset config dirs", 2, "$S/h", "$S/c", std::nullopt, "/etc/xdg" + db, nullptr},
+      {"all", 0, "$S/h", "$S/c", "$S/d", std::nullopt, "the user's or the system's"},
+      {"tintora's own", 4, "$S/h", "$S/c", "$S/d", std::nullopt, "the user's or the system's"},
+  };
+  for (const DatabasePathCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScopedEnv home("HOME", expand(c.home));
+    const ScopedEnv config_home("XDG_CONFIG_HOME", expand(c.config_home));
+    const ScopedEnv config_dirs("XDG_CONFIG_DIRS", expand(c.config_dirs));
+    captured_messages().clear();
+    char *path = tintoraDatabasePath(c.scope, nullptr);
+    EXPECT_EQ(path ? std::optional<std::string>(path) : std::nullopt, expand(c.path));
+    std::free(path);
+    if (c.warning)
+      EXPECT_TRUE(reported(tintoraLevelWarning, c.warning)) << messages().size();
+    else
+      EXPECT_TRUE(messages().empty()) << messages().front().text;
+  }
+  // Nothing of any path was made.
+  for (const char *made : {"h", "c", "d", "e"})
+    EXPECT_FALSE(std::filesystem::exists(root_ / made)) << made;
+}
+
+TEST_F(DatabasePath, IsMadeWithTheCallersAllocator) {
+  static int allocations = 0;
+  const tintoraAlloc_f alloc = [](size_t size) {
+    ++allocations;
+    return std::malloc(size);
+  };
+  char *path = tintoraDatabasePath(tintoraSCOPE_USER, alloc);
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(path, user_file().string());
+  EXPECT_EQ(allocations, 1);
+  std::free(path);
+  EXPECT_EQ(tintoraDatabasePath(tintoraSCOPE_USER, [](size_t) -> void * { return nullptr; }),
+            nullptr);
+}
+
+// The library's own functions locate by the same rules: an empty XDG_CONFIG_HOME counts as
+// unset, and no path is located below the current folder for an empty HOME.
+TEST_F(DatabasePath, TheLibrarysOwnLocatingFollowsTheSameRules) {
+  {
+    const ScopedEnv config_home("XDG_CONFIG_HOME", "");
+    char *path = tintoraDBGetJSONFile(tintoraSCOPE_USER);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path, (root_ / "home" / ".config" / "color" / "settings" / "tintora.json").string());
+    std::free(path);
+  }
+  const ScopedEnv config_home("XDG_CONFIG_HOME", std::nullopt);
+  const ScopedEnv home("HOME", "");
+  EXPECT_EQ(tintoraDBGetJSONFile(tintoraSCOPE_USER), nullptr);
+  EXPECT_TRUE(reported(tintoraLevelWarning, "HOME is empty"));
 }
 
 TEST_F(Loading, UsersFileComesBeforeTheSystems) {

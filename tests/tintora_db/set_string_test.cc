@@ -96,9 +96,18 @@ TEST_F(SetString, NullKeyPathWritesNothing) {
 }
 
 TEST_F(SetString, NoDatabasePathIsAWriteFailure) {
-  tintora::test::ScopedEnv no_config_home("XDG_CONFIG_HOME", "");
+  tintora::test::ScopedEnv no_config_home("XDG_CONFIG_HOME", std::nullopt);
+  tintora::test::ScopedEnv no_home("HOME", std::nullopt);
   EXPECT_EQ(tintoraDBSetString("org/k", tintoraSCOPE_USER, "v", nullptr), 1);
   EXPECT_TRUE(reported(tintoraLevelError, "Writing failed for [")) << messages().size();
+}
+
+// A key write with XDG_CONFIG_HOME set but empty goes where the unset variable leads.
+TEST_F(SetString, AnEmptyConfigHomeCountsAsUnset) {
+  tintora::test::ScopedEnv empty_config_home("XDG_CONFIG_HOME", "");
+  EXPECT_EQ(tintoraDBSetString("org/k", tintoraSCOPE_USER, "v", nullptr), 0);
+  EXPECT_EQ(lookup("org/k", tintoraSCOPE_USER), "v");
+  EXPECT_TRUE(std::filesystem::exists(user_file()));
 }
 
 TEST_F(SetString, AFileThatIsNotJsonIsNeverReplaced) {

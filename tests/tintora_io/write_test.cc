@@ -12,8 +12,11 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "common/scoped_env.hh"
+#include "internal/file_lock.hh"
 #include "tintora.h"
 #include "tintora_io/file_io.hh"
 #include "test_support.hh"
@@ -302,6 +305,53 @@ TEST_F(WriteFileTest, ReaderNeverSeesAHalfWrittenFile) {
   writer.join();
   EXPECT_EQ(failed_writes, 0);
   EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+}
+
+using Owner = std::pair<uid_t, gid_t>;
+
+Owner owner_of(const std::string &path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return {static_cast<uid_t>(-1), static_cast<gid_t>(-1)};
+  return {info.st_uid, info.st_gid};
+}
+
+// Under sudo, what root makes in the invoking user's folder is theirs, so that the user's own
+// later writes can replace and lock it; a replaced file keeps its owner, and root's own folders
+// and runs without sudo stay root's.
+TEST_F(WriteFileTest, UnderSudoNewFilesInTheUsersFolderAreTheirs) {
+  if (!running_as_root()) GTEST_SKIP() << "needs to run as root";
+  const Owner user{12345, 12346}, root{0, 0}, other{23456, 23457};
+  const std::string home = dir_ / "home";
+  const std::string system = dir_ / "system";
+  fs::create_directories(home);
+  fs::create_directories(system);
+  ASSERT_EQ(::chown(home.c_str(), user.first, user.second), 0);
+  const auto write_and_lock = [&](const std::string &path) {
+    ASSERT_EQ(write_string(path, "{}"), 2u);
+    const FileLock lock(path);
+    EXPECT_TRUE(lock.locked());
+  };
+  {
+    const ScopedEnv uid("SUDO_UID", std::to_string(user.first));
+    const ScopedEnv gid("SUDO_GID", std::to_string(user.second));
+    write_and_lock(home + "/settings/tintora.json");
+    EXPECT_EQ(owner_of(home + "/settings"), user);
+    EXPECT_EQ(owner_of(home + "/settings/tintora.json"), user);
+    EXPECT_EQ(owner_of(home + "/settings/tintora.json.lock"), user);
+
+    ASSERT_EQ(::chown((home + "/settings/tintora.json").c_str(), other.first, other.second), 0);
+    ASSERT_EQ(write_string(home + "/settings/tintora.json", "{ }"), 3u);
+    EXPECT_EQ(owner_of(home + "/settings/tintora.json"), other);
+
+    write_and_lock(system + "/settings/tintora.json");
+    EXPECT_EQ(owner_of(system + "/settings"), root);
+    EXPECT_EQ(owner_of(system + "/settings/tintora.json"), root);
+    EXPECT_EQ(owner_of(system + "/settings/tintora.json.lock"), root);
+  }
+  const ScopedEnv no_uid("SUDO_UID", std::nullopt);
+  write_and_lock(home + "/other/tintora.json");
+  EXPECT_EQ(owner_of(home + "/other/tintora.json"), root);
+  EXPECT_EQ(owner_of(home + "/other/tintora.json.lock"), root);
 }
 
 }  // namespace

@@ -170,13 +170,23 @@ TEST_F(CommandLineTest, ValuesComeFromTheNextArgumentOrAfterEquals) {
   EXPECT_EQ(letter.out, word.out);
 }
 
-TEST_F(CommandLineTest, LocatesTheUsersDatabaseAndCreatesItsDirectories) {
-  const RunResult result = run({"-l"});
-  EXPECT_EQ(result.exit_code, 0);
+// A run that only reads makes nothing; one that writes makes the database's directories.
+TEST_F(CommandLineTest, LocatesTheUsersDatabaseAndOnlyAWriterCreatesItsDirectories) {
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"-l"}, std::vector<std::string>{"-j"},
+        std::vector<std::string>{"--show-path"}, std::vector<std::string>{"-s", "-l"}}) {
+    const RunResult result = run(args);
+    EXPECT_EQ(result.exit_code, 0) << args[0];
+    EXPECT_FALSE(file_exists(config_home_)) << args[0];
+    EXPECT_FALSE(file_exists(config_dirs_)) << args[0];
+  }
+  RunResult result = run({"-l"});
   EXPECT_THAT(result.err, HasSubstr("using DB: " + user_db() + "\n"));
-  EXPECT_TRUE(file_exists(config_home_ + "/color/settings"));
-  EXPECT_FALSE(file_exists(user_db())) << "only the directories are made";
   EXPECT_EQ(result.out, "");
+
+  result = run({"-a", "-j", "-w"}, read_file(data_file("new_devices.json")));
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_TRUE(file_exists(user_db()));
 }
 
 TEST_F(CommandLineTest, ShowPathPrintsTheLocatedPath) {
@@ -196,13 +206,35 @@ TEST_F(CommandLineTest, ShowPathPrintsTheLocatedPath) {
   EXPECT_THAT(result.err, HasSubstr("using DB: " + scratch("named.json")));
 }
 
-TEST_F(CommandLineTest, NoLocatablePathEndsWithSeven) {
-  // An empty XDG_CONFIG_HOME gives no user directory to write to.
-  config_home_ = "";
-  const RunResult result = run({"-l"});
-  EXPECT_EQ(result.exit_code, 7);
-  EXPECT_EQ(result.out, "");
-  EXPECT_THAT(result.err, Not(HasSubstr("using DB")));
+TEST_F(CommandLineTest, NoLocatablePathEndsWithSevenAndSaysWhy) {
+  struct Case {
+    std::vector<std::string> changes;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {{"XDG_CONFIG_HOME", "HOME"}, "HOME is not set"},
+      {{"XDG_CONFIG_HOME=", "HOME="}, "HOME is empty"},
+      {{"XDG_CONFIG_HOME=rel", "HOME"},
+       "XDG_CONFIG_HOME (rel) is not an absolute path and is ignored, and HOME is not set"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.reason);
+    environment_changes_ = c.changes;
+    const RunResult result = run({"-l"});
+    EXPECT_EQ(result.exit_code, 7);
+    EXPECT_EQ(result.out, "");
+    EXPECT_THAT(result.err, HasSubstr(c.reason));
+    EXPECT_THAT(result.err, Not(HasSubstr("using DB")));
+    EXPECT_FALSE(file_exists(scratch(".config"))) << "nothing below the current directory";
+  }
+}
+
+// Set but empty, XDG_CONFIG_HOME counts as unset: the database is HOME's.
+TEST_F(CommandLineTest, AnEmptyConfigHomeCountsAsUnset) {
+  environment_changes_ = {"XDG_CONFIG_HOME="};
+  const RunResult result = run({"--show-path"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, home_ + "/.config/color/settings/tintora.json\n");
 }
 
 // A named database that is not there is warned about and fails a run that only reads it; a

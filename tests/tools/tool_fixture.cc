@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "common/child_exit.hh"
 
@@ -28,6 +29,22 @@ std::string shell_quote(const std::string &text) {
       quoted += c;
   }
   return quoted + "'";
+}
+
+// The name of a "NAME=value" entry, or the whole of a bare name.
+std::string_view variable_name(std::string_view entry) {
+  return entry.substr(0, entry.find('='));
+}
+
+std::vector<std::string> changed(std::vector<std::string> env,
+                                 const std::vector<std::string> &changes) {
+  for (const std::string &change : changes) {
+    std::erase_if(env, [&](const std::string &entry) {
+      return variable_name(entry) == variable_name(change);
+    });
+    if (change.find('=') != std::string::npos) env.push_back(change);
+  }
+  return env;
 }
 
 }  // namespace
@@ -80,7 +97,7 @@ int ToolTest::start_with(const std::vector<std::string> &args, const std::string
   std::vector<char *> argv;
   for (std::string &arg : argv_text) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  std::vector<std::string> env_text = environment();
+  std::vector<std::string> env_text = changed(environment(), environment_changes_);
   std::vector<char *> env;
   for (std::string &entry : env_text) env.push_back(entry.data());
   env.push_back(nullptr);

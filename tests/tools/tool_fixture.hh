@@ -75,6 +75,10 @@ class ToolTest : public ::testing::Test {
 
   virtual std::vector<std::string> environment() const;
 
+  // Changes a test makes to the runs' environment, over what environment() gives: a "NAME=value"
+  // entry replaces the variable, a bare "NAME" leaves it out.
+  std::vector<std::string> environment_changes_;
+
   ScratchDir scratch_dir_;
   std::string scratch_ = scratch_dir_.path();
   std::string home_;

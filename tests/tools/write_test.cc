@@ -1,6 +1,8 @@
 // Writing the document back to the database file (-w): the file left behind, the refusals
 // that keep a file from being lost, failed writes and concurrent writers.
 #include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -72,6 +74,31 @@ TEST_F(WriteTest, ErasingTheLastDeviceRemovesTheFile) {
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.out, "");
   EXPECT_FALSE(file_exists(user_db()));
+}
+
+// Erasing the last device never removes what the user keeps: a read-only file is refused, and
+// a symbolic link stays while its target loses the device.
+TEST_F(WriteTest, ErasingTheLastDeviceKeepsAReadOnlyFileAndALink) {
+  const std::string document =
+      R"({"org":{"zephyrane":{"tintora":{"device":{"camera":[{"model":"LX-5"}]}}}}})";
+  put_user_db(document);
+  ASSERT_EQ(::chmod(user_db().c_str(), 0444), 0);
+  RunResult result = run({"-e", "-d", "0", "-w"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_THAT(result.err, HasSubstr("it is read-only"));
+  EXPECT_EQ(read_file(user_db()), document);
+
+  ASSERT_EQ(::unlink(user_db().c_str()), 0);
+  const std::string target = scratch("dotfiles/tintora.json");
+  write_file(target, document);
+  ASSERT_EQ(::symlink(target.c_str(), user_db().c_str()), 0);
+  result = run({"-e", "-d", "0", "-w"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  struct stat link {};
+  ASSERT_EQ(::lstat(user_db().c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  // The device went, and the emptied members with it, as when the file is written.
+  EXPECT_EQ(json_eval(target, "d == {'org': {}}"), "True") << read_file(target);
 }
 
 TEST_F(WriteTest, SingleClassWriteIsRefusedAfterPrinting) {
@@ -208,6 +235,23 @@ TEST_F(WriteTest, ConcurrentAddsLoseNoDevice) {
   EXPECT_EQ(json_eval(user_db(), std::string("','.join(sorted(x['model'] for x in ") + kDevices +
                                      "['monitor']))"),
             "M0,M1,M2,M3,M4,M5,M6,M7");
+}
+
+// Under sudo, what tintora_device -w makes in the invoking user's folder is theirs.
+TEST_F(WriteTest, UnderSudoFilesMadeInTheUsersFolderAreTheirs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to run as root";
+  ASSERT_EQ(::chown(home_.c_str(), 12345, 12346), 0);
+  environment_changes_ = {"SUDO_UID=12345", "SUDO_GID=12346"};
+  const std::string db = home_ + "/dotfiles/tintora.json";
+  const RunResult result =
+      run({"--db-file", db, "-a", "-j", "-w"}, read_file(data_file("new_devices.json")));
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  for (const std::string &made : {home_ + "/dotfiles", db, db + ".lock"}) {
+    struct stat info {};
+    ASSERT_EQ(::lstat(made.c_str(), &info), 0) << made;
+    EXPECT_EQ(info.st_uid, 12345u) << made;
+    EXPECT_EQ(info.st_gid, 12346u) << made;
+  }
 }
 
 }  // namespace

@@ -7,42 +7,18 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
 #include "internal/handles.hh"
+#include "internal/sudo_owner.hh"
 #include "portglob/glob_iterator.hh"
 
 namespace tintora::basedir {
 namespace {
-
-struct KindVariables {
-  const char *user_variable;    // the user's base directory
-  const char *home_suffix;      // appended to HOME when user_variable is not set
-  const char *system_variable;  // the system's base directories, or nullptr when none
-  const char *system_default;   // used when system_variable is not set
-};
-
-const KindVariables *kind_variables(int kind) {
-  static const KindVariables data{"XDG_DATA_HOME", ".local/share", "XDG_DATA_DIRS",
-                                  "/usr/local/share:/usr/share"};
-  static const KindVariables config{"XDG_CONFIG_HOME", ".config", "XDG_CONFIG_DIRS", "/etc/xdg"};
-  static const KindVariables cache{"XDG_CACHE_HOME", ".cache", nullptr, nullptr};
-  switch (kind) {
-    case xdg_kind_data:
-      return &data;
-    case xdg_kind_config:
-      return &config;
-    case xdg_kind_cache:
-      return &cache;
-    default:
-      return nullptr;
-  }
-}
 
 void append_to_list(std::string &list, std::string_view text) {
   if (!list.empty()) list.push_back(':');
@@ -56,32 +32,15 @@ bool usable_entry(const DirectoryList &dirs, std::string_view entry) {
   return offset < dirs.home_end || entry.front() == '/';
 }
 
-// A leading decimal integer read as atoi reads it (0 when there is none), saturating instead
-// of overflowing.
-long leading_integer(const char *text) {
-  while (std::isspace(static_cast<unsigned char>(*text))) ++text;
-  const bool negative = *text == '-';
-  if (*text == '-' || *text == '+') ++text;
-  long value = 0;
-  for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
-    const int digit = *text - '0';
-    if (value > (LONG_MAX - digit) / 10) return negative ? LONG_MIN : LONG_MAX;
-    value = value * 10 + digit;
-  }
-  return negative ? -value : value;
-}
-
 // Under sudo, files of the user scope are made as the user who invoked sudo; a later
 // system-scope call takes the process back to root. Failures are not reported and the ids are
 // not restored afterwards.
 void switch_ids_for_sudo(int scope) {
-  const char *sudo_uid = std::getenv("SUDO_UID");
-  const char *sudo_gid = std::getenv("SUDO_GID");
-  if (!sudo_uid || !sudo_gid) return;
+  const std::optional<sudo::InvokingUser> user = sudo::invoking_user();
+  if (!user) return;
   if (scope == xdg_scope_user) {
     if (geteuid() != 0) return;
-    if (setegid(static_cast<gid_t>(leading_integer(sudo_gid))) == 0 &&
-        seteuid(static_cast<uid_t>(leading_integer(sudo_uid))) != 0) {
+    if (setegid(user->gid) == 0 && seteuid(user->uid) != 0) {
       // Left as it is: the search still hands out the path.
     }
   } else if (scope == xdg_scope_system) {
@@ -105,7 +64,9 @@ void create_directories(std::string path, mode_t mode) {
     bool made = true;
     if (::stat(path.c_str(), &info) == 0)
       mode = info.st_mode & 0777;
-    else if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST)
+    else if (::mkdir(path.c_str(), mode) == 0)
+      sudo::give_new_entry(path.c_str());
+    else if (errno != EEXIST)
       made = false;
     path[slash] = '/';
     if (!made) return;
@@ -176,14 +137,35 @@ SearchResult write_path(const DirectoryList &dirs, std::string_view name, int sc
   if (alternatives.front().empty()) return {xdg_err_malformed, {}};
 
   std::string path = join_path(directory, alternatives.front());
-  switch_ids_for_sudo(scope);
-  create_directories(path, scope == xdg_scope_user ? 0700 : 0755);
+  prepare_write_path(path, scope);
   SearchResult result;
   result.paths.push_back(std::move(path));
   return result;
 }
 
 }  // namespace
+
+const KindVariables *kind_variables(int kind) {
+  static const KindVariables data{"XDG_DATA_HOME", ".local/share", "XDG_DATA_DIRS",
+                                  "/usr/local/share:/usr/share"};
+  static const KindVariables config{"XDG_CONFIG_HOME", ".config", "XDG_CONFIG_DIRS", "/etc/xdg"};
+  static const KindVariables cache{"XDG_CACHE_HOME", ".cache", nullptr, nullptr};
+  switch (kind) {
+    case xdg_kind_data:
+      return &data;
+    case xdg_kind_config:
+      return &config;
+    case xdg_kind_cache:
+      return &cache;
+    default:
+      return nullptr;
+  }
+}
+
+void prepare_write_path(const std::string &path, int scope) {
+  switch_ids_for_sudo(scope);
+  create_directories(path, scope == xdg_scope_user ? 0700 : 0755);
+}
 
 std::vector<std::string_view> split_entries(std::string_view text) {
   std::vector<std::string_view> entries;

@@ -9,6 +9,16 @@
 
 namespace tintora::basedir {
 
+// The environment variables of one kind of file (an xdg_kind).
+struct KindVariables {
+  const char *user_variable;    // the user's base directory
+  const char *home_suffix;      // appended to HOME when user_variable is not set
+  const char *system_variable;  // the system's base directories, or nullptr when none
+  const char *system_default;   // used when system_variable is not set
+};
+// The variables of an xdg_kind; nullptr for a value that is no kind.
+const KindVariables *kind_variables(int kind);
+
 struct SearchResult {
   xdg_err error = xdg_err_ok;      // xdg_err_ok when paths holds at least one entry
   std::vector<std::string> paths;  // in priority order
@@ -18,6 +28,11 @@ struct SearchResult {
 // alternative of name. Write mode: the one path to write to, its directories created.
 // Throws std::bad_alloc when memory runs out.
 SearchResult search(int kind, int mode, int scope, std::string_view name);
+
+// What write mode does with the path it hands out: under sudo the effective ids follow the
+// scope (an xdg_scope: the invoking user's for the user's, root's again for the system's), and
+// the missing directories on the way to the file are created.
+void prepare_write_path(const std::string &path, int scope);
 
 // The directory list before the walk: base directories separated by ':'. Entries that begin
 // before home_end were derived from HOME; every other entry came from an XDG variable or its

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "internal/descriptors.hh"
+#include "internal/sudo_owner.hh"
 #include "internal/symlinks.hh"
 #include "internal/temporary_files.hh"
 
@@ -25,7 +26,7 @@ class FileLock {
   explicit FileLock(const std::string &database_path) {
     const std::string file = canonical_file_path(database_path);
     path_ = file + ".lock";
-    fd_ = above_standard_descriptors(::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    fd_ = above_standard_descriptors(open_lock_file(path_));
     if (fd_ < 0) {
       error_ = errno;
       return;
@@ -64,6 +65,24 @@ class FileLock {
 
  private:
   std::string path_;
+  // Opens the lock file, making it when it is missing; one made under sudo in the invoking
+  // user's directory is theirs (sudo_owner.hh), so that their own later writes can lock it.
+  static int open_lock_file(const std::string &path) {
+    constexpr int kAttempts = 3;  // the file may go between the two opens
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd >= 0) {
+        sudo::give_new_file(fd, directory_of(path));
+        return fd;
+      }
+      if (errno != EEXIST) return -1;
+      fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+      if (fd >= 0 || errno != ENOENT) return fd;
+    }
+    // A dangling link, say: made where the link leads, as an open that creates does.
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  }
+
   int fd_ = -1;
   int error_ = 0;
 };

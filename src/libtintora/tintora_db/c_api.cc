@@ -33,6 +33,13 @@ char *tintoraDBGetJSONFile(int scope) {
   });
 }
 
+char *tintoraDatabasePath(int scope, tintoraAlloc_f alloc) {
+  return guarded<char *>(nullptr, [&]() -> char * {
+    const auto path = tintora::db::locate_database(scope, "tintoraDatabasePath");
+    return path ? tintora::copy_text(*path, alloc) : nullptr;
+  });
+}
+
 int tintoraDB_AddScope(tintoraDB_s *db, const char * /*unused*/, int scope) {
   if (!db) return 1;
   return guarded(1, [&] { return tintora::db::add_scope(*db, scope); });

@@ -27,10 +27,18 @@ int array_make_room(tintoraArray_s &array, int add);
 // Text form of a scope ("all", "user", "system", ...) in the one process-wide buffer.
 const char *scope_text(int scope);
 
-// Paths of the scope's database file from the base-directory search in write mode (which
-// creates the directories on the way): the system's for tintoraSCOPE_SYSTEM, the user's
-// otherwise. Empty when the search found none.
-std::vector<std::string> locate_database_paths(int scope);
+// The path of the user's (tintoraSCOPE_USER) or the system's (tintoraSCOPE_SYSTEM) database
+// file along the XDG rules (xdg_directories.hh), whether or not it exists; nothing is created.
+// None, after a warning saying why on behalf of reporter, when it cannot be located or the
+// scope is neither of the two.
+std::optional<std::string> locate_database(int scope, const char *reporter);
+
+// The database path of the scope (the system's for tintoraSCOPE_SYSTEM, the user's otherwise)
+// as the functions that locate it by the base-directory search's write mode hand it out: its
+// directories are created, and under sudo the effective ids follow the scope, as callers of
+// those functions rely on. Empty when it cannot be located.
+std::vector<std::string> locate_database_paths(int scope,
+                                               const char *reporter = "tintoraDBGetJSONFile");
 
 // The first path of locate_database_paths(); reports "Could not find config" on behalf of
 // `reporter` when there is none.

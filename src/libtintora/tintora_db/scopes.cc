@@ -7,6 +7,7 @@
 #include <new>
 
 #include "basedir_search/search.hh"
+#include "basedir_search/xdg_directories.hh"
 #include "internal/alloc.hh"
 #include "internal/device_database.hh"
 #include "internal/handles.hh"
@@ -95,13 +96,49 @@ const char *scope_text(int scope) {
   return buffer;
 }
 
-std::vector<std::string> locate_database_paths(int scope) {
-  const int where = scope == tintoraSCOPE_SYSTEM ? xdg_scope_system : xdg_scope_user;
-  return basedir::search(xdg_kind_config, xdg_mode_write, where, kDatabaseName).paths;
+namespace {
+
+std::optional<std::string> locate_users_database(const char *reporter) {
+  const basedir::UserBaseDirectory directory = basedir::user_base_directory(xdg_kind_config);
+  if (!directory.path) {
+    TN_REPORT_AS(tintoraLevelWarning, nullptr, reporter, "%s: %s",
+                 _("cannot locate the user's database"),
+                 basedir::home_problem_text(directory).c_str());
+    return std::nullopt;
+  }
+  if (directory.ignored)
+    TN_REPORT_AS(tintoraLevelWarning, nullptr, reporter, "%s",
+                 basedir::ignored_variable_text(directory).c_str());
+  return basedir::join_path(*directory.path, kDatabaseName);
+}
+
+std::optional<std::string> locate_systems_database() {
+  const std::vector<std::string> directories = basedir::system_base_directories(xdg_kind_config);
+  if (directories.empty()) return std::nullopt;
+  return basedir::join_path(directories.front(), kDatabaseName);
+}
+
+}  // namespace
+
+std::optional<std::string> locate_database(int scope, const char *reporter) {
+  if (scope == tintoraSCOPE_USER) return locate_users_database(reporter);
+  if (scope == tintoraSCOPE_SYSTEM) return locate_systems_database();
+  TN_REPORT_AS(tintoraLevelWarning, nullptr, reporter, "%s %d",
+               _("a database is the user's or the system's, not of the scope"), scope);
+  return std::nullopt;
+}
+
+std::vector<std::string> locate_database_paths(int scope, const char *reporter) {
+  const bool system = scope == tintoraSCOPE_SYSTEM;
+  std::optional<std::string> path =
+      locate_database(system ? tintoraSCOPE_SYSTEM : tintoraSCOPE_USER, reporter);
+  if (!path) return {};
+  basedir::prepare_write_path(*path, system ? xdg_scope_system : xdg_scope_user);
+  return {std::move(*path)};
 }
 
 std::optional<std::string> database_path(int scope, const char *reporter) {
-  std::vector<std::string> paths = locate_database_paths(scope);
+  std::vector<std::string> paths = locate_database_paths(scope, reporter);
   if (paths.empty()) {
     TN_REPORT_AS(tintoraLevelError, nullptr, reporter, "%s %d", _("Could not find config"), scope);
     return std::nullopt;
@@ -153,7 +190,7 @@ unique_config load_database_file(const std::string &path) {
 }  // namespace
 
 int add_scope(tintoraDB_s &db, int scope) {
-  const std::vector<std::string> paths = locate_database_paths(scope);
+  const std::vector<std::string> paths = locate_database_paths(scope, "tintoraDB_AddScope");
   if (paths.empty()) {
     TN_REPORT_AS(tintoraLevelError, nullptr, "tintoraDB_AddScope", "%s %d",
                  _("Could not find config"), scope);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "internal/report.hh"
+#include "internal/sudo_owner.hh"
 #include "io_report.hh"
 #include "tintora.h"
 
@@ -151,7 +152,10 @@ int make_directory_for(const char *path) {
   int first_error = 0;
   for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
     result = prefixes.with_prefix(level->length, [](const char *name) {
-      if (::mkdir(name, 0755) == 0) return 0;
+      if (::mkdir(name, 0755) == 0) {
+        sudo::give_new_entry(name);
+        return 0;
+      }
       // Another process may have made it in the meantime; that is just as good.
       const int error = errno;
       if (error == EEXIST && directory_exists_now(name)) return 0;

@@ -15,6 +15,7 @@
 #include "file_io.hh"
 #include "internal/descriptors.hh"
 #include "internal/file_size_signal.hh"
+#include "internal/sudo_owner.hh"
 #include "internal/symlinks.hh"
 #include "internal/temporary_files.hh"
 #include "internal/report.hh"
@@ -50,6 +51,11 @@ class TemporaryFile {
       if (errno != EEXIST) return false;
     }
     return false;
+  }
+
+  // A new file made under sudo in the invoking user's directory is theirs (sudo_owner.hh).
+  void give_to_invoking_user(std::string_view directory) const {
+    sudo::give_new_file(fd_, directory);
   }
 
   // Gives the temporary the owner and permission bits of the file it replaces.
@@ -127,6 +133,7 @@ bool replace_file(const std::string &target, const ContentMaker &make, int &erro
   if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail();
   if (!temporary.create(target)) return fail();
   if (exists && !temporary.take_attributes_of(original)) return fail();
+  if (!exists) temporary.give_to_invoking_user(directory_of(target));
   {
     FileSizeSignalGuard guard;
     int write_error = 0;

@@ -34,6 +34,7 @@ from ._tintora import (
     ReadError,
     WriteError,
     __version__,
+    database_path,
     device_from_edid,
 )
 
@@ -46,5 +47,6 @@ __all__ = [
     "ParseError",
     "ReadError",
     "WriteError",
+    "database_path",
     "device_from_edid",
 ]

@@ -1,6 +1,6 @@
 import os
 from types import TracebackType
-from typing import Any
+from typing import Any, Literal
 
 __version__: str
 
@@ -10,6 +10,7 @@ JSONValue = str | int | float | bool | None | list[Any] | dict[str, Any]
 # The bytes of an EDID.
 EdidBytes = bytes | bytearray | memoryview
 
+def database_path(scope: Literal["user", "system"] = "user") -> str: ...
 def device_from_edid(data: EdidBytes) -> dict[str, JSONValue]: ...
 
 class Error(Exception): ...

@@ -2,6 +2,8 @@
 // file before the system's), or over the one file --db-file names.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "commands.hh"
 #include "internal/device_database.hh"
@@ -30,22 +32,40 @@ int chosen_scope(const Run &run, const Arguments &arguments, bool writing) {
               : format_text(_("--scope takes user, system or all, not '%s'"), text.c_str())};
 }
 
+// The scope's database files (the user's before the system's) that the scope takes in.
+std::vector<int> files_of(int scope) {
+  if (scope == tintoraSCOPE_ALL) return {tintoraSCOPE_USER, tintoraSCOPE_SYSTEM};
+  return {scope};
+}
+
 // Every database file of the scope that exists must be readable JSON, or its keys would be
 // passed over in silence. False after a message naming the file.
 bool scope_files_usable(int scope) {
-  for (const int one : {tintoraSCOPE_USER, tintoraSCOPE_SYSTEM}) {
-    if (scope != tintoraSCOPE_ALL && scope != one) continue;
-    const unique_text path(tintoraDBGetJSONFile(one));
+  for (const int one : files_of(scope)) {
+    const unique_text path(tintoraDatabasePath(one, nullptr));
     if (path && !Database::load(path.get(), true)) return false;
   }
   return true;
 }
 
-// The database of the scope, its files checked first; NULL after a message.
+// The database of the scope for reading, its files checked first; NULL after a message. The
+// object is filled here with the located files rather than by tintoraDB_NewFrom(), whose
+// locating creates the database's directories: a command that only reads makes nothing.
 unique_db scope_database(int scope) {
-  if (!scope_files_usable(scope)) return nullptr;
-  unique_db database(tintoraDB_NewFrom(nullptr, scope));
+  // A scope that is neither the user's nor the system's has tintoraDB_NewFrom() load no file.
+  unique_db database(tintoraDB_NewFrom(nullptr, tintoraSCOPE_TINTORA));
   if (!database) throw std::bad_alloc();
+  database->scope = static_cast<tintoraSCOPE_e>(scope);
+  for (const int one : files_of(scope)) {
+    const unique_text path(tintoraDatabasePath(one, nullptr));
+    if (!path) continue;
+    const std::unique_ptr<Database> file = Database::load(path.get(), true);
+    if (!file) return nullptr;
+    unique_config config = file->take_config();
+    if (!config) continue;
+    if (tintoraArray_Push(&database->configs) != 0) throw std::bad_alloc();
+    database->configs.items[tintoraArray_Count(&database->configs)] = config.release();
+  }
   return database;
 }
 

@@ -115,6 +115,12 @@ tintoraConfig_s *Database::config() {
   return config_.get();
 }
 
+unique_config Database::take_config() {
+  config();
+  config_current_ = false;
+  return std::move(config_);
+}
+
 tintoraJValue *Database::editable_root() {
   if (!root_) root_ = zero_filled_node();
   return root_.get();

@@ -43,6 +43,9 @@ class Database {
   // A configuration object of the document as it stands, for the library's device queries.
   // NULL for an empty database.
   tintoraConfig_s *config();
+  // The configuration object of the document, handed over to the caller; NULL for an empty
+  // database.
+  unique_config take_config();
 
   // The root to edit, made (empty) when the database has none yet.
   tintoraJValue *editable_root();

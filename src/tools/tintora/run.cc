@@ -4,6 +4,7 @@
 
 #include "internal/device_database.hh"
 #include "internal/format_text.hh"
+#include "internal/handles.hh"
 #include "internal/i18n.hh"
 #include "internal/tool_heap.hh"
 
@@ -35,16 +36,14 @@ const std::string *Run::database_path() {
   if (options_.db_file) {
     path_ = *options_.db_file;
   } else {
-    char **paths = nullptr;
-    const int count =
-        basedir_search(nullptr, &paths, xdg_kind_config, xdg_mode_write,
-                       options_.system ? xdg_scope_system : xdg_scope_user, kDatabaseName);
-    if (count < 1 || !paths) {
-      fail(_("cannot locate the database: neither XDG_CONFIG_HOME nor HOME is set"));
+    // The library says why when there is no path (HOME unset, say).
+    const unique_text located(
+        tintoraDatabasePath(options_.system ? tintoraSCOPE_SYSTEM : tintoraSCOPE_USER, nullptr));
+    if (!located) {
+      fail(_("cannot locate the database; --db-file FILE names one"));
       return nullptr;
     }
-    path_ = std::string(paths[0]);
-    xdg_free(paths, count);
+    path_ = std::string(located.get());
   }
   if (options_.verbose) note(format_text(_("using the database %s"), path_->c_str()));
   return &*path_;

@@ -59,8 +59,8 @@ class Run {
   const GlobalOptions &options() const { return options_; }
 
   // The database file the run works on: --db-file, else the user's (with --system the
-  // system's) located database path, whose missing directories the search creates. NULL,
-  // after a message, when no path can be located.
+  // system's) database path as the library locates it; nothing is created (a writer makes the
+  // missing directories). NULL, after a message, when no path can be located.
   const std::string *database_path();
 
   // The database, loaded on first use for reading. NULL, after a message naming the file and

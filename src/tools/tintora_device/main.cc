@@ -15,6 +15,7 @@
 #include "internal/descriptors.hh"
 #include "internal/device_database.hh"
 #include "internal/file_lock.hh"
+#include "internal/handles.hh"
 #include "internal/i18n.hh"
 #include "internal/tool_heap.hh"
 #include "options.hh"
@@ -33,27 +34,19 @@ struct DatabaseChoice {
   int exit_code = kExitOk;  // when there is no path
 };
 
-// The --db-file path, or the user's (with -s the system's) database path, whose missing
-// directories the search creates.
+// The --db-file path, or the user's (with -s the system's) database path as the library
+// locates it; nothing is created here (a run that writes makes the missing directories). Without
+// a path the library has said why on standard error.
 DatabaseChoice choose_database(const Options &options) {
   if (options.db_file) return {std::string(*options.db_file)};
-  char **paths = nullptr;
-  const int count =
-      basedir_search(nullptr, &paths, xdg_kind_config, xdg_mode_write,
-                     options.system ? xdg_scope_system : xdg_scope_user, kDatabaseName);
-  if (count < 1 || !paths) return {std::nullopt, kExitNoDatabasePath};
-  DatabaseChoice choice;
-  try {
-    choice.path = std::string(paths[0]);
-  } catch (const std::bad_alloc &) {
-    xdg_free(paths, count);
-    return {std::nullopt, kExitFailure};
-  }
+  const unique_text located(
+      tintoraDatabasePath(options.system ? tintoraSCOPE_SYSTEM : tintoraSCOPE_USER, nullptr));
+  if (!located) return {std::nullopt, kExitNoDatabasePath};
+  DatabaseChoice choice{std::string(located.get())};
   if (options.show_path) {
     if (options.verbose) std::fprintf(stderr, "%s\n", _("Paths:"));
-    for (int i = 0; i < count; ++i) std::printf("%s\n", paths[i]);
+    std::printf("%s\n", located.get());
   }
-  xdg_free(paths, count);
   return choice;
 }
 

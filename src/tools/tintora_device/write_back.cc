@@ -1,5 +1,9 @@
 #include "write_back.hh"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -191,6 +195,34 @@ int remove_file(const std::string &path) {
   return 1;
 }
 
+bool is_link(const std::string &path) {
+  struct stat status;
+  return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// A file its owner made read-only, or one this process may not write: even the owner's root
+// leaves a file without any write permission as it is.
+bool is_read_only(const std::string &path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return false;
+  return (status.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+// What becomes of a file that held nothing but devices when its last device goes: it is
+// removed, unless it is a symbolic link (dotfiles keep the database elsewhere), whose target
+// then gets the document without the device while the link stays, or read-only, which refuses
+// the write as replacing it would be refused.
+int write_without_devices(const std::string &path, tintoraJValue *root) {
+  if (is_link(path)) return write_tree(path, root);
+  if (is_read_only(path)) {
+    TN_TOOL_WARN(_("Can not write file %s: it is read-only, and erasing its last device would "
+                   "remove it; it is left as it was"),
+                 path.c_str());
+    return 1;
+  }
+  return remove_file(path);
+}
+
 // A text that the rewrite would cut short, named for the refusal; empty when there is none.
 std::string cut_short_source(const RunData &run) {
   if (holds_escaped_nul(run.database.text())) return run.database.shown_name();
@@ -249,9 +281,8 @@ int write_back(const RunData &run, const DeviceDocument &document,
     TN_TOOL_WARN(_("Can not write file %s: the devices could not be merged into it"), path.c_str());
     return 1;
   }
-  // A file that held nothing but devices goes when its last device does.
   if (inspection.content != Content::kMore && !holds_devices(tree.get(), run.classes))
-    return remove_file(path);
+    return write_without_devices(path, tree.get());
   return write_tree(path, tree.get());
 }
 

@@ -7,7 +7,8 @@
 namespace tintora::device {
 
 // Writes the document to the database file, keeping what the file holds besides the classes
-// of the run, or removes the file when nothing is left in it. Refuses, with a warning and
+// of the run, or removes the file when nothing is left in it (a symbolic link stays, its target
+// written; a read-only file is refused). Refuses, with a warning and
 // without touching the file, whenever writing would lose data the run did not show.
 // failed_additions: the source of -a when its devices could not be read or it added none.
 // database_tree: the database's tree taken from its configuration object, to be edited in
