@@ -90,11 +90,12 @@ bool collect_sources(const Arguments &arguments, std::vector<EdidSource> &source
       return false;
     }
     for (const Display &display : scan.displays)
-      sources.push_back({display.connector, display.edid, {}});
+      sources.push_back({display.connector, display.edid, display.problem});
   }
   for (EdidSource &source : sources) {
-    std::string problem;
-    std::optional<std::string> record = edid_record(source.edid, problem);
+    std::string problem = source.record;  // a problem the scan found
+    std::optional<std::string> record;
+    if (problem.empty()) record = edid_record(source.edid, problem);
     if (!record) {
       fail(format_text(_("%s holds no usable EDID: %s"), source.name.c_str(), problem.c_str()));
       return false;
@@ -128,11 +129,13 @@ int monitors_command(Run &run, const Arguments &arguments) {
   Table table;
   table.add_row({_("CONNECTOR"), _("MANUFACTURER"), _("MODEL"), _("SERIAL"), _("DEVICE")});
   for (const Display &display : scan.displays) {
-    std::string problem;
-    const std::optional<std::string> record = edid_record(display.edid, problem);
+    std::string problem = display.problem;
+    std::optional<std::string> record;
+    if (problem.empty()) record = edid_record(display.edid, problem);
     const unique_jtree device(record ? parse_document(record->c_str(), problem) : nullptr);
     const DeviceView view(device.get());
-    const int position = record ? registered_position(*database, display.edid) : -1;
+    const int position =
+        record ? registered_position(*database, display.edid, display.connector) : -1;
     JsonRecord entry;
     entry.add_text("connector", display.connector);
     std::vector<std::string> row = {display.connector};
