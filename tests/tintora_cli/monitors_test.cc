@@ -192,6 +192,39 @@ TEST_F(Monitors, TheDisplayTreeCannotHangOrHide) {
       << too_long.err;
 }
 
+// A display refused by add-monitor does not keep the others from being registered.
+TEST_F(Monitors, AddMonitorRegistersTheGoodDisplaysAndNamesTheRefusedOnes) {
+  const std::string acer = shared_edid("036192c87d78.bin");
+  if (acer.empty()) GTEST_SKIP() << "the shared EDIDs are not at " << TINTORA_EDID_DIR;
+  write_file(scratch("demo.edid"), demo_edid());
+  write_file(scratch("acer.edid"), acer);
+  write_file(scratch("broken.edid"), std::string(128, '\xff'));
+  const RunResult files = run({"add-monitor", scratch("demo.edid"), scratch("broken.edid"),
+                               scratch("missing.edid"), scratch("acer.edid")});
+  EXPECT_EQ(files.exit_code, 1);
+  EXPECT_EQ(files.out, "registered " + scratch("demo.edid") + " as device 0\nregistered " +
+                           scratch("acer.edid") + " as device 1\n");
+  EXPECT_NE(files.err.find(scratch("broken.edid") + " holds no usable EDID: the EDID does not "
+                                                    "begin with its header"),
+            std::string::npos)
+      << files.err;
+  EXPECT_NE(files.err.find("cannot read the EDID file " + scratch("missing.edid")),
+            std::string::npos)
+      << files.err;
+  EXPECT_EQ(json_array_size(json_at(user_database().get(), kMonitors)), 2u);
+
+  // The same for the displays of the tree.
+  std::filesystem::remove(user_db());
+  connect_display("card0-DP-1", demo_edid());
+  connect_display("card0-DP-2", std::string(256, '\0'));
+  connect_display("card0-HDMI-A-1", acer);
+  const RunResult connected = run({"add-monitor"});
+  EXPECT_EQ(connected.exit_code, 1);
+  EXPECT_EQ(connected.out, "registered DP-1 as device 0\nregistered HDMI-A-1 as device 1\n");
+  EXPECT_NE(connected.err.find("DP-2 holds no usable EDID"), std::string::npos) << connected.err;
+  EXPECT_EQ(json_array_size(json_at(user_database().get(), kMonitors)), 2u);
+}
+
 // Two graphics cards, each with a DP-1: the card tells them apart.
 TEST_F(Monitors, ConnectorsOfSeveralCardsAreNamedWithTheirCard) {
   const std::string acer = shared_edid("036192c87d78.bin");

@@ -67,40 +67,53 @@ int last_position_in(const Database &database, const tintoraJValue *array) {
   return -1;
 }
 
-// The displays to register: the files named, or every connected display. False after a
-// message when one cannot be read or holds no EDID.
-bool collect_sources(const Arguments &arguments, std::vector<EdidSource> &sources) {
+// The record of source's EDID, or none after a message saying why it is refused.
+bool make_record(EdidSource &source, const std::string &problem_before_decoding = {}) {
+  std::string problem = problem_before_decoding;
+  std::optional<std::string> record;
+  if (problem.empty()) record = edid_record(source.edid, problem);
+  if (!record) {
+    fail(format_text(_("%s holds no usable EDID: %s"), source.name.c_str(), problem.c_str()));
+    return false;
+  }
+  source.record = std::move(*record);
+  return true;
+}
+
+// The displays to register: the files named, or every connected display. A source that
+// cannot be read or holds no EDID is left out after a message, and refused counts it. False,
+// after a message, when there is no display tree to scan.
+bool collect_sources(const Arguments &arguments, std::vector<EdidSource> &sources,
+                     size_t &refused) {
   if (!arguments.operands().empty()) {
     for (const std::string_view word : arguments.operands()) {
-      const std::string file(word);
-      std::optional<std::string> edid = read_edid_file(file);
-      if (!edid) return false;
-      sources.push_back({file, std::move(*edid), {}});
+      EdidSource source{std::string(word), {}, {}};
+      std::optional<std::string> edid = read_edid_file(source.name);
+      if (edid) source.edid = std::move(*edid);
+      if (edid && make_record(source))
+        sources.push_back(std::move(source));
+      else
+        ++refused;
     }
-  } else {
-    const DisplayScan scan = scan_displays();
-    if (!scan.available) {
-      fail(format_text(_("no display connectors are listed here (%s does not exist); name the "
-                         "EDID files to register"),
-                       scan.directory.c_str()));
-      return false;
-    }
-    if (scan.displays.empty()) {
-      fail(format_text(_("no display is connected (no EDID below %s)"), scan.directory.c_str()));
-      return false;
-    }
-    for (const Display &display : scan.displays)
-      sources.push_back({display.connector, display.edid, display.problem});
+    return true;
   }
-  for (EdidSource &source : sources) {
-    std::string problem = source.record;  // a problem the scan found
-    std::optional<std::string> record;
-    if (problem.empty()) record = edid_record(source.edid, problem);
-    if (!record) {
-      fail(format_text(_("%s holds no usable EDID: %s"), source.name.c_str(), problem.c_str()));
-      return false;
-    }
-    source.record = std::move(*record);
+  const DisplayScan scan = scan_displays();
+  if (!scan.available) {
+    fail(format_text(_("no display connectors are listed here (%s does not exist); name the "
+                       "EDID files to register"),
+                     scan.directory.c_str()));
+    return false;
+  }
+  if (scan.displays.empty()) {
+    fail(format_text(_("no display is connected (no EDID below %s)"), scan.directory.c_str()));
+    return false;
+  }
+  for (const Display &display : scan.displays) {
+    EdidSource source{display.connector, display.edid, {}};
+    if (make_record(source, display.problem))
+      sources.push_back(std::move(source));
+    else
+      ++refused;
   }
   return true;
 }
@@ -163,7 +176,9 @@ int monitors_command(Run &run, const Arguments &arguments) {
 
 int add_monitor_command(Run &run, const Arguments &arguments) {
   std::vector<EdidSource> sources;
-  if (!collect_sources(arguments, sources)) return kExitFailure;
+  size_t refused = 0;
+  if (!collect_sources(arguments, sources, refused)) return kExitFailure;
+  if (sources.empty()) return kExitFailure;  // each was refused, with a message
   std::vector<std::string> lines;
   const int exit_code = edit_database(run, [&](Database &database) {
     lines.clear();
@@ -185,7 +200,8 @@ int add_monitor_command(Run &run, const Arguments &arguments) {
   });
   if (exit_code == kExitOk)
     for (const std::string &line : lines) std::printf("%s\n", printable(line).c_str());
-  return exit_code;
+  // The displays that were refused have been named; the others are registered.
+  return refused ? kExitFailure : exit_code;
 }
 
 }  // namespace tintora::cli
