@@ -602,7 +602,7 @@ TINTORA_API int tintoraConfig_DeviceFind(tintoraConfig_s *config, const char **d
  *  "EDID_serial" when its EDID has a real serial, otherwise by "EDID_md5"; two identical
  *  panels without a real serial therefore have the same identity and cannot be told apart by
  *  their EDID (tintoraConfig_DeviceFindDisplay() tells them apart by their connector).
- *  Placeholders that many monitors of a model share are no real serial: the numbers 0 and
+ *  Placeholders that many monitors of a model share are not a real serial: the numbers 0 and
  *  16843009 (0x01010101), and texts that are empty, one character repeated
  *  ("0000000000000", "1") or "SerialNumber" in any case (since 0.3; the record still holds
  *  such a serial). Since 0.2. */

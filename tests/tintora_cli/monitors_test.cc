@@ -161,7 +161,7 @@ TEST_F(Monitors, WithoutADisplayTreeEdidFilesAreNeeded) {
   EXPECT_NE(none.err.find("no display is connected"), std::string::npos) << none.err;
 }
 
-// Entries of the display tree that are no EDID file: they neither hang a scan nor hide a
+// Entries of the display tree that are not EDID files: they neither hang a scan nor hide a
 // display.
 TEST_F(Monitors, TheDisplayTreeCannotHangOrHide) {
   connect_display("card0-DP-1", demo_edid());

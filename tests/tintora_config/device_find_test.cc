@@ -161,7 +161,7 @@ TEST(DeviceFindEdid, WarnsAboutMissingArgumentsAndBrokenEdids) {
   }
 }
 
-// A serial that many monitors of a model share is no identity: with one, two displays that
+// A serial that many monitors of a model share is not an identity: with one, two displays that
 // differ in any other byte are two monitors; with a real serial they are one.
 TEST(DeviceFindEdid, PlaceholderSerialsLeaveTheIdentityToTheMd5) {
   const struct {

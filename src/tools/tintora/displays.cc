@@ -98,7 +98,7 @@ DisplayScan scan_displays() {
         read_whole(scan.directory + "/" + folder + "/edid", kMaxEdidSize, true);
     if (edid && !edid->empty())
       scan.displays.push_back({folder, connector_name(folder), *edid, {}});
-    else if (!edid && errno == EFBIG)  // connected, but what it gives is no EDID
+    else if (!edid && errno == EFBIG)  // connected, but what it gives is not an EDID
       scan.displays.push_back({folder, connector_name(folder), {}, _("too long")});
   }
   ::closedir(directory);

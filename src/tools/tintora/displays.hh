@@ -15,7 +15,7 @@ struct Display {
   std::string folder;     // "card1-DP-1": the kernel's name, which names it on every machine
   std::string connector;  // "DP-1", or the folder name when another card has a DP-1 connected
   std::string edid;       // the EDID bytes
-  std::string problem;    // why the bytes are no EDID before they are decoded ("too long")
+  std::string problem;    // why the bytes are not an EDID before decoding ("too long")
 };
 
 struct DisplayScan {
