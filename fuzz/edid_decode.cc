@@ -41,6 +41,8 @@ void check_record(const char *json, const std::string &edid) {
   if (!config) fail("a database of the record does not load", database);
   check(tintoraConfig_DeviceFindEdid(config, nullptr, edid.data(), edid.size()) == 0,
         "the EDID does not find the monitor registered with its record", json);
+  check(tintoraConfig_DeviceFindDisplay(config, nullptr, edid.data(), edid.size(), "DP-1") == 0,
+        "the display does not find the monitor registered with its record", json);
   check(tintoraConfig_DeviceFind(config, nullptr, 0, json) == 0, "the record does not find itself",
         json);
   tintoraConfig_Release(&config);

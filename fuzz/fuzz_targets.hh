@@ -24,7 +24,7 @@ int config_devices(const uint8_t *data, size_t size);
 // The tool's option reader over an argument vector of NUL-separated words.
 int tool_options(const uint8_t *data, size_t size);
 // tintoraEdidToJSON on the bytes and on them with a valid header and checksum; each record
-// parses and finds itself through tintoraConfig_DeviceFindEdid.
+// parses and finds itself through tintoraConfig_DeviceFindEdid and DeviceFindDisplay.
 int edid_decode(const uint8_t *data, size_t size);
 
 struct Target {

@@ -599,9 +599,13 @@ TINTORA_API int tintoraConfig_DeviceFind(tintoraConfig_s *config, const char **d
 /** Returns the position of the first device registered for the EDID of @p size bytes at
  *  @p edid (see tintoraEdidToJSON()), or -1; -1 and a warning for NULL arguments or an EDID
  *  that cannot be decoded. A monitor is identified by "EDID_mnft", "EDID_model_id" and
- *  "EDID_serial" when its EDID has a serial, otherwise by "EDID_md5"; two identical panels
- *  without a serial therefore have the same identity and cannot be told apart by their
- *  EDID. Since 0.2. */
+ *  "EDID_serial" when its EDID has a real serial, otherwise by "EDID_md5"; two identical
+ *  panels without a real serial therefore have the same identity and cannot be told apart by
+ *  their EDID (tintoraConfig_DeviceFindDisplay() tells them apart by their connector).
+ *  Placeholders that many monitors of a model share are not a real serial: the numbers 0 and
+ *  16843009 (0x01010101), and texts that are empty, one character repeated
+ *  ("0000000000000", "1") or "SerialNumber" in any case (since 0.3; the record still holds
+ *  such a serial). Since 0.2. */
 TINTORA_API int tintoraConfig_DeviceFindEdid(tintoraConfig_s *config, const char **device_classes,
                                              const void *edid, size_t size);
 
@@ -650,6 +654,19 @@ TINTORA_API char *tintoraProfilePath(const char *profile_name, int scope, tintor
  *  instance, when HOME is unset, empty or relative and `$XDG_CONFIG_HOME` gives none), for
  *  any other scope, or when out of memory. Nothing aborts. Since 0.3. */
 TINTORA_API char *tintoraDatabasePath(int scope, tintoraAlloc_f alloc);
+/** Returns the position (as tintoraConfig_DeviceGet() numbers the devices of
+ *  @p device_classes; NULL: the built-in list) of the device registered for a connected
+ *  display: its EDID of @p size bytes at @p edid and the name of the connector it is
+ *  connected to, @p connector (such as "DP-1"; NULL when unknown). Of the devices with the
+ *  EDID's identity (see tintoraConfig_DeviceFindEdid()), that is the one whose "connector"
+ *  member is @p connector, else the first; so two identical panels registered with their
+ *  connectors are told apart, and a monitor moved to another connector still finds its
+ *  device. -1 when no device has the identity; -1 and a warning for a NULL @p config or
+ *  @p edid, an EDID that cannot be decoded, or a document without the device node.
+ *  Since 0.3. */
+TINTORA_API int tintoraConfig_DeviceFindDisplay(tintoraConfig_s *config,
+                                                const char **device_classes, const void *edid,
+                                                size_t size, const char *connector);
 
 #ifdef __cplusplus
 }

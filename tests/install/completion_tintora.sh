@@ -33,6 +33,12 @@ expect "tintora set --connector " DP-1 HDMI-A-1
 expect "tintora show --connector=H" HDMI-A-1
 # A device named by its display takes no position.
 expect "tintora set --connector DP-1 " ""
+# Displays on two cards that share a connector name are named with their card; an edid
+# that is not a regular file is not a display.
+mkdir -p "$scratch/sys/class/drm/card1-DP-1" "$scratch/sys/class/drm/card1-DP-2"
+echo edid >"$scratch/sys/class/drm/card1-DP-1/edid"
+mkfifo "$scratch/sys/class/drm/card1-DP-2/edid"
+expect "tintora set --connector " HDMI-A-1 card0-DP-1 card1-DP-1
 
 # Device positions come from listing the database the command line names.
 if [ -x "$tool" ] && [ -f "$devices" ]; then

@@ -540,6 +540,25 @@ const Case kCases[] = {
        return std::to_string(position);
      },
      "-1"},
+    {"ConfigDeviceFindDisplay",
+     [](Library &library, const ScratchHome &) {
+       const std::vector<unsigned char> edid = tintora::test::EdidBuilder().bytes();
+       char *record = nullptr;
+       tintoraEdidToJSON(edid.data(), edid.size(), nullptr, &record, nullptr, 0);
+       const std::string device(record);
+       std::free(record);
+       // The display's panel twice, the second at its connector.
+       const std::string text = "{\"org\":{\"zephyrane\":{\"tintora\":{\"device\":{\"monitor\":[" +
+                                device + "," + device.substr(0, device.size() - 1) +
+                                ",\"connector\":\"DP-2\"}]}}}}}";
+       tintoraConfig_s *config = tintoraConfig_FromMem(text.c_str());
+       const int position = library([&] {
+         return tintoraConfig_DeviceFindDisplay(config, nullptr, edid.data(), edid.size(), "DP-2");
+       });
+       tintoraConfig_Release(&config);
+       return std::to_string(position);
+     },
+     "-1"},
     {"GetInstallPath",
      [](Library &library, const ScratchHome &) {
        return taken_text(library(

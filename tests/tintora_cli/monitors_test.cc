@@ -1,6 +1,9 @@
 // Displays: the connected ones below a fake /sys/class/drm tree, registering them from their
 // EDID, and naming a device by its display.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "cli_fixture.hh"
 
@@ -156,6 +159,119 @@ TEST_F(Monitors, WithoutADisplayTreeEdidFilesAreNeeded) {
   const RunResult none = run({"monitors"});
   EXPECT_EQ(none.exit_code, 1);
   EXPECT_NE(none.err.find("no display is connected"), std::string::npos) << none.err;
+}
+
+// Entries of the display tree that are not EDID files: they neither hang a scan nor hide a
+// display.
+TEST_F(Monitors, TheDisplayTreeCannotHangOrHide) {
+  connect_display("card0-DP-1", demo_edid());
+  std::filesystem::create_directories(sysfs_root() + "/class/drm/card0-DP-2");
+  ASSERT_EQ(::mkfifo((sysfs_root() + "/class/drm/card0-DP-2/edid").c_str(), 0600), 0);
+  std::filesystem::create_directories(sysfs_root() + "/class/drm/card0-DP-3/edid");
+  connect_display("card0-HDMI-A-1", std::string(32 * 1024 + 128, '\0'));
+
+  const RunResult listed = run({"monitors"});
+  EXPECT_EQ(listed.exit_code, 0) << listed.err;
+  EXPECT_EQ(listed.out,
+            "CONNECTOR  MANUFACTURER  MODEL         SERIAL       DEVICE\n"
+            "DP-1       TNR           Tintora TD24  TD24-000042  not registered\n"
+            "HDMI-A-1   -             -             -            no usable EDID: too long\n")
+      << listed.out;
+
+  for (const char *connector : {"DP-2", "DP-3"}) {
+    SCOPED_TRACE(connector);
+    const RunResult shown = run({"show", "--connector", connector});
+    EXPECT_EQ(shown.exit_code, 1);
+    EXPECT_NE(shown.err.find(std::string("no display is connected at ") + connector),
+              std::string::npos)
+        << shown.err;
+  }
+  const RunResult too_long = run({"show", "--connector", "HDMI-A-1"});
+  EXPECT_EQ(too_long.exit_code, 1);
+  EXPECT_NE(too_long.err.find("HDMI-A-1 holds no usable EDID: too long"), std::string::npos)
+      << too_long.err;
+}
+
+// A display refused by add-monitor does not keep the others from being registered.
+TEST_F(Monitors, AddMonitorRegistersTheGoodDisplaysAndNamesTheRefusedOnes) {
+  const std::string acer = shared_edid("036192c87d78.bin");
+  if (acer.empty()) GTEST_SKIP() << "the shared EDIDs are not at " << TINTORA_EDID_DIR;
+  write_file(scratch("demo.edid"), demo_edid());
+  write_file(scratch("acer.edid"), acer);
+  write_file(scratch("broken.edid"), std::string(128, '\xff'));
+  const RunResult files = run({"add-monitor", scratch("demo.edid"), scratch("broken.edid"),
+                               scratch("missing.edid"), scratch("acer.edid")});
+  EXPECT_EQ(files.exit_code, 1);
+  EXPECT_EQ(files.out, "registered " + scratch("demo.edid") + " as device 0\nregistered " +
+                           scratch("acer.edid") + " as device 1\n");
+  EXPECT_NE(files.err.find(scratch("broken.edid") + " holds no usable EDID: the EDID does not "
+                                                    "begin with its header"),
+            std::string::npos)
+      << files.err;
+  EXPECT_NE(files.err.find("cannot read the EDID file " + scratch("missing.edid")),
+            std::string::npos)
+      << files.err;
+  EXPECT_EQ(json_array_size(json_at(user_database().get(), kMonitors)), 2u);
+
+  // The same for the displays of the tree.
+  std::filesystem::remove(user_db());
+  connect_display("card0-DP-1", demo_edid());
+  connect_display("card0-DP-2", std::string(256, '\0'));
+  connect_display("card0-HDMI-A-1", acer);
+  const RunResult connected = run({"add-monitor"});
+  EXPECT_EQ(connected.exit_code, 1);
+  EXPECT_EQ(connected.out, "registered DP-1 as device 0\nregistered HDMI-A-1 as device 1\n");
+  EXPECT_NE(connected.err.find("DP-2 holds no usable EDID"), std::string::npos) << connected.err;
+  EXPECT_EQ(json_array_size(json_at(user_database().get(), kMonitors)), 2u);
+}
+
+// Two graphics cards, each with a DP-1: the card tells them apart.
+TEST_F(Monitors, ConnectorsOfSeveralCardsAreNamedWithTheirCard) {
+  const std::string acer = shared_edid("036192c87d78.bin");
+  const std::string aoc = shared_edid("03f786de0e0d.bin");
+  if (acer.empty() || aoc.empty())
+    GTEST_SKIP() << "the shared EDIDs are not at " << TINTORA_EDID_DIR;
+  connect_display("card0-DP-1", acer);
+  connect_display("card1-DP-1", aoc);
+  connect_display("card1-DP-2", "");  // nothing connected: no second DP-2
+  connect_display("card0-DP-2", demo_edid());
+  ASSERT_EQ(run({"add-monitor"}).exit_code, 0);
+
+  const RunResult listed = run({"monitors"});
+  EXPECT_EQ(listed.exit_code, 0) << listed.err;
+  EXPECT_EQ(listed.out,
+            "CONNECTOR   MANUFACTURER       MODEL         SERIAL         DEVICE\n"
+            "DP-2        TNR                Tintora TD24  TD24-000042    0\n"
+            "card0-DP-1  Acer Technologies  V223W         LBQ0C0114011   1\n"
+            "card1-DP-1  AOC                2790          AMTJ19A000395  2\n");
+
+  const struct {
+    const char *connector;
+    int device;
+  } names[] = {{"card1-DP-1", 2}, {"card0-DP-1", 1}, {"card0-DP-2", 0}, {"DP-2", 0}};
+  for (const auto &name : names) {
+    SCOPED_TRACE(name.connector);
+    const RunResult shown = run({"show", "--connector", name.connector});
+    EXPECT_EQ(shown.exit_code, 0) << shown.err;
+    EXPECT_TRUE(shown.out.starts_with("device " + std::to_string(name.device) + " (monitor)\n"))
+        << shown.out;
+  }
+
+  const std::string before = read_file(user_db());
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"show", "--connector", "DP-1"},
+        std::vector<std::string>{"set", "--connector", "DP-1", "location=desk"},
+        std::vector<std::string>{"gamut", "--connector", "DP-1", "--output",
+                                 scratch("gamut.svg")}}) {
+    SCOPED_TRACE(args[0]);
+    const RunResult ambiguous = run(args);
+    EXPECT_EQ(ambiguous.exit_code, 2);
+    EXPECT_NE(ambiguous.err.find("DP-1 names a connector on several graphics cards (card0-DP-1, "
+                                 "card1-DP-1)"),
+              std::string::npos)
+        << ambiguous.err;
+  }
+  EXPECT_EQ(read_file(user_db()), before);
 }
 
 }  // namespace

@@ -161,5 +161,123 @@ TEST(DeviceFindEdid, WarnsAboutMissingArgumentsAndBrokenEdids) {
   }
 }
 
+// A serial that many monitors of a model share is not an identity: with one, two displays that
+// differ in any other byte are two monitors; with a real serial they are one.
+TEST(DeviceFindEdid, PlaceholderSerialsLeaveTheIdentityToTheMd5) {
+  const struct {
+    const char *what;
+    EdidBuilder edid;
+    bool placeholder;
+  } cases[] = {
+      {"serial number 0x01010101", EdidBuilder().set_serial_number(16843009), true},
+      {"zeros", EdidBuilder().set_text_descriptor(0, 0xff, "0000000000000"), true},
+      {"one character", EdidBuilder().set_text_descriptor(0, 0xff, "1"), true},
+      {"one character repeated", EdidBuilder().set_text_descriptor(0, 0xff, "AAAA"), true},
+      {"unprintable bytes", EdidBuilder().set_descriptor(0, 0xff, "\x01\x01\x01\x01"), true},
+      {"the word", EdidBuilder().set_text_descriptor(0, 0xff, "SerialNumber"), true},
+      {"the word in capitals", EdidBuilder().set_text_descriptor(0, 0xff, "SERIALNUMBER"), true},
+      {"the word in small letters", EdidBuilder().set_text_descriptor(0, 0xff, "serialnumber"),
+       true},
+      {"a descriptor over a real serial number",
+       EdidBuilder().set_text_descriptor(0, 0xff, "0000").set_serial_number(4711), true},
+      {"serial number 9", EdidBuilder().set_serial_number(9), false},
+      {"serial number 1111", EdidBuilder().set_serial_number(1111), false},
+      {"serial number 0x01010102", EdidBuilder().set_serial_number(16843010), false},
+      {"a text", EdidBuilder().set_text_descriptor(0, 0xff, "KV96-20931"), false},
+      {"repeated, but not one character", EdidBuilder().set_text_descriptor(0, 0xff, "0101"),
+       false},
+      {"the word and more", EdidBuilder().set_text_descriptor(0, 0xff, "SerialNumber2"), false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto registered = c.edid.bytes();
+    // The same model and serial; only the gamma differs.
+    const auto other = EdidBuilder(c.edid).set(23, 140).bytes();
+    const std::string record = record_of(registered);
+    EXPECT_NE(record.find("\"EDID_serial\""), std::string::npos) << "the record keeps the serial";
+    const tintora::unique_config config(
+        tintoraConfig_FromMem(device_document(R"("monitor": [)" + record + "]").c_str()));
+    ASSERT_TRUE(config);
+    EXPECT_EQ(
+        tintoraConfig_DeviceFindEdid(config.get(), nullptr, registered.data(), registered.size()),
+        0);
+    EXPECT_EQ(tintoraConfig_DeviceFindEdid(config.get(), nullptr, other.data(), other.size()),
+              c.placeholder ? -1 : 0);
+  }
+}
+
+// One panel registered twice, at DP-1 and DP-2, after a printer; another monitor at DP-3.
+class DeviceFindDisplay : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto with_connector = [](const std::string &record, const char *connector) {
+      return record.substr(0, record.size() - 1) + R"(,"connector":")" + connector + "\"}";
+    };
+    const std::string panel = record_of(panel_);
+    const std::string database =
+        device_document(R"("printer": [{"connector": "DP-2"}], "monitor": [)" +
+                        with_connector(panel, "DP-1") + "," + with_connector(panel, "DP-2") + "," +
+                        with_connector(record_of(other_), "DP-3") + "]");
+    config_.reset(tintoraConfig_FromMem(database.c_str()));
+    ASSERT_TRUE(config_);
+  }
+  int find(const std::vector<unsigned char> &edid, const char *connector,
+           const char **classes = nullptr) {
+    return tintoraConfig_DeviceFindDisplay(config_.get(), classes, edid.data(), edid.size(),
+                                           connector);
+  }
+
+  const std::vector<unsigned char> panel_ = EdidBuilder().set_serial_number(16843009).bytes();
+  const std::vector<unsigned char> other_ =
+      EdidBuilder().set_text_descriptor(0, 0xff, "KV96-20931").bytes();
+  tintora::unique_config config_;
+};
+
+TEST_F(DeviceFindDisplay, TellsIdenticalPanelsApartByTheirConnector) {
+  MessageRecorder messages;
+  EXPECT_EQ(find(panel_, "DP-1"), 0);
+  EXPECT_EQ(find(panel_, "DP-2"), 1);
+  // Another connector, or none: the first device of the panel (a moved monitor).
+  EXPECT_EQ(find(panel_, "HDMI-A-1"), 0);
+  EXPECT_EQ(find(panel_, nullptr), 0);
+  EXPECT_EQ(find(panel_, "dp-2"), 0);
+  // A device at the connector counts only with the display's identity.
+  EXPECT_EQ(find(other_, "DP-1"), 2);
+  EXPECT_EQ(find(other_, "DP-3"), 2);
+  EXPECT_EQ(find(EdidBuilder().bytes(), "DP-3"), -1);
+  EXPECT_EQ(find(EdidBuilder().bytes(), nullptr), -1);
+  // Numbered over the given classes.
+  const char *printers_first[] = {"printer", "monitor", nullptr};
+  EXPECT_EQ(find(panel_, "DP-2", printers_first), 2);
+  const char *printers[] = {"printer", nullptr};
+  EXPECT_EQ(find(panel_, "DP-2", printers), -1);
+  EXPECT_TRUE(messages.messages().empty());
+}
+
+TEST_F(DeviceFindDisplay, WarnsAboutMissingArgumentsAndBrokenEdids) {
+  const tintora::unique_config without_devices(tintoraConfig_FromMem("{}"));
+  const std::vector<unsigned char> broken(128, 0);
+  const struct {
+    const char *what;
+    tintoraConfig_s *config;
+    const void *edid;
+    size_t size;
+  } cases[] = {{"no object", nullptr, panel_.data(), panel_.size()},
+               {"no EDID", config_.get(), nullptr, 128},
+               {"too short", config_.get(), panel_.data(), 127},
+               {"no header", config_.get(), broken.data(), broken.size()},
+               {"no device node", without_devices.get(), panel_.data(), panel_.size()}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    MessageRecorder messages;
+    EXPECT_EQ(tintoraConfig_DeviceFindDisplay(c.config, nullptr, c.edid, c.size, "DP-1"), -1);
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(messages.messages()[0].level, tintoraLevelWarning);
+    EXPECT_NE(messages.messages()[0].text.find("tintoraConfig_DeviceFindDisplay()"),
+              std::string::npos)
+        << messages.messages()[0].text;
+  }
+}
+
 }  // namespace
 }  // namespace tintora::test

@@ -145,4 +145,16 @@ int tintoraConfig_DeviceFindEdid(tintoraConfig_s *config, const char **device_cl
   });
 }
 
+int tintoraConfig_DeviceFindDisplay(tintoraConfig_s *config, const char **device_classes,
+                                    const void *edid, size_t size, const char *connector) {
+  return guarded(-1, [&] {
+    if (!config || !edid) {
+      TN_REPORT_AS(tintoraLevelWarning, config, "tintoraConfig_DeviceFindDisplay", "%s",
+                   _("a configuration object and an EDID are needed"));
+      return -1;
+    }
+    return config::find_device_of_display(*config, device_classes, edid, size, connector);
+  });
+}
+
 }  // extern "C"

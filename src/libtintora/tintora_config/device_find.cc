@@ -63,6 +63,22 @@ bool holds_all(const tintoraJValue *device, const std::vector<MemberMatch> &matc
   return true;
 }
 
+// The members that identify the monitor of an EDID; nullopt, with a warning on behalf of the
+// exported function, when the EDID cannot be decoded.
+std::optional<std::vector<MemberMatch>> identity_match(tintoraConfig_s &config, const void *edid,
+                                                       size_t size, const char *function) {
+  const char *reason = nullptr;
+  const auto record = edid::decode(edid::edid_bytes(edid, size), &reason);
+  if (!record) {
+    TN_REPORT_AS(tintoraLevelWarning, &config, function, "%s", _(reason));
+    return std::nullopt;
+  }
+  std::vector<MemberMatch> match;
+  for (auto &[key, text] : edid::identity(*record))
+    match.push_back({std::string(key), true, std::move(text)});
+  return match;
+}
+
 }  // namespace
 
 std::optional<std::vector<MemberMatch>> matches_of_json(const char *json_text) {
@@ -110,17 +126,25 @@ int find_device_matching(tintoraConfig_s &config, const char **classes, int star
 
 int find_device_of_edid(tintoraConfig_s &config, const char **classes, const void *edid,
                         size_t size) {
-  const char *reason = nullptr;
-  const auto record = edid::decode(edid::edid_bytes(edid, size), &reason);
-  if (!record) {
-    TN_REPORT_AS(tintoraLevelWarning, &config, "tintoraConfig_DeviceFindEdid", "%s", _(reason));
-    return -1;
+  constexpr const char *kFunction = "tintoraConfig_DeviceFindEdid";
+  const auto match = identity_match(config, edid, size, kFunction);
+  tintoraJValue *device_node = match ? device_node_or_warn(config, kFunction) : nullptr;
+  return device_node ? find_device(*device_node, classes, 0, *match) : -1;
+}
+
+int find_device_of_display(tintoraConfig_s &config, const char **classes, const void *edid,
+                           size_t size, const char *connector) {
+  constexpr const char *kFunction = "tintoraConfig_DeviceFindDisplay";
+  auto match = identity_match(config, edid, size, kFunction);
+  tintoraJValue *device_node = match ? device_node_or_warn(config, kFunction) : nullptr;
+  if (!device_node) return -1;
+  if (connector) {
+    match->push_back({"connector", true, connector});
+    const int at_connector = find_device(*device_node, classes, 0, *match);
+    if (at_connector >= 0) return at_connector;
+    match->pop_back();
   }
-  std::vector<MemberMatch> match;
-  for (auto &[key, text] : edid::identity(*record))
-    match.push_back({std::string(key), true, std::move(text)});
-  tintoraJValue *device_node = device_node_or_warn(config, "tintoraConfig_DeviceFindEdid");
-  return device_node ? find_device(*device_node, classes, 0, match) : -1;
+  return find_device(*device_node, classes, 0, *match);
 }
 
 }  // namespace tintora::config

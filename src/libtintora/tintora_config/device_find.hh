@@ -34,5 +34,9 @@ int find_device_matching(tintoraConfig_s &config, const char **classes, int star
                          const char *match_json);
 int find_device_of_edid(tintoraConfig_s &config, const char **classes, const void *edid,
                         size_t size);
+// The device registered for a display: of the devices with the EDID's identity, the one whose
+// "connector" member is connector (NULL: none is), else the first; -1 when none has it.
+int find_device_of_display(tintoraConfig_s &config, const char **classes, const void *edid,
+                           size_t size, const char *connector);
 
 }  // namespace tintora::config

@@ -121,8 +121,10 @@ std::optional<Record> decode(std::span<const unsigned char> bytes, const char **
   record.model_id = little_endian(base, kProductCode, 2);
   record.model = descriptor_string(base, kProductNameTag).value_or(std::to_string(record.model_id));
   record.serial = descriptor_string(base, kSerialTag);
-  if (const unsigned number = little_endian(base, kSerialNumber, 4); !record.serial && number)
+  if (const unsigned number = little_endian(base, kSerialNumber, 4); !record.serial && number) {
     record.serial = std::to_string(number);
+    record.serial_is_number = true;
+  }
   const unsigned char week = base[kWeek];
   if (week && week != kUnknownWeek) record.week = week;
   record.year = kFirstYear + base[kYear];

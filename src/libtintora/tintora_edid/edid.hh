@@ -24,6 +24,7 @@ struct Record {
   unsigned model_id = 0;     // the product code
   std::string model;         // the product name, or the product code as decimal text
   std::optional<std::string> serial;
+  bool serial_is_number = false;  // serial is the serial number's decimal text, not a descriptor
   std::optional<int> week;
   int year = 0;
   bool model_year = false;  // year is the model year, not the year of manufacture
@@ -46,8 +47,15 @@ std::optional<Record> decode(std::span<const unsigned char> bytes, const char **
 // The record as a compact JSON object text, members in their fixed order.
 std::string record_json(const Record &record);
 
+// Whether the record's serial is one that many monitors of a model share instead of their
+// own: the serial numbers 0 and 0x01010101, and descriptor texts that are empty, one character
+// repeated ("0000000000000", "1") or "SerialNumber" in any case. True without a serial.
+bool lacks_real_serial(const Record &record);
+
 // The members, as key and value text, that identify the monitor among the devices: the
-// manufacturer ID, product code and serial when the EDID has a serial, else the MD5 alone.
+// manufacturer ID, product code and serial when the EDID has a real serial (not a
+// placeholder), else the MD5 alone. The record still holds a placeholder serial, as the EDID
+// gives it; only the identity passes over it.
 std::vector<std::pair<std::string_view, std::string>> identity(const Record &record);
 
 // The manufacturer's name for a three-letter PNP ID, or an empty view when the registry the

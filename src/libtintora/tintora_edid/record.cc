@@ -1,7 +1,9 @@
 // The JSON text of an EDID's device record and the members that identify the monitor.
+#include <algorithm>
 #include <charconv>
 
 #include "internal/json_text.hh"
+#include "internal/utf8.hh"
 #include "tintora_edid/edid.hh"
 
 namespace tintora::edid {
@@ -43,6 +45,25 @@ class MemberWriter {
   bool first_ = true;
 };
 
+bool is_placeholder_text(std::string_view serial) {
+  if (serial.empty()) return true;
+  // In ASCII alone: the locale's case rules (a Turkish dotless i) do not apply to an EDID.
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  if (std::ranges::equal(serial, std::string_view("serialnumber"),
+                         [&](char a, char b) { return lower(a) == b; }))
+    return true;
+  // One character repeated, counting a multi-byte UTF-8 character (U+FFFD stands for
+  // unprintable bytes) as one.
+  const std::string_view first =
+      serial.substr(0, std::max<size_t>(1, utf8::announced_sequence_length(serial, 0)));
+  if (serial.size() % first.size()) return false;
+  for (size_t at = first.size(); at < serial.size(); at += first.size())
+    if (serial.substr(at, first.size()) != first) return false;
+  return true;
+}
+
 }  // namespace
 
 // Records written by one version of the library are matched by another, so the keys, their
@@ -69,8 +90,14 @@ std::string record_json(const Record &record) {
   return out;
 }
 
+bool lacks_real_serial(const Record &record) {
+  if (!record.serial) return true;  // the serial number was 0, or there is none
+  if (record.serial_is_number) return *record.serial == "16843009";  // 0x01010101
+  return is_placeholder_text(*record.serial);
+}
+
 std::vector<std::pair<std::string_view, std::string>> identity(const Record &record) {
-  if (!record.serial) return {{"EDID_md5", record.md5}};
+  if (lacks_real_serial(record)) return {{"EDID_md5", record.md5}};
   return {{"EDID_mnft", record.mnft},
           {"EDID_model_id", std::to_string(record.model_id)},
           {"EDID_serial", *record.serial}};

@@ -160,14 +160,16 @@ std::optional<Subject> choose_subject(Run &run, Database &database, const Argume
     if (file && connector) throw UsageError{_("--edid and --connector exclude each other")};
     arguments.expect_operands(0, 0);
     const std::string shown(file ? *file : *connector);
-    const std::optional<std::string> edid = file ? read_edid_file(shown) : connected_edid(shown);
-    if (!edid) return std::nullopt;
-    const int position = registered_position(database, *edid);
+    const std::optional<Display> display = named_display(arguments);
+    if (!display) return std::nullopt;
+    std::string problem = display->problem;
+    const int position =
+        problem.empty() ? registered_position(database, display->edid, display->connector) : -1;
     if (position >= 0)
       return Subject{
           {}, format_text(_("device %d"), position), nullptr, database.device(position)->node};
-    std::string problem;
-    const std::optional<std::string> record = edid_record(*edid, problem);
+    std::optional<std::string> record;
+    if (problem.empty()) record = edid_record(display->edid, problem);
     if (!record) {
       fail(format_text(_("the EDID of %s cannot be read: %s"), shown.c_str(), problem.c_str()));
       return std::nullopt;

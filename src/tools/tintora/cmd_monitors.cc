@@ -1,6 +1,7 @@
 // The commands about displays: monitors (what is connected, and which device each display
 // is registered as) and add-monitor (register displays from their EDID).
 #include <cstdio>
+#include <unordered_set>
 
 #include "commands.hh"
 #include "displays.hh"
@@ -15,10 +16,14 @@ namespace tintora::cli {
 namespace {
 
 constexpr const char *kIdentityMembers[] = {"manufacturer", "model", "serial"};
+// The member that records the connector a monitor was registered at.
+constexpr const char *kConnectorMember = "connector";
 
-// A display to register: how messages name it, its EDID and the record made of it.
+// A display to register: how messages name it, the connector it is connected to (empty for
+// an EDID file), its EDID and the record made of it.
 struct EdidSource {
   std::string name;
+  std::string connector;
   std::string edid;
   std::string record;
 };
@@ -67,51 +72,157 @@ int last_position_in(const Database &database, const tintoraJValue *array) {
   return -1;
 }
 
-// The displays to register: the files named, or every connected display. False after a
-// message when one cannot be read or holds no EDID.
-bool collect_sources(const Arguments &arguments, std::vector<EdidSource> &sources) {
+// The record of source's EDID, or none after a message saying why it is refused.
+bool make_record(EdidSource &source, const std::string &problem_before_decoding = {}) {
+  std::string problem = problem_before_decoding;
+  std::optional<std::string> record;
+  if (problem.empty()) record = edid_record(source.edid, problem);
+  if (!record) {
+    fail(format_text(_("%s holds no usable EDID: %s"), source.name.c_str(), problem.c_str()));
+    return false;
+  }
+  source.record = std::move(*record);
+  return true;
+}
+
+// The displays to register: the files named, or every connected display. A source that
+// cannot be read or holds no EDID is left out after a message, and refused counts it. False,
+// after a message, when there is no display tree to scan.
+bool collect_sources(const Arguments &arguments, std::vector<EdidSource> &sources,
+                     size_t &refused) {
   if (!arguments.operands().empty()) {
     for (const std::string_view word : arguments.operands()) {
-      const std::string file(word);
-      std::optional<std::string> edid = read_edid_file(file);
-      if (!edid) return false;
-      sources.push_back({file, std::move(*edid), {}});
+      EdidSource source{std::string(word), {}, {}, {}};
+      std::optional<std::string> edid = read_edid_file(source.name);
+      if (edid) source.edid = std::move(*edid);
+      if (edid && make_record(source))
+        sources.push_back(std::move(source));
+      else
+        ++refused;
     }
-  } else {
-    const DisplayScan scan = scan_displays();
-    if (!scan.available) {
-      fail(format_text(_("no display connectors are listed here (%s does not exist); name the "
-                         "EDID files to register"),
-                       scan.directory.c_str()));
-      return false;
-    }
-    if (scan.displays.empty()) {
-      fail(format_text(_("no display is connected (no EDID below %s)"), scan.directory.c_str()));
-      return false;
-    }
-    for (const Display &display : scan.displays)
-      sources.push_back({display.connector, display.edid, {}});
+    return true;
   }
-  for (EdidSource &source : sources) {
-    std::string problem;
-    std::optional<std::string> record = edid_record(source.edid, problem);
-    if (!record) {
-      fail(format_text(_("%s holds no usable EDID: %s"), source.name.c_str(), problem.c_str()));
-      return false;
-    }
-    source.record = std::move(*record);
+  const DisplayScan scan = scan_displays();
+  if (!scan.available) {
+    fail(format_text(_("no display connectors are listed here (%s does not exist); name the "
+                       "EDID files to register"),
+                     scan.directory.c_str()));
+    return false;
+  }
+  if (scan.displays.empty()) {
+    fail(format_text(_("no display is connected (no EDID below %s)"), scan.directory.c_str()));
+    return false;
+  }
+  for (const Display &display : scan.displays) {
+    EdidSource source{display.connector, display.connector, display.edid, {}};
+    if (make_record(source, display.problem))
+      sources.push_back(std::move(source));
+    else
+      ++refused;
   }
   return true;
 }
 
-// Adds the device record of source to array; returns its position.
+// The text of a device's connector member; empty when it has none.
+std::string connector_of(tintoraJValue &device) {
+  const tintoraJValue *member =
+      device.type == tintoraJTypeObject ? find_member(device, kConnectorMember) : nullptr;
+  return member && member->type == tintoraJTypeString && member->u.text ? member->u.text : "";
+}
+
+// Adds the device record of source, with its connector, to array; returns its position.
 int register_source(Database &database, tintoraJValue &array, const EdidSource &source) {
   std::string problem;
   unique_jtree device(parse_document(source.record.c_str(), problem));
-  if (!device || !append_element(array, std::move(device))) throw std::bad_alloc();
+  if (!device) throw std::bad_alloc();
+  if (!source.connector.empty() &&
+      !set_member(*device, kConnectorMember, string_node(source.connector)))
+    throw std::bad_alloc();
+  if (!append_element(array, std::move(device))) throw std::bad_alloc();
   database.tree_changed();
   return last_position_in(database, &array);
 }
+
+// Registers displays in one edit of the database, telling apart displays of one identity
+// (identical panels, or panels whose serial is a placeholder) by their connector: a display
+// keeps the device registered at its connector; then a display whose identity has a device
+// that no display here keeps takes that device over (the monitor was moved, or was registered
+// before connectors were recorded), and its connector member follows it; every other display
+// becomes a new device.
+class Registration {
+ public:
+  Registration(Database &database, const std::vector<EdidSource> &sources)
+      : database_(database), sources_(sources), lines_(sources.size()) {}
+
+  Edit run() {
+    for (size_t i = 0; i < sources_.size(); ++i)
+      if (!sources_[i].connector.empty()) keep_device_at_connector(i);
+    for (size_t i = 0; i < sources_.size(); ++i)
+      if (lines_[i].empty() && !place(i)) return Edit::kFail;
+    return changed_ ? Edit::kWrite : Edit::kKeep;
+  }
+  const std::vector<std::string> &lines() const { return lines_; }
+
+ private:
+  void keep_device_at_connector(size_t i) {
+    const EdidSource &source = sources_[i];
+    const int position = registered_position(database_, source.edid, source.connector);
+    if (position < 0) return;
+    tintoraJValue *device = database_.device(position)->node;
+    if (connector_of(*device) != source.connector) return;
+    kept_.insert(device);
+    lines_[i] = registered_already(source, position);
+  }
+
+  bool place(size_t i) {
+    const EdidSource &source = sources_[i];
+    const int position = registered_position(database_, source.edid, source.connector);
+    if (position >= 0 && !is_kept(database_.device(position)->node)) {
+      take_over(i, position);
+      return true;
+    }
+    if (position >= 0 && source.connector.empty()) {  // an EDID file names no connector
+      lines_[i] = registered_already(source, position);
+      return true;
+    }
+    tintoraJValue *array = monitor_array(database_);
+    if (!array) return false;
+    const int added = register_source(database_, *array, source);
+    kept_.insert(database_.device(added)->node);
+    lines_[i] = format_text(_("registered %s as device %d"), source.name.c_str(), added);
+    changed_ = true;
+    return true;
+  }
+
+  // The display's device has no connector member or another connector's: it follows the
+  // display.
+  void take_over(size_t i, int position) {
+    const EdidSource &source = sources_[i];
+    tintoraJValue *device = database_.device(position)->node;
+    kept_.insert(device);
+    lines_[i] = registered_already(source, position);
+    if (source.connector.empty() || device->type != tintoraJTypeObject) return;
+    const std::string before = connector_of(*device);
+    if (!set_member(*device, kConnectorMember, string_node(source.connector)))
+      throw std::bad_alloc();
+    database_.tree_changed();
+    changed_ = true;
+    if (!before.empty())
+      lines_[i] = format_text(_("%s is registered already, as device %d (moved from %s)"),
+                              source.name.c_str(), position, before.c_str());
+  }
+
+  std::string registered_already(const EdidSource &source, int position) const {
+    return format_text(_("%s is registered already, as device %d"), source.name.c_str(), position);
+  }
+  bool is_kept(const tintoraJValue *device) const { return kept_.contains(device); }
+
+  Database &database_;
+  const std::vector<EdidSource> &sources_;
+  std::vector<std::string> lines_;                  // what became of each source, in their order
+  std::unordered_set<const tintoraJValue *> kept_;  // the devices displays here have taken
+  bool changed_ = false;
+};
 
 }  // namespace
 
@@ -128,11 +239,13 @@ int monitors_command(Run &run, const Arguments &arguments) {
   Table table;
   table.add_row({_("CONNECTOR"), _("MANUFACTURER"), _("MODEL"), _("SERIAL"), _("DEVICE")});
   for (const Display &display : scan.displays) {
-    std::string problem;
-    const std::optional<std::string> record = edid_record(display.edid, problem);
+    std::string problem = display.problem;
+    std::optional<std::string> record;
+    if (problem.empty()) record = edid_record(display.edid, problem);
     const unique_jtree device(record ? parse_document(record->c_str(), problem) : nullptr);
     const DeviceView view(device.get());
-    const int position = record ? registered_position(*database, display.edid) : -1;
+    const int position =
+        record ? registered_position(*database, display.edid, display.connector) : -1;
     JsonRecord entry;
     entry.add_text("connector", display.connector);
     std::vector<std::string> row = {display.connector};
@@ -160,29 +273,20 @@ int monitors_command(Run &run, const Arguments &arguments) {
 
 int add_monitor_command(Run &run, const Arguments &arguments) {
   std::vector<EdidSource> sources;
-  if (!collect_sources(arguments, sources)) return kExitFailure;
+  size_t refused = 0;
+  if (!collect_sources(arguments, sources, refused)) return kExitFailure;
+  if (sources.empty()) return kExitFailure;  // each was refused, with a message
   std::vector<std::string> lines;
   const int exit_code = edit_database(run, [&](Database &database) {
-    lines.clear();
-    bool changed = false;
-    for (const EdidSource &source : sources) {
-      const int registered = registered_position(database, source.edid);
-      if (registered >= 0) {
-        lines.push_back(format_text(_("%s is registered already, as device %d"),
-                                    source.name.c_str(), registered));
-        continue;
-      }
-      tintoraJValue *array = monitor_array(database);
-      if (!array) return Edit::kFail;
-      lines.push_back(format_text(_("registered %s as device %d"), source.name.c_str(),
-                                  register_source(database, *array, source)));
-      changed = true;
-    }
-    return changed ? Edit::kWrite : Edit::kKeep;
+    Registration registration(database, sources);
+    const Edit edit = registration.run();
+    lines = registration.lines();
+    return edit;
   });
   if (exit_code == kExitOk)
     for (const std::string &line : lines) std::printf("%s\n", printable(line).c_str());
-  return exit_code;
+  // The displays that were refused have been named; the others are registered.
+  return refused ? kExitFailure : exit_code;
 }
 
 }  // namespace tintora::cli

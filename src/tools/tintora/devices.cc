@@ -11,28 +11,21 @@
 namespace tintora::cli {
 namespace {
 
-// The EDID the command line names with --edid or --connector; none after a message.
-std::optional<std::string> named_edid(const Arguments &arguments) {
-  if (const auto file = arguments.value(kEdidOption.name))
-    return read_edid_file(std::string(*file));
-  return connected_edid(std::string(*arguments.value(kConnectorOption.name)));
-}
-
 std::optional<DeviceChoice> device_of(Database &database, const Arguments &arguments) {
   const bool by_edid = arguments.has(kEdidOption.name);
   const bool by_connector = arguments.has(kConnectorOption.name);
   if (by_edid && by_connector) throw UsageError{_("--edid and --connector exclude each other")};
   if (by_edid || by_connector) {
-    const std::optional<std::string> edid = named_edid(arguments);
-    if (!edid) return std::nullopt;
+    const std::optional<Display> display = named_display(arguments);
+    if (!display) return std::nullopt;
     const std::string shown(by_edid ? *arguments.value(kEdidOption.name)
                                     : *arguments.value(kConnectorOption.name));
-    std::string problem;
-    if (!edid_record(*edid, problem)) {
+    std::string problem = display->problem;
+    if (!problem.empty() || !edid_record(display->edid, problem)) {
       fail(format_text(_("%s holds no usable EDID: %s"), shown.c_str(), problem.c_str()));
       return std::nullopt;
     }
-    const int position = registered_position(database, *edid);
+    const int position = registered_position(database, display->edid, display->connector);
     if (position < 0) {
       fail(format_text(_("the display of %s is not registered (tintora add-monitor registers it)"),
                        shown.c_str()));
@@ -55,6 +48,15 @@ std::optional<DeviceChoice> device_of(Database &database, const Arguments &argum
 }
 
 }  // namespace
+
+std::optional<Display> named_display(const Arguments &arguments) {
+  if (const auto file = arguments.value(kEdidOption.name)) {
+    std::optional<std::string> edid = read_edid_file(std::string(*file));
+    if (!edid) return std::nullopt;
+    return Display{{}, {}, std::move(*edid), {}};
+  }
+  return connected_display(std::string(*arguments.value(kConnectorOption.name)));
+}
 
 std::optional<DeviceChoice> choose_device(Run &run, Database &database, const Arguments &arguments,
                                           std::optional<size_t> operands_after) {

@@ -9,6 +9,7 @@
 
 #include "command_line.hh"
 #include "database.hh"
+#include "displays.hh"
 #include "run.hh"
 
 namespace tintora::cli {
@@ -23,6 +24,10 @@ struct DeviceChoice {
   int position = -1;
   size_t operands_used = 0;  // 1 for N, 0 for --edid or --connector
 };
+
+// The display that --edid FILE (which names no connector) or --connector NAME names, with
+// one of them given; none after a message. Throws UsageError when NAME is ambiguous.
+std::optional<Display> named_display(const Arguments &arguments);
 
 // Throws UsageError when the command line names no device, or names it twice, or, with
 // operands_after given, when more operands than that follow the device. Returns none, after

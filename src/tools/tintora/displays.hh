@@ -12,8 +12,10 @@
 namespace tintora::cli {
 
 struct Display {
-  std::string connector;  // "HDMI-A-1": the folder name without its "card0-" prefix
+  std::string folder;     // "card1-DP-1": the kernel's name, which names it on every machine
+  std::string connector;  // "DP-1", or the folder name when another card has a DP-1 connected
   std::string edid;       // the EDID bytes
+  std::string problem;    // why the bytes are not an EDID before decoding ("too long")
 };
 
 struct DisplayScan {
@@ -27,15 +29,18 @@ DisplayScan scan_displays();
 // The bytes of an EDID file; none, after a message naming the file, when it cannot be read.
 std::optional<std::string> read_edid_file(const std::string &path);
 
-// The EDID of the connected display named connector; none, after a message, when there is
-// no such display.
-std::optional<std::string> connected_edid(const std::string &connector);
+// The connected display that name names: its folder ("card1-DP-1") or its connector name
+// without the card ("DP-1"); none, after a message, when there is no such display. Throws
+// UsageError when the connector name without the card names displays on several cards.
+std::optional<Display> connected_display(const std::string &name);
 
 // The device record the library makes of an EDID (a JSON object text); none, with the
 // library's reason in problem, when the bytes are no EDID.
 std::optional<std::string> edid_record(const std::string &edid, std::string &problem);
 
-// The position of the device registered for an EDID, or -1.
-int registered_position(Database &database, const std::string &edid);
+// The position of the device registered for an EDID, or -1; connector is the name of the
+// connector the display is connected to (empty when it is not known, as for an EDID file).
+int registered_position(Database &database, const std::string &edid,
+                        const std::string &connector = {});
 
 }  // namespace tintora::cli
