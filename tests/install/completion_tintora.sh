@@ -43,6 +43,7 @@ expect "tintora key get a --scope " all system user
 expect "tintora list --" --class --help --json
 expect "tintora list --class p" printer
 expect "tintora show 0 --" --connector --edid --help --json
+expect "tintora profile 0 --" --connector --edid --help --json --path
 expect "tintora assign 0 --i" --install
 expect "tintora assign 0 --install $scratch/mi" "$scratch/mine.icc"
 expect "tintora add-monitor $scratch/mon" "$scratch/monitor.edid"

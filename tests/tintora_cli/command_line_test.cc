@@ -74,6 +74,7 @@ TEST_F(CommandLine, WrongUsageEndsWithTwoAReasonAndTheSynopsis) {
       {{"set", "0", "gamma:="}, "the value of 'gamma:=' is not a JSON value", "tintora set"},
       {{"unset", "0"}, "nothing to unset", "tintora unset"},
       {{"remove", "0", "1"}, "unexpected argument '1'", "tintora remove"},
+      {{"profile", "0", "--path", "--json"}, "exclude each other", "tintora profile"},
       {{"assign", "0"}, "no profile given", "tintora assign"},
       {{"assign", "0", "a.icc", "--force"}, "--force goes with --install", "tintora assign"},
       {{"assign", "0", "../a.icc", "--install", "x"},

@@ -10,6 +10,8 @@ constexpr OptionSpec kListOptions[] = {{"--class", true}, {"--json", false}};
 constexpr OptionSpec kShowOptions[] = {kEdidOption, kConnectorOption, {"--json", false}};
 constexpr OptionSpec kFindOptions[] = {{"--class", true}, {"--json", false}};
 constexpr OptionSpec kDeviceOptions[] = {kEdidOption, kConnectorOption};
+constexpr OptionSpec kProfileOptions[] = {
+    kEdidOption, kConnectorOption, {"--path", false}, {"--json", false}};
 constexpr OptionSpec kMonitorsOptions[] = {{"--json", false}};
 constexpr OptionSpec kAssignOptions[] = {
     kEdidOption, kConnectorOption, {"--install", true}, {"--force", false}};
@@ -53,8 +55,8 @@ constexpr Command kCommands[] = {
      N_("register displays from their EDID as monitor devices"),
      {},
      add_monitor_command},
-    {"profile", N_("profile N|--edid FILE|--connector NAME"),
-     N_("print the path of the profile file a device names"), kDeviceOptions, profile_command},
+    {"profile", N_("profile N|--edid FILE|--connector NAME [--path|--json]"),
+     N_("print the path of the profile file a device names"), kProfileOptions, profile_command},
     {"assign", N_("assign N|--edid FILE|--connector NAME [PROFILE] [--install FILE [--force]]"),
      N_("give a device its profile, installing the file if asked"), kAssignOptions, assign_command},
     {"gamut", N_("gamut N|--edid FILE|--connector NAME [-o FILE] [--xy] [--json]"),
