@@ -30,11 +30,18 @@ grep -qx 'key get' <<<"$commands" || fail "the tool lists no 'key get': $command
 expect "tintora g" gamut
 # What another tool lists is what its completion offers: nothing is kept in the file.
 mkdir "$scratch/other"
-printf '#!/bin/sh\nprintf "alpha\\nbeta one\\nbeta two\\n"\n' >"$scratch/other/tintora"
+cat >"$scratch/other/tintora" <<'EOF'
+#!/bin/sh
+case $1 in
+  --list-commands) printf 'alpha\nbeta one\nbeta two\n' ;;
+  --list-options) [ "$2 $3" = "beta two" ] && printf -- '--gamma\n' ;;
+esac
+EOF
 chmod +x "$scratch/other/tintora"
 expect "$scratch/other/tintora " alpha beta
 expect "$scratch/other/tintora beta " one two
 expect "$scratch/other/tintora alpha " ""
+expect "$scratch/other/tintora beta two --" --gamma --help
 expect "tintora --db-file x.json s" set show
 expect "tintora --sys" --system
 expect "tintora key " delete get list set

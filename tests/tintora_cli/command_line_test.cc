@@ -149,6 +149,29 @@ TEST_F(CommandLine, TheManualPageDocumentsEveryCommand) {
   }
 }
 
+// The hidden --list-options gives the completion the options of one command of the table.
+TEST_F(CommandLine, ListOptionsNamesTheOptionsOfOneCommand) {
+  const struct {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out;
+  } cases[] = {
+      {{"--list-options", "key", "list"}, 0, "--scope\n--depth\n"},
+      {{"--list-options", "profile"}, 0, "--edid\n--connector\n--path\n--json\n"},
+      {{"--list-options", "add-monitor"}, 0, ""},
+      {{"--list-options", "key"}, 2, ""},
+      {{"--list-options", "key", "frob"}, 2, ""},
+      {{"--list-options", "frob"}, 2, ""},
+      {{"--list-options"}, 2, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    const RunResult result = run(c.args);
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_EQ(result.out, c.out);
+  }
+}
+
 TEST_F(CommandLine, HelpListsEveryCommandAndEachCommandHasItsOwn) {
   const RunResult help = run({"--help"});
   EXPECT_EQ(help.exit_code, 0);

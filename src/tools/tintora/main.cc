@@ -27,6 +27,12 @@ namespace {
 constexpr const char *kGlobalSynopsis =
     N_("[--db-file FILE | --system] [-v] COMMAND [ARGUMENTS...]");
 
+const Command *find_command(std::span<const Command> table, std::string_view name) {
+  for (const Command &command : table)
+    if (command.name == name) return &command;
+  return nullptr;
+}
+
 // Calls visit(name, row) for the command, or for a command made of verbs for each verb, named
 // by the command's and the verb's word ("key get").
 template <typename Visit>
@@ -44,6 +50,18 @@ void list_commands() {
     for_each_leaf(command, [](const std::string &name, const Command &) {
       std::printf("%s\n", name.c_str());
     });
+}
+
+// The hidden --list-options: the options of the command that the words after it name ("key
+// list"), one a line, for the bash completion. A usage error when they name no command.
+int list_options(std::span<char *const> words) {
+  const Command *command = words.empty() ? nullptr : find_command(command_table(), words[0]);
+  if (command && !command->verbs.empty())
+    command = words.size() > 1 ? find_command(command->verbs, words[1]) : nullptr;
+  if (!command) return kExitUsage;
+  for (const OptionSpec &option : command->options)
+    std::printf("%.*s\n", static_cast<int>(option.name.size()), option.name.data());
+  return kExitOk;
 }
 
 void print_help(std::FILE *out) {
@@ -79,12 +97,6 @@ int usage_error(const std::string &reason, const char *synopsis) {
   return kExitUsage;
 }
 
-const Command *find_command(std::span<const Command> table, std::string_view name) {
-  for (const Command &command : table)
-    if (command.name == name) return &command;
-  return nullptr;
-}
-
 // Where the global options end and the command's name begins; argv[*next] is that name.
 int read_global_options(int argc, char **argv, GlobalOptions &options, int &next) {
   for (next = 1; next < argc; ++next) {
@@ -106,6 +118,8 @@ int read_global_options(int argc, char **argv, GlobalOptions &options, int &next
     } else if (word == "--list-commands") {
       list_commands();
       return kExitOk;
+    } else if (word == "--list-options") {
+      return list_options(std::span<char *const>(argv + next + 1, argv + argc));
     } else if (word == "--version") {
       std::printf("tintora %s\n", TINTORA_VERSION_TEXT);
       return kExitOk;
