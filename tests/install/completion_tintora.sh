@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Usage: completion_tintora.sh COMPLETION_FILE TOOL DEVICES_JSON
 # Loads the bash completion of tintora (with bash-completion's helpers) and checks the
-# completions of commands, options, device positions and connector names.
+# completions of commands, options, device positions and connector names. The commands are the
+# tool's own (its --list-commands), so "tintora" on the completed lines is the tool under test.
 . "$(dirname "$0")/lib.sh"
 completion=$1 tool=$2 devices=$3
 need_file /usr/share/bash-completion/bash_completion "bash-completion (Debian package bash-completion)"
@@ -17,7 +18,30 @@ echo edid >"$scratch/sys/class/drm/card0-DP-1/edid"
 echo edid >"$scratch/sys/class/drm/card0-HDMI-A-1/edid"
 : >"$scratch/sys/class/drm/card1-eDP-1/edid"
 
-expect "tintora " add-monitor assign find gamut key list monitors profile remove set show unset
+[ -x "$tool" ] || fail "the tool is missing: $tool"
+mkdir "$scratch/bin"
+ln -s "$tool" "$scratch/bin/tintora"
+export PATH=$scratch/bin:$PATH
+
+# The commands and a command's verbs are those the tool's command table lists.
+commands=$("$tool" --list-commands)
+expect "tintora " $(awk '!seen[$1]++ { print $1 }' <<<"$commands")
+grep -qx 'key get' <<<"$commands" || fail "the tool lists no 'key get': $commands"
+expect "tintora g" gamut
+# What another tool lists is what its completion offers: nothing is kept in the file.
+mkdir "$scratch/other"
+cat >"$scratch/other/tintora" <<'EOF'
+#!/bin/sh
+case $1 in
+  --list-commands) printf 'alpha\nbeta one\nbeta two\n' ;;
+  --list-options) [ "$2 $3" = "beta two" ] && printf -- '--gamma\n' ;;
+esac
+EOF
+chmod +x "$scratch/other/tintora"
+expect "$scratch/other/tintora " alpha beta
+expect "$scratch/other/tintora beta " one two
+expect "$scratch/other/tintora alpha " ""
+expect "$scratch/other/tintora beta two --" --gamma --help
 expect "tintora --db-file x.json s" set show
 expect "tintora --sys" --system
 expect "tintora key " delete get list set
@@ -26,6 +50,7 @@ expect "tintora key get a --scope " all system user
 expect "tintora list --" --class --help --json
 expect "tintora list --class p" printer
 expect "tintora show 0 --" --connector --edid --help --json
+expect "tintora profile 0 --" --connector --edid --help --json --path
 expect "tintora assign 0 --i" --install
 expect "tintora assign 0 --install $scratch/mi" "$scratch/mine.icc"
 expect "tintora add-monitor $scratch/mon" "$scratch/monitor.edid"

@@ -2,6 +2,7 @@
 // synopsis (never the whole manual); help and version; translated messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -17,7 +18,26 @@ int line_count(const std::string &text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
-class CommandLine : public CliTest {};
+class CommandLine : public CliTest {
+ protected:
+  // The commands as the hidden --list-commands gives them from the command table, each split
+  // into its words ({"list"}, {"key", "get"}).
+  std::vector<std::vector<std::string>> table_commands() const {
+    const RunResult listed = run({"--list-commands"});
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    std::vector<std::vector<std::string>> commands;
+    std::istringstream lines(listed.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::istringstream words(line);
+      std::vector<std::string> name;
+      for (std::string word; words >> word;) name.push_back(word);
+      commands.push_back(name);
+    }
+    EXPECT_FALSE(commands.empty());
+    return commands;
+  }
+};
 
 struct UsageCase {
   std::vector<std::string> args;
@@ -54,6 +74,7 @@ TEST_F(CommandLine, WrongUsageEndsWithTwoAReasonAndTheSynopsis) {
       {{"set", "0", "gamma:="}, "the value of 'gamma:=' is not a JSON value", "tintora set"},
       {{"unset", "0"}, "nothing to unset", "tintora unset"},
       {{"remove", "0", "1"}, "unexpected argument '1'", "tintora remove"},
+      {{"profile", "0", "--path", "--json"}, "exclude each other", "tintora profile"},
       {{"assign", "0"}, "no profile given", "tintora assign"},
       {{"assign", "0", "a.icc", "--force"}, "--force goes with --install", "tintora assign"},
       {{"assign", "0", "../a.icc", "--install", "x"},
@@ -93,13 +114,79 @@ TEST_F(CommandLine, WrongUsageEndsWithTwoAReasonAndTheSynopsis) {
   EXPECT_EQ(read_file(user_db()), before);
 }
 
+std::string joined(const std::vector<std::string> &words) {
+  std::string text;
+  for (const std::string &word : words) text += (text.empty() ? "" : " ") + word;
+  return text;
+}
+
+TEST_F(CommandLine, ListCommandsNamesEveryCommandOnceAVerbAfterItsCommand) {
+  const RunResult listed = run({"--db-file", "x.json", "--list-commands"});
+  EXPECT_EQ(listed.exit_code, 0) << listed.err;
+  EXPECT_EQ(listed.err, "");
+  for (const char *command : {"list\n", "\ngamut\n", "\nkey get\n", "\nkey list\n"})
+    EXPECT_NE(listed.out.find(command), std::string::npos) << command << listed.out;
+  // A command made of verbs is not one to run by itself, and a name stands once.
+  EXPECT_EQ(listed.out.find("\nkey\n"), std::string::npos) << listed.out;
+  std::vector<std::vector<std::string>> commands = table_commands();
+  std::sort(commands.begin(), commands.end());
+  EXPECT_EQ(std::adjacent_find(commands.begin(), commands.end()), commands.end()) << listed.out;
+  // It is for programs, not a command people look up.
+  EXPECT_EQ(run({"--help"}).out.find("--list-commands"), std::string::npos);
+}
+
+// Every command of the table has its entry in the manual page: a tagged paragraph whose tag
+// begins with the command's name (".TP", then ".B add\\-monitor ...").
+TEST_F(CommandLine, TheManualPageDocumentsEveryCommand) {
+  const std::string page = read_file(std::string(TINTORA_SOURCE_DIR) + "/man/tintora.1.in");
+  ASSERT_FALSE(page.empty());
+  for (const std::vector<std::string> &words : table_commands()) {
+    std::string tag = ".TP\n.B ";
+    for (const char c : joined(words)) tag += c == '-' ? std::string("\\-") : std::string(1, c);
+    SCOPED_TRACE(tag);
+    EXPECT_TRUE(page.find(tag + " ") != std::string::npos ||
+                page.find(tag + "\n") != std::string::npos);
+  }
+}
+
+// The hidden --list-options gives the completion the options of one command of the table.
+TEST_F(CommandLine, ListOptionsNamesTheOptionsOfOneCommand) {
+  const struct {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out;
+  } cases[] = {
+      {{"--list-options", "key", "list"}, 0, "--scope\n--depth\n"},
+      {{"--list-options", "profile"}, 0, "--edid\n--connector\n--path\n--json\n"},
+      {{"--list-options", "add-monitor"}, 0, ""},
+      {{"--list-options", "key"}, 2, ""},
+      {{"--list-options", "key", "frob"}, 2, ""},
+      {{"--list-options", "frob"}, 2, ""},
+      {{"--list-options"}, 2, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    const RunResult result = run(c.args);
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_EQ(result.out, c.out);
+  }
+}
+
 TEST_F(CommandLine, HelpListsEveryCommandAndEachCommandHasItsOwn) {
   const RunResult help = run({"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  for (const char *command :
-       {"list", "show", "find", "set", "unset", "remove", "monitors", "add-monitor", "profile",
-        "assign", "key get", "key set", "key delete", "key list"})
-    EXPECT_NE(help.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+  for (const std::vector<std::string> &words : table_commands()) {
+    const std::string command = joined(words);
+    SCOPED_TRACE(command);
+    EXPECT_NE(help.out.find("\n  " + command + " "), std::string::npos) << help.out;
+    std::vector<std::string> asked = words;
+    asked.push_back("--help");
+    const RunResult usage = run(asked);
+    EXPECT_EQ(usage.exit_code, 0) << usage.err;
+    EXPECT_TRUE(usage.out.starts_with("usage: tintora " + command + " ") ||
+                usage.out.starts_with("usage: tintora " + command + "\n"))
+        << usage.out;
+  }
   const RunResult show = run({"show", "--help"});
   EXPECT_EQ(show.exit_code, 0);
   EXPECT_TRUE(show.out.starts_with("usage: tintora show N|--edid FILE|--connector NAME"))
@@ -145,29 +232,11 @@ TEST_F(CommandLine, MessagesAreTranslated) {
   EXPECT_NE(result.err.find("Aufruf: tintora show"), std::string::npos) << result.err;
 }
 
-// The commands' names as tintora --help lists them ("list", "key get", ...).
-std::vector<std::vector<std::string>> listed_commands(const std::string &help) {
-  std::vector<std::vector<std::string>> commands;
-  std::istringstream lines(help);
-  std::string line;
-  while (std::getline(lines, line) && line != "Commands:") {
-  }
-  while (std::getline(lines, line) && line.starts_with("  ")) {
-    std::istringstream words(line);
-    std::string first, second;
-    words >> first;
-    std::vector<std::string> name{first};
-    if (first == "key" && words >> second) name.push_back(second);
-    commands.push_back(name);
-  }
-  return commands;
-}
-
 // A translated text that names a placeholder (DATEI) stands beside a usage line that names it
 // the same way, so no usage line keeps the English placeholders.
 TEST_F(CommandLine, TranslatedUsageLinesNameThePlaceholdersAsTheTextsDo) {
-  const std::vector<std::vector<std::string>> commands = listed_commands(run({"--help"}).out);
-  ASSERT_GE(commands.size(), 10u);
+  const std::vector<std::vector<std::string>> commands = table_commands();
+  ASSERT_FALSE(commands.empty());
   language_ = "de_DE.UTF-8";
   const RunResult help = run({"--help"});
   if (help.out.find("Commands:") != std::string::npos)
@@ -186,6 +255,10 @@ TEST_F(CommandLine, TranslatedUsageLinesNameThePlaceholdersAsTheTextsDo) {
     EXPECT_TRUE(usage.out.starts_with("Aufruf: tintora " + command[0])) << usage.out;
     EXPECT_FALSE(std::regex_search(usage.out, english)) << usage.out;
   }
+  // A command made of verbs shows the verbs' usage lines, translated as well.
+  const RunResult verbs = run({"key", "--help"});
+  EXPECT_NE(verbs.out.find("tintora key get SCHLÜSSEL"), std::string::npos) << verbs.out;
+  EXPECT_FALSE(std::regex_search(verbs.out, english)) << verbs.out;
   const RunResult show = run({"show"});
   EXPECT_NE(show.err.find("--edid DATEI oder"), std::string::npos) << show.err;
   EXPECT_NE(show.err.find("Aufruf: tintora show N|--edid DATEI|--connector NAME"),

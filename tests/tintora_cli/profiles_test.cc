@@ -101,6 +101,48 @@ TEST_F(Profiles, AProfileOfAnotherClassIsAssignedWithAWarning) {
   EXPECT_EQ(profile_name(1), "TD24.icc");
 }
 
+// --path prints the file alone, for scripts; --json the device, its profile_name, the file and
+// what the file says it is.
+TEST_F(Profiles, ProfilePrintsOnlyThePathOrAJsonObject) {
+  ASSERT_EQ(run({"assign", "1", "--install", printer_}).exit_code, 0);
+  const std::string installed = user_icc_dir() + "/glossy.icc";
+  const RunResult path = run({"profile", "1", "--path"});
+  EXPECT_EQ(path.exit_code, 0) << path.err;
+  EXPECT_EQ(path.out, installed + "\n");
+  EXPECT_EQ(path.err, "");
+
+  const RunResult json = run({"profile", "1", "--json"});
+  EXPECT_EQ(json.exit_code, 0) << json.err;
+  EXPECT_EQ(json.err, "");
+  const Json record = parse_json(json.out);
+  ASSERT_TRUE(json_is_object(record.get())) << json.out;
+  EXPECT_EQ(json_object_size(record.get()), 6u) << json.out;
+  EXPECT_EQ(json_integer_value(json_object_get(record.get(), "position")), 1);
+  EXPECT_STREQ(json_string_value(json_object_get(record.get(), "class")), "printer");
+  EXPECT_STREQ(json_string_value(json_object_get(record.get(), "profile_name")), "glossy.icc");
+  EXPECT_STREQ(json_string_value(json_object_get(record.get(), "path")), installed.c_str());
+  EXPECT_STREQ(json_string_value(json_object_get(record.get(), "profile_class")), "prtr");
+  EXPECT_STREQ(json_string_value(json_object_get(record.get(), "description")), "Test printer");
+
+  // A file that is not a valid profile: --json still says where it is, and nothing more.
+  write_file(user_icc_dir() + "/cut.icc", read_file(display_).substr(0, 200));
+  ASSERT_EQ(run({"assign", "0", "cut.icc"}).exit_code, 0);
+  const RunResult cut = run({"profile", "0", "--json"});
+  EXPECT_EQ(cut.exit_code, 0) << cut.err;
+  EXPECT_NE(cut.err.find("warning: the profile " + user_icc_dir() +
+                         "/cut.icc of device 0 is not a valid ICC profile: "),
+            std::string::npos)
+      << cut.err;
+  const Json cut_record = parse_json(cut.out);
+  EXPECT_STREQ(json_string_value(json_object_get(cut_record.get(), "class")), "monitor");
+  EXPECT_STREQ(json_string_value(json_object_get(cut_record.get(), "profile_name")), "cut.icc");
+  EXPECT_TRUE(json_is_null(json_object_get(cut_record.get(), "profile_class"))) << cut.out;
+  EXPECT_TRUE(json_is_null(json_object_get(cut_record.get(), "description"))) << cut.out;
+  const RunResult cut_path = run({"profile", "0", "--path"});
+  EXPECT_EQ(cut_path.exit_code, 1);
+  EXPECT_EQ(cut_path.out, "");
+}
+
 TEST_F(Profiles, TheUsersDirectoryComesBeforeTheSystems) {
   ASSERT_EQ(run({"assign", "0", "Shared.icc"}).exit_code, 0);
   const std::string system_copy = make_profile(system_icc_dir() + "/Shared.icc", "System copy");
@@ -114,16 +156,23 @@ TEST_F(Profiles, TheUsersDirectoryComesBeforeTheSystems) {
 }
 
 TEST_F(Profiles, ProfileFailsWithoutANameOrAFile) {
-  const RunResult unnamed = run({"profile", "0"});
-  EXPECT_EQ(unnamed.exit_code, 1);
-  EXPECT_NE(unnamed.err.find("device 0 names no profile"), std::string::npos) << unnamed.err;
-  ASSERT_EQ(run({"assign", "0", "Nowhere.icc"}).exit_code, 0);
-  const RunResult missing = run({"profile", "0"});
-  EXPECT_EQ(missing.exit_code, 1);
-  EXPECT_NE(missing.err.find("the profile Nowhere.icc of device 0 is in no ICC directory"),
-            std::string::npos)
-      << missing.err;
-  EXPECT_EQ(missing.out, "");
+  for (const char *form : {"", "--path", "--json"}) {
+    SCOPED_TRACE(form);
+    std::vector<std::string> args{"profile", "0"};
+    if (*form) args.push_back(form);
+    put_user_db(database_text(R"("monitor": [{"model": "M"}])"));
+    const RunResult unnamed = run(args);
+    EXPECT_EQ(unnamed.exit_code, 1);
+    EXPECT_NE(unnamed.err.find("device 0 names no profile"), std::string::npos) << unnamed.err;
+    EXPECT_EQ(unnamed.out, "");
+    ASSERT_EQ(run({"assign", "0", "Nowhere.icc"}).exit_code, 0);
+    const RunResult missing = run(args);
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_NE(missing.err.find("the profile Nowhere.icc of device 0 is in no ICC directory"),
+              std::string::npos)
+        << missing.err;
+    EXPECT_EQ(missing.out, "");
+  }
 }
 
 // The stored names that would reach outside the ICC folders, and files that must not be read:
@@ -150,10 +199,14 @@ TEST_F(Profiles, NamesOutsideTheFoldersAndFilesThatAreNotProfilesAreRefused) {
     SCOPED_TRACE(c.stored);
     put_user_db(
         database_text(R"("monitor": [{"model": "M", "profile_name": ")" + c.stored + R"("}])"));
-    const RunResult profile = run({"profile", "0"});
-    EXPECT_EQ(profile.exit_code, 1);
-    EXPECT_EQ(profile.out, "");
-    EXPECT_NE(profile.err.find(c.reason), std::string::npos) << profile.err;
+    for (const char *form : {"", "--path"}) {
+      std::vector<std::string> args{"profile", "0"};
+      if (*form) args.push_back(form);
+      const RunResult profile = run(args);
+      EXPECT_EQ(profile.exit_code, 1) << form;
+      EXPECT_EQ(profile.out, "") << form;
+      EXPECT_NE(profile.err.find(c.reason), std::string::npos) << form << ": " << profile.err;
+    }
     if (c.reason.find("not a profile name") == std::string::npos) continue;
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{"show", "0"}, {"gamut", "0", "--json"}}) {

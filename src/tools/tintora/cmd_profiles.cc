@@ -15,6 +15,7 @@
 #include "internal/i18n.hh"
 #include "internal/icc_folders.hh"
 #include "internal/replace_in_folder.hh"
+#include "json_writer.hh"
 #include "profiles.hh"
 #include "tree_edit.hh"
 
@@ -29,10 +30,12 @@ struct NamedDevice {
   const char *device_class;
 };
 
-std::optional<NamedDevice> named_device(Run &run, const Arguments &arguments) {
+std::optional<NamedDevice> named_device(Run &run, const Arguments &arguments,
+                                        std::optional<size_t> operands_after = std::nullopt) {
   Database *database = run.database();
   if (!database) return std::nullopt;
-  const std::optional<DeviceChoice> choice = choose_device(run, *database, arguments);
+  const std::optional<DeviceChoice> choice =
+      choose_device(run, *database, arguments, operands_after);
   if (!choice) return std::nullopt;
   return NamedDevice{*choice, database->device(choice->position)->device_class};
 }
@@ -161,37 +164,103 @@ void check_assigned_profile(const Run &run, const std::string &name, const Named
     check_profile_class(file.path, *file.check.info, device);
 }
 
+// What tintora profile prints: the path and the description, only the path, or a JSON object.
+enum class ProfileForm { kLine, kPath, kJson };
+
+ProfileForm profile_form(const Arguments &arguments) {
+  const bool path = arguments.has("--path");
+  const bool json = arguments.has("--json");
+  if (path && json) throw UsageError{_("--path and --json exclude each other")};
+  return path ? ProfileForm::kPath : json ? ProfileForm::kJson : ProfileForm::kLine;
+}
+
+// The profile file that name, the profile_name of the device at position, stands for; none
+// after a message when there is none.
+std::optional<ProfileFile> named_profile_file(const Run &run, int position,
+                                              const std::string &name) {
+  if (name.empty()) {
+    fail(format_text(_("device %d names no profile (tintora assign gives it one)"), position));
+    return std::nullopt;
+  }
+  ProfileLookup lookup = find_profile(run, name);
+  if (!lookup.is_name)
+    fail(format_text(_("device %d: %s"), position, not_a_profile_name(name).c_str()));
+  else if (!lookup.found && name.front() == '/')
+    fail(format_text(_("the profile %s of device %d is not a regular file"), name.c_str(),
+                     position));
+  else if (!lookup.found)
+    fail(format_text(_("the profile %s of device %d is in no ICC directory (tintora(1) names "
+                       "them)"),
+                     name.c_str(), position));
+  return std::move(lookup.found);
+}
+
+// A profile class as the four characters of its ICC signature ("mntr", "prtr"), a byte that is
+// not printable ASCII shown as '?'.
+std::string profile_class_signature(unsigned profile_class) {
+  std::string text;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const char c = static_cast<char>((profile_class >> shift) & 0xFF);
+    text += c >= ' ' && c <= '~' ? c : '?';
+  }
+  return text;
+}
+
+// tintora profile --json: the device, what it names and the file found, with the profile's
+// class and description when the file is a valid profile (else null).
+std::string profile_record(const NamedDevice &device, const std::string &name,
+                           const ProfileFile &file) {
+  JsonRecord record;
+  record.add_number("position", device.choice.position);
+  record.add_text("class", device.device_class);
+  record.add_text("profile_name", name);
+  record.add_text("path", file.path);
+  const std::optional<ProfileInfo> &info = file.check.info;
+  if (info)
+    record.add_text("profile_class", profile_class_signature(info->device_class));
+  else
+    record.add_null("profile_class");
+  if (info && !info->description.empty())
+    record.add_text("description", info->description);
+  else
+    record.add_null("description");
+  return record.text(0);
+}
+
+// Prints the profile file found for the device in form; the exit code.
+int print_profile(ProfileForm form, const NamedDevice &device, const std::string &name,
+                  const ProfileFile &file) {
+  const std::optional<ProfileInfo> &info = file.check.info;
+  if (form == ProfileForm::kJson) {
+    if (!info)
+      note(format_text(_("warning: the profile %s of device %d is not a valid ICC profile: %s"),
+                       file.path.c_str(), device.choice.position, file.check.problem.c_str()));
+    std::printf("%s\n", profile_record(device, name, file).c_str());
+    return kExitOk;
+  }
+  if (!info)
+    return fail(format_text(_("the profile %s of device %d is not a valid ICC profile: %s"),
+                            file.path.c_str(), device.choice.position, file.check.problem.c_str()));
+  if (form == ProfileForm::kPath) {
+    std::printf("%s\n", file.path.c_str());
+    return kExitOk;
+  }
+  std::printf("%s\t%s\n", file.path.c_str(),
+              info->description.empty() ? _("no description") : info->description.c_str());
+  return kExitOk;
+}
+
 }  // namespace
 
 int profile_command(Run &run, const Arguments &arguments) {
-  Database *database = run.database();
-  if (!database) return kExitFailure;
-  const std::optional<DeviceChoice> choice = choose_device(run, *database, arguments, 0);
-  if (!choice) return kExitFailure;
-  const DeviceView view(database->device(choice->position)->node);
-  const std::string name = view.text(kProfileMember);
-  if (name.empty())
-    return fail(format_text(_("device %d names no profile (tintora assign gives it one)"),
-                            choice->position));
-  const ProfileLookup lookup = find_profile(run, name);
-  if (!lookup.is_name)
-    return fail(
-        format_text(_("device %d: %s"), choice->position, not_a_profile_name(name).c_str()));
-  if (!lookup.found && name.front() == '/')
-    return fail(format_text(_("the profile %s of device %d is not a regular file"), name.c_str(),
-                            choice->position));
-  if (!lookup.found)
-    return fail(format_text(_("the profile %s of device %d is in no ICC directory (tintora(1) "
-                              "names them)"),
-                            name.c_str(), choice->position));
-  const ProfileFile &file = *lookup.found;
-  if (!file.check.info)
-    return fail(format_text(_("the profile %s of device %d is not a valid ICC profile: %s"),
-                            file.path.c_str(), choice->position, file.check.problem.c_str()));
-  const std::string &description = file.check.info->description;
-  std::printf("%s\t%s\n", file.path.c_str(),
-              description.empty() ? _("no description") : description.c_str());
-  return kExitOk;
+  const ProfileForm form = profile_form(arguments);
+  const std::optional<NamedDevice> device = named_device(run, arguments, 0);
+  if (!device) return kExitFailure;
+  const int position = device->choice.position;
+  const std::string name = DeviceView(run.database()->device(position)->node).text(kProfileMember);
+  const std::optional<ProfileFile> file = named_profile_file(run, position, name);
+  if (!file) return kExitFailure;
+  return print_profile(form, *device, name, *file);
 }
 
 int assign_command(Run &run, const Arguments &arguments) {

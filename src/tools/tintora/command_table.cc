@@ -1,4 +1,5 @@
-// The table of tintora's commands: what the dispatcher runs, and what the help text lists.
+// The table of tintora's commands, the one list of them: what the dispatcher runs, what the
+// help text lists, and what `tintora --list-commands` gives the completion and the tests.
 #include "commands.hh"
 #include "internal/i18n.hh"
 
@@ -9,6 +10,8 @@ constexpr OptionSpec kListOptions[] = {{"--class", true}, {"--json", false}};
 constexpr OptionSpec kShowOptions[] = {kEdidOption, kConnectorOption, {"--json", false}};
 constexpr OptionSpec kFindOptions[] = {{"--class", true}, {"--json", false}};
 constexpr OptionSpec kDeviceOptions[] = {kEdidOption, kConnectorOption};
+constexpr OptionSpec kProfileOptions[] = {
+    kEdidOption, kConnectorOption, {"--path", false}, {"--json", false}};
 constexpr OptionSpec kMonitorsOptions[] = {{"--json", false}};
 constexpr OptionSpec kAssignOptions[] = {
     kEdidOption, kConnectorOption, {"--install", true}, {"--force", false}};
@@ -16,6 +19,19 @@ constexpr OptionSpec kKeyOptions[] = {{"--scope", true}};
 constexpr OptionSpec kKeyListOptions[] = {{"--scope", true}, {"--depth", true}};
 constexpr OptionSpec kGamutOptions[] = {kEdidOption,        kConnectorOption,  {"-o", true},
                                         {"--output", true}, {"--json", false}, {"--xy", false}};
+
+// TRANSLATORS: the usage lines: translate only the placeholders in capitals (KEY, VALUE),
+// never the command and option names.
+constexpr Command kKeyVerbs[] = {
+    {"get", N_("key get KEY [--scope user|system|all]"), N_("print the value of a key"),
+     kKeyOptions, key_get_command},
+    {"set", N_("key set KEY VALUE [--scope user|system]"), N_("set a key to a string"), kKeyOptions,
+     key_set_command},
+    {"delete", N_("key delete KEY [--scope user|system]"), N_("remove a key"), kKeyOptions,
+     key_delete_command},
+    {"list", N_("key list [KEY] [--depth N] [--scope user|system|all]"),
+     N_("list the key paths below a key"), kKeyListOptions, key_list_command},
+};
 
 // TRANSLATORS: the usage lines: translate only the placeholders in capitals (FILE, KEY),
 // never the command and option names.
@@ -39,21 +55,14 @@ constexpr Command kCommands[] = {
      N_("register displays from their EDID as monitor devices"),
      {},
      add_monitor_command},
-    {"profile", N_("profile N|--edid FILE|--connector NAME"),
-     N_("print the path of the profile file a device names"), kDeviceOptions, profile_command},
+    {"profile", N_("profile N|--edid FILE|--connector NAME [--path|--json]"),
+     N_("print the path of the profile file a device names"), kProfileOptions, profile_command},
     {"assign", N_("assign N|--edid FILE|--connector NAME [PROFILE] [--install FILE [--force]]"),
      N_("give a device its profile, installing the file if asked"), kAssignOptions, assign_command},
     {"gamut", N_("gamut N|--edid FILE|--connector NAME [-o FILE] [--xy] [--json]"),
      N_("draw a display's gamut as a chromaticity diagram and print its coverage"), kGamutOptions,
      gamut_command},
-    {"key get", N_("key get KEY [--scope user|system|all]"), N_("print the value of a key"),
-     kKeyOptions, key_get_command},
-    {"key set", N_("key set KEY VALUE [--scope user|system]"), N_("set a key to a string"),
-     kKeyOptions, key_set_command},
-    {"key delete", N_("key delete KEY [--scope user|system]"), N_("remove a key"), kKeyOptions,
-     key_delete_command},
-    {"key list", N_("key list [KEY] [--depth N] [--scope user|system|all]"),
-     N_("list the key paths below a key"), kKeyListOptions, key_list_command},
+    {"key", nullptr, nullptr, {}, nullptr, kKeyVerbs},
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The commands of tintora. To add one: write its function (int NAME(Run &, const Arguments &),
 // returning the exit code; throw UsageError for a wrong command line), declare it below and
 // give it a row in the table of command_table.cc (name, synopsis, one-line summary, options).
+// A command made of verbs ("key get", "key set") has a row whose verbs member names a table
+// of its own, one row per verb in the same form.
 #pragma once
 
 #include <span>
@@ -13,11 +15,14 @@
 namespace tintora::cli {
 
 struct Command {
-  std::string_view name;  // one word, or two for a group ("key get")
+  std::string_view name;  // one word: the command's, or for a verb the verb's ("get")
   const char *synopsis;   // what follows "tintora " in the usage line
   const char *summary;    // one line for the command list (translated when printed)
   std::span<const OptionSpec> options;
   int (*run)(Run &run, const Arguments &arguments);
+  // The verbs of a command made of verbs, which then has no synopsis, summary, options or run
+  // of its own: the verb's word after the command's name picks the row that runs.
+  std::span<const Command> verbs = {};
 };
 
 // Every command, in the order the help text lists them.

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
+#include <span>
 
 #include "commands.hh"
 #include "internal/descriptors.hh"
@@ -27,16 +27,53 @@ namespace {
 constexpr const char *kGlobalSynopsis =
     N_("[--db-file FILE | --system] [-v] COMMAND [ARGUMENTS...]");
 
+const Command *find_command(std::span<const Command> table, std::string_view name) {
+  for (const Command &command : table)
+    if (command.name == name) return &command;
+  return nullptr;
+}
+
+// Calls visit(name, row) for the command, or for a command made of verbs for each verb, named
+// by the command's and the verb's word ("key get").
+template <typename Visit>
+void for_each_leaf(const Command &command, Visit visit) {
+  if (command.verbs.empty()) visit(std::string(command.name), command);
+  for (const Command &verb : command.verbs)
+    visit(std::string(command.name) + " " + std::string(verb.name), verb);
+}
+
+// The hidden --list-commands: every command's name on a line of its own, a verb after its
+// command's name ("key get"), for the bash completion and the tests that check the help text
+// and the manual page against the table.
+void list_commands() {
+  for (const Command &command : command_table())
+    for_each_leaf(command, [](const std::string &name, const Command &) {
+      std::printf("%s\n", name.c_str());
+    });
+}
+
+// The hidden --list-options: the options of the command that the words after it name ("key
+// list"), one a line, for the bash completion. A usage error when they name no command.
+int list_options(std::span<char *const> words) {
+  const Command *command = words.empty() ? nullptr : find_command(command_table(), words[0]);
+  if (command && !command->verbs.empty())
+    command = words.size() > 1 ? find_command(command->verbs, words[1]) : nullptr;
+  if (!command) return kExitUsage;
+  for (const OptionSpec &option : command->options)
+    std::printf("%.*s\n", static_cast<int>(option.name.size()), option.name.data());
+  return kExitOk;
+}
+
 void print_help(std::FILE *out) {
   std::fprintf(out, "%s: tintora %s\n\n", _("usage"), _(kGlobalSynopsis));
   std::fprintf(out, "%s\n\n",
                _("Keeps the colour settings of monitors, scanners, printers and "
                  "cameras in the device database."));
   std::fprintf(out, "%s\n", _("Commands:"));
-  for (const Command &command : command_table()) {
-    const std::string name(command.name);
-    std::fprintf(out, "  %-12s %s\n", name.c_str(), _(command.summary));
-  }
+  for (const Command &command : command_table())
+    for_each_leaf(command, [out](const std::string &name, const Command &leaf) {
+      std::fprintf(out, "  %-12s %s\n", name.c_str(), _(leaf.summary));
+    });
   std::fprintf(out, "\n%s\n", _("Global options:"));
   // The option column is as wide as its widest entry, whose placeholder may be translated.
   const std::pair<const char *, const char *> global_options[] = {
@@ -60,12 +97,6 @@ int usage_error(const std::string &reason, const char *synopsis) {
   return kExitUsage;
 }
 
-const Command *find_command(std::string_view name) {
-  for (const Command &command : command_table())
-    if (command.name == name) return &command;
-  return nullptr;
-}
-
 // Where the global options end and the command's name begins; argv[*next] is that name.
 int read_global_options(int argc, char **argv, GlobalOptions &options, int &next) {
   for (next = 1; next < argc; ++next) {
@@ -84,6 +115,11 @@ int read_global_options(int argc, char **argv, GlobalOptions &options, int &next
     } else if (word == "-h" || word == "--help") {
       print_help(stdout);
       return kExitOk;
+    } else if (word == "--list-commands") {
+      list_commands();
+      return kExitOk;
+    } else if (word == "--list-options") {
+      return list_options(std::span<char *const>(argv + next + 1, argv + argc));
     } else if (word == "--version") {
       std::printf("tintora %s\n", TINTORA_VERSION_TEXT);
       return kExitOk;
@@ -100,59 +136,45 @@ int read_global_options(int argc, char **argv, GlobalOptions &options, int &next
   return -1;
 }
 
-// The commands of a group: those whose name is the group's word, a blank and one more word
-// ("key get" of "key").
-std::vector<const Command *> group_commands(std::string_view group) {
-  std::vector<const Command *> members;
-  for (const Command &command : command_table())
-    if (command.name.size() > group.size() && command.name.starts_with(group) &&
-        command.name[group.size()] == ' ')
-      members.push_back(&command);
-  return members;
-}
-
-// The group's name without one of its commands after it: with --help the list of its
-// commands, else a usage error naming them.
-int group_without_command(std::string_view group, std::string_view next_word) {
-  const std::vector<const Command *> members = group_commands(group);
-  if (next_word == "-h" || next_word == "--help") {
+// The verbs of command, for a word after its name that is not one of them: with --help the
+// usage of each, else a usage error naming them.
+int without_verb(const Command &command, std::string_view word) {
+  if (word == "-h" || word == "--help") {
     std::printf("%s\n", _("Commands:"));
-    for (const Command *command : members)
-      std::printf("  tintora %s\n      %s\n", command->synopsis, _(command->summary));
+    for (const Command &verb : command.verbs)
+      std::printf("  tintora %s\n      %s\n", _(verb.synopsis), _(verb.summary));
     return kExitOk;
   }
   std::string names;
-  std::string synopsis(group);
-  for (const Command *command : members) {
-    const std::string_view word = command->name.substr(group.size() + 1);
-    names += std::string(names.empty() ? "" : ", ") + std::string(word);
-    synopsis += std::string(command == members.front() ? " " : "|") + std::string(word);
+  std::string synopsis(command.name);
+  for (const Command &verb : command.verbs) {
+    const bool first = &verb == command.verbs.data();
+    names += std::string(first ? "" : ", ") + std::string(verb.name);
+    synopsis += std::string(first ? " " : "|") + std::string(verb.name);
   }
   synopsis += " ...";
-  const std::string name(group);
+  const std::string name(command.name);
   return usage_error(format_text(_("'%s' needs one of %s"), name.c_str(), names.c_str()),
                      synopsis.c_str());
-}
-
-// The command named at argv[*next], whose words begin after its name.
-const Command *pick_command(int argc, char **argv, int &next) {
-  std::string name(argv[next++]);
-  if (!group_commands(name).empty() && next < argc) name += std::string(" ") + argv[next++];
-  return find_command(name);
 }
 
 int run(int argc, char **argv) {
   GlobalOptions options;
   int next = 0;
   if (const int ended = read_global_options(argc, argv, options, next); ended >= 0) return ended;
-  const std::string given(argv[next]);
-  const std::string_view second_word = next + 1 < argc ? argv[next + 1] : "";
-  const Command *command = pick_command(argc, argv, next);
-  if (!command && !group_commands(given).empty()) return group_without_command(given, second_word);
+  const std::string given(argv[next++]);
+  const Command *command = find_command(command_table(), given);
   if (!command)
     return usage_error(
         format_text(_("'%s' is not a tintora command; 'tintora --help' lists them"), given.c_str()),
         kGlobalSynopsis);
+  if (!command->verbs.empty()) {
+    const std::string_view word = next < argc ? argv[next] : "";
+    const Command *verb = find_command(command->verbs, word);
+    if (!verb) return without_verb(*command, word);
+    command = verb;
+    ++next;
+  }
   try {
     const Arguments arguments(
         command->options, std::span<char *const>(argv + next, static_cast<size_t>(argc - next)));
