@@ -63,6 +63,17 @@ tintoraConfig_s *make_config_keeping(unique_text &text) {
   return parse_or_release(config, &text);
 }
 
+tintoraConfig_s *make_config_holding(unique_text &text, unique_jtree &tree, const char *info) {
+  unique_text info_copy(strings::copy(info, nullptr));
+  if (!info_copy) return nullptr;
+  tintoraConfig_s *config = allocate_config();
+  if (!config) return nullptr;
+  config->json_text = text.release();
+  config->quor = tree.release();
+  config->info = info_copy.release();
+  return config;
+}
+
 void release_config(tintoraConfig_s *config) {
   if (config->json_text)
     std::free(config->json_text);

@@ -14,6 +14,10 @@ tintoraConfig_s *make_config(const char *json_text);
 // has taken it over (text is then empty); otherwise the caller still holds it.
 tintoraConfig_s *make_config_keeping(unique_text &text);
 
+// A new object that takes over a text and the tree made of it, labelled info; nullptr when
+// memory runs out (text and tree then stay with the caller).
+tintoraConfig_s *make_config_holding(unique_text &text, unique_jtree &tree, const char *info);
+
 // Releases the object and its fields, warning about each field that is missing.
 void release_config(tintoraConfig_s *config);
 
