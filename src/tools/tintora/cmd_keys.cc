@@ -34,7 +34,7 @@ bool scope_files_usable(int scope) {
   for (const int one : {tintoraSCOPE_USER, tintoraSCOPE_SYSTEM}) {
     if (scope != tintoraSCOPE_ALL && scope != one) continue;
     const unique_text path(tintoraDBGetJSONFile(one));
-    if (path && !Database::load(path.get(), true)) return false;
+    if (path && !Database::load(path.get(), tintoraFILE_MISSING_IS_EMPTY)) return false;
   }
   return true;
 }

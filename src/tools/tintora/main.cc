@@ -18,7 +18,8 @@
 namespace tintora::cli {
 namespace {
 
-constexpr const char *kGlobalSynopsis = "[--db-file FILE | --system] [-v] COMMAND [ARGUMENTS...]";
+constexpr const char *kGlobalSynopsis =
+    "[--db-file FILE | --system] [--drop-comments] [-v] COMMAND [ARGUMENTS...]";
 
 void print_help(std::FILE *out) {
   std::fprintf(out, "%s: tintora %s\n\n", _("usage"), kGlobalSynopsis);
@@ -33,6 +34,8 @@ void print_help(std::FILE *out) {
   std::fprintf(out, "\n%s\n", _("Global options:"));
   std::fprintf(out, "  --db-file FILE  %s\n", _("work on FILE instead of the user's database"));
   std::fprintf(out, "  --system        %s\n", _("work on the system's database"));
+  std::fprintf(out, "  --drop-comments %s\n",
+               _("let commands that change the database drop its comments"));
   std::fprintf(out, "  -v, --verbose   %s\n", _("name the database in use, show debug messages"));
   std::fprintf(out, "  -h, --help      %s\n", _("show this help"));
   std::fprintf(out, "  --version       %s\n", _("print the version"));
@@ -64,6 +67,8 @@ int read_global_options(int argc, char **argv, GlobalOptions &options, int &next
         return usage_error(_("option '--db-file' needs a file name"), kGlobalSynopsis);
     } else if (word == "--system") {
       options.system = true;
+    } else if (word == "--drop-comments") {
+      options.drop_comments = true;
     } else if (word == "-v" || word == "--verbose") {
       ++options.verbose;
     } else if (word == "-h" || word == "--help") {
