@@ -122,7 +122,12 @@ TEST_F(WriteKeepsDataTest, RewriteKeepsTheTypesOfEveryValue) {
 TEST_F(WriteKeepsDataTest, TextWithANulCharacterIsNotCutShort) {
   put_user_db(
       R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[{"model":"a\u0000b"},{}]}}}}})");
-  expect_refused({"-e", "-d", "1", "-w"}, "NUL character");
+  expect_refused({"-e", "-d", "1", "-w"},
+                 "the text of \"org/zephyrane/tintora/device/monitor/[0]/model\" holds \\u0000");
+  // So is a lone surrogate escape, which the tree holds as another character.
+  put_user_db(
+      R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[{"model":"\ud800x"},{}]}}}}})");
+  expect_refused({"-e", "-d", "1", "-w"}, "monitor/[0]/model\" holds \\u0000 or a lone surrogate");
   put_user_db(kTypedDatabase);
   write_file(scratch("nul.json"),
              R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[{"model":"x\u0000"}]}}}}})");

@@ -187,25 +187,26 @@ unique_jtree LoadedFile::take_tree() {
   return tree;
 }
 
-std::string LoadedFile::parse_error() const {
-  std::string error;
-  parse(error);
-  return error;
-}
-
-LoadedFile load_database(const std::string &path, ClassList &classes, bool named) {
+LoadedFile load_database(const std::string &path, ClassList &classes, bool named, bool rewrite) {
   LoadedFile file;
   file.name = path;
   file.exists = path_exists(path);
   file.refused = file.exists && refuse_device(file);
   if ((file.exists || named) && !file.refused) {
-    file.read_text.reset(tintoraOpenFile(path.c_str(), nullptr));
-    make_config(file);
-    if (!file.config && !file.blank())
-      TN_TOOL_WARN(_("DB file %s is no JSON document (%s); it is read as holding no devices"),
-                   path.c_str(), file.parse_error().c_str());
+    // Read by the library's rule of what a database file is; a run that writes the file back
+    // has it refuse texts the rewrite would cut.
+    char reason[kParseErrorSize] = {};
+    const int flags =
+        (named ? 0 : tintoraFILE_MISSING_IS_EMPTY) | (rewrite ? tintoraFILE_TO_REWRITE : 0);
+    file.config.reset(tintoraConfig_FromFile(path.c_str(), flags, reason, sizeof reason));
+    file.problem = reason;
+    if (!file.config)
+      TN_TOOL_WARN(_("DB file %s is not usable: %s; it is read as holding no devices"),
+                   path.c_str(), reason);
   }
-  file.devices = file.config ? tintoraConfig_DevicesCount(file.config.get(), classes.names()) : 0;
+  // An empty database (a blank file, or none) holds no device node to look for.
+  const bool empty = !file.config || file.config->quor->u.object.count == 0;
+  file.devices = empty ? 0 : tintoraConfig_DevicesCount(file.config.get(), classes.names());
   tintoraMessage_p(tintoraLevelDebug, file.config.get(), "Found %d devices.", file.devices);
   return file;
 }
