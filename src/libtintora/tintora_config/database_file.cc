@@ -57,7 +57,7 @@ std::string first_line(const char *description) {
 }
 
 bool is_blank(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+  return text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos;
 }
 
 DatabaseFile refused(std::string reason) {
@@ -92,6 +92,10 @@ void warn_shown_cut(const tintoraConfig_s &config, const std::string &member) {
 }
 
 }  // namespace
+
+const char *document_start(const char *text) {
+  return std::string_view(text).starts_with(kByteOrderMark) ? text + kByteOrderMark.size() : text;
+}
 
 std::string cut_text_reason(const std::string &member) {
   return format_text(_("the text of \"%s\" holds \\u0000 or a lone surrogate escape, which writing "

@@ -27,6 +27,9 @@ DatabaseFile read_database_file(const char *path, int flags);
 // whose top level is an object. On success the object holds text.
 DatabaseFile database_of_text(unique_text text, size_t size, const char *info, int flags);
 
+// Where the document of a file's text starts: after a UTF-8 byte-order mark, if it has one.
+const char *document_start(const char *text);
+
 // What a writer would lose by writing a text's tree back: the key path of the first text the
 // tree holds cut or changed, and the line of the first comment.
 struct Unkept {
