@@ -88,8 +88,10 @@ def test_set_makes_the_users_file_when_there_is_none(home):
 @pytest.mark.parametrize(
     "make_bad_file, error, text",
     [
-        (lambda path: path.write_text('{"org": [1, 2'), tintora.ParseError, "no JSON document"),
-        (lambda path: path.mkdir(), tintora.ReadError, "Could not open file"),
+        (lambda path: path.write_text('{"org": [1, 2'), tintora.ParseError, "line 1, column 14: "),
+        (lambda path: path.write_text('null'), tintora.ParseError, "not a device database"),
+        (lambda path: path.write_text('["a"]'), tintora.ParseError, "not a device database"),
+        (lambda path: path.mkdir(), tintora.ReadError, "Is a directory"),
     ],
 )
 def test_a_file_that_cannot_be_loaded_raises_naming_it(home, make_bad_file, error, text):
@@ -162,3 +164,20 @@ def test_debug_reports_reach_the_logger_when_it_wants_them(home, caplog):
     with caplog.at_level(logging.INFO, logger="tintora"):
         tintora.Database("user").close()
     assert not caplog.records
+
+
+@pytest.mark.parametrize("content", ["", " \n", "\f\v\n"])
+def test_a_blank_user_file_is_an_empty_database(home, content):
+    home.write_system(SYSTEM)
+    home.user_db.parent.mkdir(parents=True)
+    home.user_db.write_text(content)
+    with tintora.Database("all") as db:
+        assert db.get(MONITOR + "/profile_name") == "system.icc"
+
+
+def test_a_byte_order_mark_is_skipped(home):
+    home.write_system(SYSTEM)
+    home.write_user(USER)
+    home.user_db.write_text("\ufeff" + home.user_db.read_text(), encoding="utf-8")
+    with tintora.Database("all") as db:
+        assert db.get(MONITOR + "/profile_name") == "user.icc"
