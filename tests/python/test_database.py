@@ -181,3 +181,14 @@ def test_a_byte_order_mark_is_skipped(home):
     home.user_db.write_text("\ufeff" + home.user_db.read_text(), encoding="utf-8")
     with tintora.Database("all") as db:
         assert db.get(MONITOR + "/profile_name") == "user.icc"
+
+
+def test_a_write_never_cuts_a_text(home):
+    home.user_db.parent.mkdir(parents=True)
+    text = '{"org": {"a": "ab\\u0000cd", "b": "\\ud800x"}}'
+    home.user_db.write_text(text)
+    db = tintora.Database("user")
+    with pytest.raises(tintora.WriteError) as raised:
+        db.set("org/c", "new")
+    assert '"org/a"' in str(raised.value)
+    assert home.user_db.read_text() == text
