@@ -74,16 +74,16 @@ Database::Database(const std::string &scope) : scope_(scope_of(scope)) {
 }
 
 void Database::load() {
+  // Located first: without the paths the library's reports would speak of its internals.
+  std::vector<std::string> paths;
+  for (int single : files_of(scope_)) {
+    MessageCapture capture;
+    paths.push_back(located_database(single, capture));
+    capture.log();
+  }
   MessageCapture capture;
   unique_db db(tintoraDB_NewFrom(nullptr, scope_));
   if (!db) capture.raise(errors().error, "out of memory");
-  std::vector<std::string> paths;
-  for (int single : files_of(scope_)) {
-    unique_text path(tintoraDBGetJSONFile(single));
-    if (!path)
-      capture.raise(errors().error, "no database file could be located (HOME is not set?)");
-    paths.emplace_back(path.get());
-  }
   capture.log();
   for (const std::string &path : paths) refuse_unloaded_file(*db, path);
   db_ = std::move(db);

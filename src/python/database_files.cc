@@ -23,7 +23,11 @@ bool readable_regular_file(const std::string &path) {
 
 std::string located_database(int scope, MessageCapture &capture) {
   unique_text path(tintoraDBGetJSONFile(scope));
-  if (!path) capture.raise(errors().error, _("no database file could be located (is HOME set?)"));
+  if (!path) {
+    // The library's report speaks of its internals; the reason is said here instead.
+    capture.finish();
+    raise_error(errors().error, _("no database file could be located (is HOME set?)"));
+  }
   return path.get();
 }
 

@@ -122,9 +122,12 @@ def test_a_refused_write_raises_with_the_librarys_text_and_keeps_the_file(home):
 def test_without_a_home_no_database_can_be_located(monkeypatch):
     for name in ("HOME", "XDG_CONFIG_HOME"):
         monkeypatch.delenv(name)
-    with pytest.raises(tintora.Error) as raised:
-        tintora.Database("user")
-    assert "Could not find config" in str(raised.value)
+    for make in (lambda: tintora.Database("user"), lambda: tintora.Database("all"),
+                 lambda: tintora.DeviceFile()):
+        with pytest.raises(tintora.Error) as raised:
+            make()
+        # The reason in the user's words, not the library's report of its internals.
+        assert str(raised.value) == "no database file could be located (is HOME set?)"
 
 
 @pytest.mark.parametrize(

@@ -143,5 +143,31 @@ TEST_F(FileVerdict, ParseErrorsNameLineAndColumn) {
   EXPECT_NE(result.err.find("line 3, column 16: "), std::string::npos) << result.err;
 }
 
+// Without a home the key commands say so in the user's words, not in the library's.
+class WithoutHome : public CliTest {
+ protected:
+  std::vector<std::string> environment() const override {
+    std::vector<std::string> env;
+    for (const std::string &entry : CliTest::environment())
+      if (!entry.starts_with("HOME=") && !entry.starts_with("XDG_CONFIG_HOME="))
+        env.push_back(entry);
+    return env;
+  }
+};
+
+TEST_F(WithoutHome, KeyCommandsNameTheReason) {
+  for (const std::vector<std::string> &args : {std::vector<std::string>{"key", "get", "org/a"},
+                                               {"key", "list"},
+                                               {"key", "set", "org/a", "b"},
+                                               {"key", "delete", "org/a"},
+                                               {"list"}}) {
+    SCOPED_TRACE("tintora " + args[0] + " " + (args.size() > 1 ? args[1] : ""));
+    const RunResult result = run(args);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err,
+              "tintora: cannot locate the database: neither XDG_CONFIG_HOME nor HOME is set\n");
+  }
+}
+
 }  // namespace
 }  // namespace tintora::test::cli

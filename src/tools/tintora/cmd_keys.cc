@@ -29,8 +29,11 @@ int chosen_scope(const Run &run, const Arguments &arguments, bool writing) {
 }
 
 // Every database file of the scope that exists must be readable JSON, or its keys would be
-// passed over in silence. False after a message naming the file.
-bool scope_files_usable(int scope) {
+// passed over in silence. False after a message naming the file. The user's file must be
+// located first: without it the library finds none of the scope's files and would report that
+// in its own terms.
+bool scope_files_usable(Run &run, int scope) {
+  if (scope != tintoraSCOPE_SYSTEM && !run.database_path()) return false;
   for (const int one : {tintoraSCOPE_USER, tintoraSCOPE_SYSTEM}) {
     if (scope != tintoraSCOPE_ALL && scope != one) continue;
     const unique_text path(tintoraDBGetJSONFile(one));
@@ -40,8 +43,8 @@ bool scope_files_usable(int scope) {
 }
 
 // The database of the scope, its files checked first; NULL after a message.
-unique_db scope_database(int scope) {
-  if (!scope_files_usable(scope)) return nullptr;
+unique_db scope_database(Run &run, int scope) {
+  if (!scope_files_usable(run, scope)) return nullptr;
   unique_db database(tintoraDB_NewFrom(nullptr, scope));
   if (!database) throw std::bad_alloc();
   return database;
@@ -92,7 +95,7 @@ int key_get_command(Run &run, const Arguments &arguments) {
         database->config() ? tintoraConfig_GetString(database->config(), key.c_str(), &value) : -1;
     return print_value(status, value, key, database->path());
   }
-  const unique_db database = scope_database(scope);
+  const unique_db database = scope_database(run, scope);
   if (!database) return kExitFailure;
   const int status = tintoraDB_GetString(database.get(), key.c_str(), &value);
   return print_value(tintoraArray_Count(&database->configs) ? status : -1, value, key,
@@ -118,7 +121,7 @@ int key_list_command(Run &run, const Arguments &arguments) {
       status = tintoraConfig_GetKeyNames(database->config(), key.c_str(), *depth, nullptr, &names,
                                          &count);
   } else {
-    const unique_db database = scope_database(scope);
+    const unique_db database = scope_database(run, scope);
     if (!database) return kExitFailure;
     where = scope_words(scope);
     status = tintoraDB_GetKeyNames(database.get(), key.c_str(), *depth, nullptr, nullptr, &names,
@@ -149,7 +152,7 @@ int key_set_command(Run &run, const Arguments &arguments) {
       if (tintoraJValueSetString(node, value.c_str()) != 0) throw std::bad_alloc();
       return Edit::kWrite;
     });
-  if (!scope_files_usable(scope)) return kExitFailure;
+  if (!scope_files_usable(run, scope)) return kExitFailure;
   if (tintoraDBSetString(key.c_str(), scope, value.c_str(), nullptr) != 0)
     return fail(format_text(_("cannot set %s in %s"), key.c_str(), scope_words(scope).c_str()));
   return kExitOk;
@@ -169,7 +172,7 @@ int key_delete_command(Run &run, const Arguments &arguments) {
       tintoraJTreeFreeNode(root, key.c_str());
       return Edit::kWrite;
     });
-  const unique_db database = scope_database(scope);
+  const unique_db database = scope_database(run, scope);
   if (!database) return kExitFailure;
   const char *value = nullptr;
   if (!tintoraArray_Count(&database->configs) ||
