@@ -31,13 +31,18 @@ int chosen_scope(const Run &run, const Arguments &arguments, bool writing) {
 // Every database file of the scope that exists must be readable JSON, or its keys would be
 // passed over in silence. False after a message naming the file. The user's file must be
 // located first: without it the library finds none of the scope's files and would report that
-// in its own terms.
-bool scope_files_usable(Run &run, int scope) {
+// in its own terms. A file about to be written must also hold nothing that writing it back
+// would cut or (without --drop-comments) drop, as for the other writing commands.
+bool scope_files_usable(Run &run, int scope, bool writing = false) {
   if (scope != tintoraSCOPE_SYSTEM && !run.database_path()) return false;
+  int flags = tintoraFILE_MISSING_IS_EMPTY;
+  if (writing)
+    flags |=
+        tintoraFILE_TO_REWRITE | (run.options().drop_comments ? 0 : tintoraFILE_REFUSE_COMMENTS);
   for (const int one : {tintoraSCOPE_USER, tintoraSCOPE_SYSTEM}) {
     if (scope != tintoraSCOPE_ALL && scope != one) continue;
     const unique_text path(tintoraDBGetJSONFile(one));
-    if (path && !Database::load(path.get(), tintoraFILE_MISSING_IS_EMPTY)) return false;
+    if (path && !Database::load(path.get(), flags)) return false;
   }
   return true;
 }
@@ -152,7 +157,7 @@ int key_set_command(Run &run, const Arguments &arguments) {
       if (tintoraJValueSetString(node, value.c_str()) != 0) throw std::bad_alloc();
       return Edit::kWrite;
     });
-  if (!scope_files_usable(run, scope)) return kExitFailure;
+  if (!scope_files_usable(run, scope, true)) return kExitFailure;
   if (tintoraDBSetString(key.c_str(), scope, value.c_str(), nullptr) != 0)
     return fail(format_text(_("cannot set %s in %s"), key.c_str(), scope_words(scope).c_str()));
   return kExitOk;
@@ -172,6 +177,7 @@ int key_delete_command(Run &run, const Arguments &arguments) {
       tintoraJTreeFreeNode(root, key.c_str());
       return Edit::kWrite;
     });
+  if (!scope_files_usable(run, scope, true)) return kExitFailure;
   const unique_db database = scope_database(run, scope);
   if (!database) return kExitFailure;
   const char *value = nullptr;
