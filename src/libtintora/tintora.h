@@ -518,8 +518,9 @@ TINTORA_API const char *tintoraScopeGetString(int scope);
 /** Returns the path of the database file of @p scope (its directories are created), from
  *  malloc and owned by the caller (free); NULL when none can be located. */
 TINTORA_API char *tintoraDBGetJSONFile(int scope);
-/** Loads the database file of @p scope, if it exists and parses, into @p db (required). The
- *  second argument is not used. Returns 0 done (also without a file), 1 failed. */
+/** Loads the database file of @p scope, if it exists and parses, into @p db (required); a
+ *  UTF-8 byte-order mark at its start is skipped (since 0.3). The second argument is not used.
+ *  Returns 0 done (also without a file), 1 failed. */
 TINTORA_API int tintoraDB_AddScope(tintoraDB_s *db, const char *unused, int scope);
 /** Makes a database object of the database files of @p scope (::tintoraSCOPE_ALL: the
  *  user's, then the system's), owned by the caller and released with tintoraDB_Release();

@@ -131,6 +131,9 @@ TEST_F(WriteTest, UnreadableAdditionsAreNotWritten) {
   put_user_db(read_file(data_file("two_monitors.json")));
   write_file(scratch("broken.json"), "{\"org\": ");
   expect_refused({"-a", "-f", "broken.json", "-w"}, "the devices to add could not be read");
+  // The fault is named by line and column.
+  write_file(scratch("broken.json"), "{\"org\": {\n  \"zephyrane\": x}}");
+  expect_refused({"-a", "-f", "broken.json", "-w"}, "(line 2, column 16: ");
 }
 
 // Members outside the rewritten classes survive: other settings, classes outside the table.

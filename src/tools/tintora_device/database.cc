@@ -150,6 +150,15 @@ void warn_left_out(const LoadedFile &source, const AdditionsShape &shape,
                  source.shown_name().c_str(), name.c_str(), class_names(classes).c_str());
 }
 
+// Why the devices to add are no JSON document: for a named file, the library's rule of a
+// database file names the line and column; for standard input, the parser's text.
+std::string parse_failure(const LoadedFile &source, const std::string &parser_text) {
+  if (source.name.empty()) return parser_text;
+  char reason[kParseErrorSize] = {};
+  const unique_config config(tintoraConfig_FromFile(source.name.c_str(), 0, reason, sizeof reason));
+  return config || !*reason ? parser_text : std::string(reason);
+}
+
 }  // namespace
 
 std::string LoadedFile::shown_name() const {
@@ -238,7 +247,7 @@ bool load_add_source(LoadedFile &source, ClassList &classes) {
   source.tree = source.parse(error);
   if (!source.tree) {
     TN_TOOL_WARN(_("the devices to add from %s are no JSON document (%s)"), shown_name.c_str(),
-                 error.c_str());
+                 parse_failure(source, error).c_str());
     return false;
   }
   make_config(source);
