@@ -145,6 +145,15 @@ TEST_F(SetString, CommentsAreWarnedAboutBeforeTheyAreDropped) {
   EXPECT_EQ(read_file(user_file()).find("why"), std::string::npos);
 }
 
+// A byte-order mark is read past and not written back.
+TEST_F(SetString, AByteOrderMarkIsSkippedAndNotWritten) {
+  write_file(user_file(), "\xEF\xBB\xBF" + monitor_document("\"a\": \"1\""));
+  ASSERT_EQ(tintoraDBSetString(key("b").c_str(), tintoraSCOPE_USER, "2", nullptr), 0);
+  EXPECT_EQ(read_file(user_file()).rfind("{", 0), 0u);
+  EXPECT_EQ(lookup(key("a").c_str()), "1");
+  EXPECT_EQ(lookup(key("b").c_str()), "2");
+}
+
 TEST_F(SetString, AnEmptyFileIsFilledLikeAMissingOne) {
   write_file(user_file(), "");
   ASSERT_EQ(tintoraDBSetString("org/k", tintoraSCOPE_USER, "v", nullptr), 0);

@@ -1,5 +1,6 @@
 // Making, labelling and releasing configuration objects.
 #include "tintora_config/config_object.hh"
+#include "tintora_config/database_file.hh"
 
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +57,9 @@ tintoraConfig_s *make_config(const char *json_text) {
 
 tintoraConfig_s *make_config_keeping(unique_text &text) {
   if (!text || !*text) return nullptr;
+  // The text of a database file: a byte-order mark before its document is no part of it.
+  if (const char *start = document_start(text.get()); start != text.get())
+    std::memmove(text.get(), start, std::strlen(start) + 1);
   tintoraConfig_s *config = allocate_config();
   if (!config) return nullptr;
   config->json_text = text.release();
