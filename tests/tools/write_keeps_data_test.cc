@@ -132,6 +132,9 @@ TEST_F(WriteKeepsDataTest, TextWithANulCharacterIsNotCutShort) {
   write_file(scratch("nul.json"),
              R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[{"model":"x\u0000"}]}}}}})");
   expect_refused({"-a", "-f", "nul.json", "-w"}, "nul.json holds a text with a NUL character");
+  write_file(scratch("surrogate.json"),
+             R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[{"model":"\udc00x"}]}}}}})");
+  expect_refused({"-a", "-f", "surrogate.json", "-w"}, "surrogate.json holds a text with");
   // An escaped backslash before "u0000" is no NUL character.
   write_file(scratch("slash.json"),
              R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[{"model":"x\\u0000"}]}}}}})");

@@ -13,6 +13,7 @@
 #include "internal/format_text.hh"
 #include "internal/i18n.hh"
 #include "internal/report.hh"
+#include "internal/unkept_text.hh"
 #include "tintora_config/config_object.hh"
 #include "tintora_core/jtree.hh"
 #include "tintora_io/file_io.hh"
@@ -108,11 +109,11 @@ std::string comment_reason(size_t line) {
 }
 
 Unkept unkept_in(std::string_view text) {
-  const jtree::UnkeptText found = jtree::find_unkept_text(text);
+  const UnkeptText found = find_unkept_text(text);
   Unkept unkept;
-  if (found.first_comment != jtree::ParseDetails::kNowhere)
+  if (found.first_comment != UnkeptText::kNowhere)
     unkept.comment_line = position_of(text, found.first_comment).line;
-  if (found.first_cut_escape == jtree::ParseDetails::kNowhere) return unkept;
+  if (found.first_cut_escape == UnkeptText::kNowhere) return unkept;
   const std::string copy(text);
   jtree::ParseDetails details;
   details.watched_offset = found.first_cut_escape;
@@ -129,7 +130,7 @@ DatabaseFile database_of_text(unique_text text, size_t size, const char *info, i
   if (document.starts_with(kByteOrderMark)) document.remove_prefix(kByteOrderMark.size());
   if (is_blank(document)) return empty_database(std::move(text), info);
 
-  const jtree::UnkeptText unkept = jtree::find_unkept_text(document);
+  const UnkeptText unkept = find_unkept_text(document);
   jtree::ParseDetails details;
   details.watched_offset = unkept.first_cut_escape;
   char description[kParseErrorSize] = {};
@@ -141,7 +142,7 @@ DatabaseFile database_of_text(unique_text text, size_t size, const char *info, i
   if (tree->type != tintoraJTypeObject) return refused(_("not a device database"));
   const std::optional<std::string> &cut = details.watched_path;
   if (cut && (flags & tintoraFILE_TO_REWRITE)) return refused(cut_text_reason(*cut));
-  if (unkept.first_comment != jtree::ParseDetails::kNowhere && (flags & tintoraFILE_TO_REWRITE) &&
+  if (unkept.first_comment != UnkeptText::kNowhere && (flags & tintoraFILE_TO_REWRITE) &&
       (flags & tintoraFILE_REFUSE_COMMENTS))
     return refused(comment_reason(position_of(document, unkept.first_comment).line));
   unique_config config(make_config_holding(text, tree, info));

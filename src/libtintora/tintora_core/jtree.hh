@@ -36,19 +36,6 @@ struct ParseDetails {
 tintoraJValue *parse(const char *text, char *error_buffer, size_t error_buffer_size,
                      ParseDetails *details);
 
-// What a text holds that its tree cannot give back when the tree is written as JSON again:
-// comments, which the tree has no place for, and strings the tree holds cut or changed (the
-// escape \u0000, at which a tree's text ends, and a UTF-16 surrogate escape without its
-// partner, which has no UTF-8 form). Offsets of the first of each; kNowhere for none.
-struct UnkeptText {
-  size_t first_comment = ParseDetails::kNowhere;
-  size_t first_cut_escape = ParseDetails::kNowhere;
-};
-
-// Finds them in one pass over the text; strings and comments are told apart as the parser
-// tells them, whether or not the text is JSON otherwise.
-UnkeptText find_unkept_text(std::string_view text);
-
 // Releases what node holds and leaves it a null node. Never recurses, never allocates.
 void free_content(tintoraJValue &node);
 // Releases a tree with its root block; NULL does nothing.

@@ -10,6 +10,7 @@
 
 #include "internal/device_database.hh"
 #include "internal/i18n.hh"
+#include "internal/unkept_text.hh"
 #include "report_text.hh"
 
 namespace tintora::device {
@@ -265,11 +266,8 @@ bool load_add_source(LoadedFile &source, ClassList &classes) {
   return true;
 }
 
-bool holds_escaped_nul(const char *text) {
-  for (const char *at = text ? std::strchr(text, '\\') : nullptr; at && at[1];
-       at = std::strchr(at + 2, '\\'))
-    if (std::strncmp(at + 1, "u0000", 5) == 0) return true;
-  return false;
+bool holds_cut_text(const char *text) {
+  return text && find_unkept_text(text).first_cut_escape != UnkeptText::kNowhere;
 }
 
 }  // namespace tintora::device

@@ -69,7 +69,8 @@ LoadedFile read_add_source(const Options &options);
 // device although it is not blank.
 bool load_add_source(LoadedFile &source, ClassList &classes);
 
-// A text with a NUL character escaped (\u0000) in it, which the library's trees cut short.
-bool holds_escaped_nul(const char *text);
+// A text with a string the library's trees hold cut or changed: a NUL character escaped
+// (\u0000), or a lone UTF-16 surrogate escape.
+bool holds_cut_text(const char *text);
 
 }  // namespace tintora::device

@@ -191,7 +191,7 @@ int remove_file(const std::string &path) {
 // The devices to add when they hold a text that the rewrite would cut short, named for the
 // refusal; empty when there is none. (The database file's own are refused when it is read.)
 std::string cut_short_source(const RunData &run) {
-  if (run.additions && holds_escaped_nul(run.additions->text())) return run.additions->shown_name();
+  if (run.additions && holds_cut_text(run.additions->text())) return run.additions->shown_name();
   return {};
 }
 
@@ -230,8 +230,9 @@ int write_back(const RunData &run, const DeviceDocument &document,
     return 1;
   }
   if (const std::string source = cut_short_source(run); !source.empty()) {
-    TN_TOOL_WARN(_("Can not write file %s: %s holds a text with a NUL character (\\u0000), "
-                   "which the rewrite would cut short; it is left as it was"),
+    TN_TOOL_WARN(_("Can not write file %s: %s holds a text with a NUL character (\\u0000) or a "
+                   "lone surrogate escape, which the rewrite would cut or change; it is left as "
+                   "it was"),
                  path.c_str(), source.c_str());
     return 1;
   }
