@@ -638,8 +638,8 @@ TINTORA_API int tintoraConfig_DeviceFindEdid(tintoraConfig_s *config, const char
  *  device database"; and for the refusals the flags ask for, the member or the line. Out of
  *  memory gives NULL with the system's text for ENOMEM. @p flags is a sum of tintoraFILE_*
  *  flags. On success the buffer holds an empty text. Since 0.3. */
-TINTORA_API tintoraConfig_s *tintoraConfig_FromFile(const char *path, int flags,
-                                                    char *error_buffer, size_t error_buffer_size);
+TINTORA_API tintoraConfig_s *tintoraConfig_FromFile(const char *path, int flags, char *error_buffer,
+                                                    size_t error_buffer_size);
 
 #ifdef __cplusplus
 }
