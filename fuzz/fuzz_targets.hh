@@ -21,6 +21,9 @@ int jtree_round_trip(const uint8_t *data, size_t size);
 int jtree_path(const uint8_t *data, size_t size);
 // tintoraConfig_FromMem, then every device through DeviceGet and DeviceGetJSON.
 int config_devices(const uint8_t *data, size_t size);
+// tintoraConfig_FromFile on the input as a file's content, under each flag; a file accepted
+// for rewriting is written back and read again without loss.
+int config_from_file(const uint8_t *data, size_t size);
 // The tool's option reader over an argument vector of NUL-separated words.
 int tool_options(const uint8_t *data, size_t size);
 // tintoraEdidToJSON on the bytes and on them with a valid header and checksum; each record
@@ -34,9 +37,13 @@ struct Target {
 
 inline const std::vector<Target> &all_targets() {
   static const std::vector<Target> targets = {
-      {"jtree_parse", jtree_parse},   {"jtree_round_trip", jtree_round_trip},
-      {"jtree_path", jtree_path},     {"config_devices", config_devices},
-      {"tool_options", tool_options}, {"edid_decode", edid_decode},
+      {"jtree_parse", jtree_parse},
+      {"jtree_round_trip", jtree_round_trip},
+      {"jtree_path", jtree_path},
+      {"config_devices", config_devices},
+      {"config_from_file", config_from_file},
+      {"tool_options", tool_options},
+      {"edid_decode", edid_decode},
   };
   return targets;
 }

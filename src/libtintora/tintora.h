@@ -518,8 +518,9 @@ TINTORA_API const char *tintoraScopeGetString(int scope);
 /** Returns the path of the database file of @p scope (its directories are created), from
  *  malloc and owned by the caller (free); NULL when none can be located. */
 TINTORA_API char *tintoraDBGetJSONFile(int scope);
-/** Loads the database file of @p scope, if it exists and parses, into @p db (required). The
- *  second argument is not used. Returns 0 done (also without a file), 1 failed. */
+/** Loads the database file of @p scope, if it exists and parses, into @p db (required); a
+ *  UTF-8 byte-order mark at its start is skipped (since 0.3). The second argument is not used.
+ *  Returns 0 done (also without a file), 1 failed. */
 TINTORA_API int tintoraDB_AddScope(tintoraDB_s *db, const char *unused, int scope);
 /** Makes a database object of the database files of @p scope (::tintoraSCOPE_ALL: the
  *  user's, then the system's), owned by the caller and released with tintoraDB_Release();
@@ -667,6 +668,39 @@ TINTORA_API char *tintoraDatabasePath(int scope, tintoraAlloc_f alloc);
 TINTORA_API int tintoraConfig_DeviceFindDisplay(tintoraConfig_s *config,
                                                 const char **device_classes, const void *edid,
                                                 size_t size, const char *connector);
+
+/** Flag of tintoraConfig_FromFile(): a missing file (nothing at the path, or a path through a
+ *  file), like a blank one, gives an empty object instead of NULL. */
+#define tintoraFILE_MISSING_IS_EMPTY 0x01
+/** Flag of tintoraConfig_FromFile(): the document is to be written back, so a text the tree
+ *  cannot keep (a string or member name with the escape \\u0000, at which the tree's text ends,
+ *  or with a UTF-16 surrogate escape without its partner) refuses the file instead of being
+ *  reported as shown cut. */
+#define tintoraFILE_TO_REWRITE 0x02
+/** Flag of tintoraConfig_FromFile(), with ::tintoraFILE_TO_REWRITE: a file holding a comment,
+ *  which writing the tree back drops, is refused too. */
+#define tintoraFILE_REFUSE_COMMENTS 0x04
+
+/** Reads and parses the device database file at @p path into a configuration object whose
+ *  info is @p path, owned by the caller and released with tintoraConfig_Release(). This is the
+ *  rule by which the library and its tools read database files: NUL bytes at the end of the
+ *  file and a UTF-8 byte-order mark at its start are no part of the document; a file holding
+ *  only white space is an empty database (an object without members); comments are read;
+ *  where an object repeats a member name, lookups take the first member. A string the tree
+ *  holds cut or changed (see ::tintoraFILE_TO_REWRITE) is reported as a warning through
+ *  ::tintoraMessage_p when that flag is not given.
+ *
+ *  Returns NULL, with the reason in @p error_buffer (cut to @p error_buffer_size bytes and
+ *  terminated; the buffer may be NULL) for a NULL path; for a file that cannot be read, with
+ *  the system's reason (strerror: "No such file or directory", "Permission denied", "Is a
+ *  directory"; "not a regular file" for a pipe, a device or a socket, which are not read); for
+ *  a text that is not JSON, with "line L, column C: " (counted from 1, the column in
+ *  characters) and the parser's description; for a top level that is not an object, "not a
+ *  device database"; and for the refusals the flags ask for, the member or the line. Out of
+ *  memory gives NULL with the system's text for ENOMEM. @p flags is a sum of tintoraFILE_*
+ *  flags. On success the buffer holds an empty text. Since 0.3. */
+TINTORA_API tintoraConfig_s *tintoraConfig_FromFile(const char *path, int flags, char *error_buffer,
+                                                    size_t error_buffer_size);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,5 @@
 // tintora.Database: the key queries and writes over the database files of a scope.
 #include <pybind11/stl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -40,30 +39,33 @@ std::vector<int> files_of(int scope) {
   return {scope};
 }
 
-bool holds_file(const tintoraDB_s &db, const std::string &path) {
+enum Loaded { kNotLoaded, kLoadedDatabase, kLoadedOther };
+
+// Whether the library loaded the file at path, and whether what it loaded is a device
+// database: it loads any JSON document, the library's rule of a database file refuses more.
+Loaded holds_file(const tintoraDB_s &db, const std::string &path) {
   for (void **item = db.configs.items; item && *item; ++item) {
     const auto *config = static_cast<const tintoraConfig_s *>(*item);
-    if (config->info && path == config->info) return true;
+    if (config->info && path == config->info)
+      return config->quor && config->quor->type == tintoraJTypeObject ? kLoadedDatabase
+                                                                      : kLoadedOther;
   }
-  return false;
-}
-
-bool has_content(const std::string &path) {
-  struct stat status;
-  return ::stat(path.c_str(), &status) == 0 && (!S_ISREG(status.st_mode) || status.st_size > 0);
+  return kNotLoaded;
 }
 
 // The library passes over a database file it cannot read or parse, as if it were absent; a
 // program would then silently read the other scope's values, or none. Such a file is an error
-// here: ReadError or ParseError with the reason, read anew from the file.
+// here: ReadError or ParseError with the library's reason.
 void refuse_unloaded_file(const tintoraDB_s &db, const std::string &path) {
-  if (holds_file(db, path) || !has_content(path)) return;
+  if (holds_file(db, path) == kLoadedDatabase) return;
   MessageCapture capture;
-  const unique_text text = read_file(path, capture);
-  if (blank(text.get())) return capture.log();
-  if (unique_jtree(tintoraJTreeParse(text.get(), nullptr, 0))) return capture.log();
-  capture.finish();
-  raise_parse_error(path, text.get());
+  try {
+    read_database(path, tintoraFILE_MISSING_IS_EMPTY);
+  } catch (...) {
+    capture.finish();
+    throw;
+  }
+  capture.log();
 }
 
 // The key path given for key, which must not reach into the device list (see
@@ -95,11 +97,16 @@ Database::Database(const std::string &scope) : scope_(scope_of(scope)) {
 }
 
 void Database::load() {
+  // Located first: without the paths the library's reports would speak of its internals.
+  std::vector<std::string> paths;
+  for (int single : files_of(scope_)) {
+    MessageCapture capture;
+    paths.push_back(located_database(single, capture));
+    capture.log();
+  }
   MessageCapture capture;
   unique_db db(tintoraDB_NewFrom(nullptr, scope_));
   if (!db) capture.raise(errors().error, "out of memory");
-  std::vector<std::string> paths;
-  for (int single : files_of(scope_)) paths.push_back(located_database(single, capture));
   capture.log();
   for (const std::string &path : paths) refuse_unloaded_file(*db, path);
   db_ = std::move(db);

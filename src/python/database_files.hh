@@ -1,5 +1,5 @@
 // The database files as the package reads them: located by the library, read
-// whole, with the failures raised as tintora.Error.
+// by the library's rule of what a database file is, with the failures raised as tintora.Error.
 #pragma once
 
 #include <string>
@@ -13,10 +13,9 @@ namespace tintora::python {
 // nothing is created. tintora.Error, with the library's reason, when none can be located.
 std::string located_database(int scope, MessageCapture &capture);
 
-// The whole content of the file at path; ReadError when it cannot be read.
-unique_text read_file(const std::string &path, MessageCapture &capture);
-
-// Whether text holds nothing but white space: a file that holds no document yet.
-bool blank(const char *text);
+// The database file at path as tintoraConfig_FromFile() reads it with flags: ReadError with
+// the library's reason when it cannot be read, ParseError when its content is no device
+// database.
+unique_config read_database(const std::string &path, int flags);
 
 }  // namespace tintora::python

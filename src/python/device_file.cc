@@ -2,10 +2,6 @@
 
 #include <pybind11/stl.h>
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "database_files.hh"
 #include "edid.hh"
 #include "internal/device_database.hh"
@@ -16,11 +12,6 @@
 
 namespace tintora::python {
 namespace {
-
-bool exists(const std::string &path) {
-  struct stat status;
-  return ::stat(path.c_str(), &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
-}
 
 // Visits the devices of the built-in classes in the library's numbering (the classes in the
 // order of the class list, each class's array in order; every element is a device) until
@@ -63,25 +54,17 @@ bool same_device(const Device &a, const Device &b) {
 
 DeviceFile::DeviceFile(const py::object &path, bool system) {
   MessageCapture capture;
-  if (!path.is_none()) {
-    path_ = path_of(path);
-  } else {
-    path_ = located_database(system ? tintoraSCOPE_SYSTEM : tintoraSCOPE_USER, capture);
-    // A located database that does not exist yet is the normal first run: no devices.
-    if (!exists(path_)) {
-      capture.log();
-      return;
-    }
-  }
-  const unique_text text = read_file(path_, capture);
-  if (!blank(text.get())) {
-    config_.reset(tintoraConfig_FromMem(text.get()));
-    if (!config_) {
-      // The library's report of the parse is replaced by the same reason naming the file.
-      capture.finish();
-      raise_parse_error(path_, text.get());
-    }
-    tintoraConfig_SetInfo(config_.get(), path_.c_str());
+  // A located database that does not exist yet is the normal first run: no devices.
+  const bool located = path.is_none();
+  path_ = located ? located_database(system ? tintoraSCOPE_SYSTEM : tintoraSCOPE_USER, capture)
+                  : path_of(path);
+  try {
+    config_ = read_database(path_, located ? tintoraFILE_MISSING_IS_EMPTY : 0);
+    // An empty database (a blank file, or none yet) holds no device node to look for.
+    if (config_->quor->u.object.count == 0) config_.reset();
+  } catch (...) {
+    capture.finish();
+    throw;
   }
   capture.log();
 }

@@ -1,7 +1,6 @@
 #include "errors.hh"
 
 #include "internal/format_text.hh"
-#include "internal/device_database.hh"
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
 #include "python_text.hh"
@@ -53,14 +52,6 @@ const ErrorTypes &errors() {
 void raise_error(py::handle error_type, const char *text) {
   PyErr_SetString(error_type.ptr(), text);
   throw py::error_already_set();
-}
-
-void raise_parse_error(const std::string &path, const char *text) {
-  std::string problem;
-  const unique_jtree tree(parse_document(text, problem));
-  raise_error(
-      types.parse_error,
-      format_text(_("\"%s\" is not a JSON document: %s"), path.c_str(), problem.c_str()).c_str());
 }
 
 }  // namespace tintora::python

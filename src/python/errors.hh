@@ -25,8 +25,5 @@ const ErrorTypes &errors();
 
 // Raises error_type with text (for failures the library does not report itself).
 [[noreturn]] void raise_error(py::handle error_type, const char *text);
-// Raises ParseError for the file at path whose content text is not a JSON document, with the
-// parser's reason.
-[[noreturn]] void raise_parse_error(const std::string &path, const char *text);
 
 }  // namespace tintora::python

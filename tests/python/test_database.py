@@ -93,8 +93,10 @@ def test_set_makes_the_users_file_when_there_is_none(home):
 @pytest.mark.parametrize(
     "make_bad_file, error, text",
     [
-        (lambda path: path.write_text('{"org": [1, 2'), tintora.ParseError, "not a JSON document"),
-        (lambda path: path.mkdir(), tintora.ReadError, "Could not open file"),
+        (lambda path: path.write_text('{"org": [1, 2'), tintora.ParseError, "line 1, column 14: "),
+        (lambda path: path.write_text('null'), tintora.ParseError, "not a device database"),
+        (lambda path: path.write_text('["a"]'), tintora.ParseError, "not a device database"),
+        (lambda path: path.mkdir(), tintora.ReadError, "Is a directory"),
     ],
 )
 def test_a_file_that_cannot_be_loaded_raises_naming_it(home, make_bad_file, error, text):
@@ -125,9 +127,12 @@ def test_a_refused_write_raises_with_the_librarys_text_and_keeps_the_file(home):
 def test_without_a_home_no_database_can_be_located(monkeypatch):
     for name in ("HOME", "XDG_CONFIG_HOME"):
         monkeypatch.delenv(name)
-    with pytest.raises(tintora.Error) as raised:
-        tintora.Database("user")
-    assert "Could not find config" in str(raised.value)
+    for make in (lambda: tintora.Database("user"), lambda: tintora.Database("all"),
+                 lambda: tintora.DeviceFile()):
+        with pytest.raises(tintora.Error) as raised:
+            make()
+        # The reason in the user's words, not the library's report of its internals.
+        assert str(raised.value) == "cannot locate the user's database: HOME is not set"
 
 
 def test_database_path_is_the_located_file_and_creates_nothing(home, monkeypatch):
@@ -241,16 +246,15 @@ def test_a_path_that_only_begins_like_the_device_list_is_a_key(home):
          "needs an array at " + SETTINGS + ", but an object stands there"),
         (USER, lambda db: db.set(SETTINGS + "/profile/name", "x"), "but a string stands there"),
         (USER, lambda db: db.delete(SETTINGS + "/profile/name"), "but a string stands there"),
-        # The top level is not an object.
-        ([{"org": 1}], lambda db: db.set("org/a", "x"), "top level of the database is an array"),
+        # The top level is not an object: such a file is refused as it is read.
+        ([{"org": 1}], lambda db: db.set("org/a", "x"), "not a device database"),
     ],
 )
 def test_a_key_write_never_replaces_a_container(home, document, call, named):
     path = home.write_user(document)
     before = path.read_bytes()
-    db = tintora.Database("user")
-    with pytest.raises(tintora.WriteError) as raised:
-        call(db)
+    with pytest.raises((tintora.WriteError, tintora.ParseError)) as raised:
+        call(tintora.Database("user"))
     assert named in str(raised.value)
     assert str(path) in str(raised.value)
     assert path.read_bytes() == before
@@ -266,3 +270,31 @@ def test_a_write_without_its_lock_is_refused(home):
             with pytest.raises(tintora.WriteError, match="cannot lock .*: Is a directory"):
                 call()
     assert path.read_bytes() == before
+
+
+@pytest.mark.parametrize("content", ["", " \n", "\f\v\n"])
+def test_a_blank_user_file_is_an_empty_database(home, content):
+    home.write_system(SYSTEM)
+    home.user_db.parent.mkdir(parents=True)
+    home.user_db.write_text(content)
+    with tintora.Database("all") as db:
+        assert db.get(SETTINGS + "/profile") == "system.icc"
+
+
+def test_a_byte_order_mark_is_skipped(home):
+    home.write_system(SYSTEM)
+    home.write_user(USER)
+    home.user_db.write_text("\ufeff" + home.user_db.read_text(), encoding="utf-8")
+    with tintora.Database("all") as db:
+        assert db.get(SETTINGS + "/profile") == "user.icc"
+
+
+def test_a_write_never_cuts_a_text(home):
+    home.user_db.parent.mkdir(parents=True)
+    text = '{"org": {"a": "ab\\u0000cd", "b": "\\ud800x"}}'
+    home.user_db.write_text(text)
+    db = tintora.Database("user")
+    with pytest.raises(tintora.WriteError) as raised:
+        db.set("org/c", "new")
+    assert '"org/a"' in str(raised.value)
+    assert home.user_db.read_text() == text

@@ -91,9 +91,11 @@ def test_a_located_file_that_does_not_exist_yet_holds_no_devices(home):
 @pytest.mark.parametrize(
     "content, error, text",
     [
-        (None, tintora.ReadError, "Could not open file"),
-        ('{"org": {', tintora.ParseError, "not a JSON document: parse error"),
-        ("[1, 2,]", tintora.ParseError, "not a JSON document"),
+        (None, tintora.ReadError, "No such file or directory"),
+        ('{"org": {', tintora.ParseError, "line 1, column 10: parse error"),
+        ("[1, 2,]", tintora.ParseError, "line 1, column 7: "),
+        ("[1, 2]", tintora.ParseError, ": not a device database"),
+        ("null", tintora.ParseError, ": not a device database"),
     ],
 )
 def test_a_named_file_that_cannot_be_loaded_raises(tmp_path, content, error, text):
@@ -106,11 +108,27 @@ def test_a_named_file_that_cannot_be_loaded_raises(tmp_path, content, error, tex
     assert str(path) in str(raised.value)
 
 
-@pytest.mark.parametrize("content", ["", " \n\t\n"])
-def test_a_blank_file_holds_no_devices(tmp_path, content):
+@pytest.mark.parametrize("content", ["", " \n\t\n", "\f\v\n", "\ufeff\n"])
+def test_a_blank_file_holds_no_devices(tmp_path, content, caplog):
     path = tmp_path / "blank.json"
-    path.write_text(content)
-    assert tintora.DeviceFile(path).devices == []
+    path.write_text(content, encoding="utf-8")
+    with caplog.at_level(logging.WARNING, logger="tintora"):
+        assert tintora.DeviceFile(path).devices == []
+    assert caplog.records == []
+
+
+def test_the_library_rule_reads_the_file(tmp_path, caplog):
+    # A byte-order mark is skipped, the first of repeated names counts, and a text the tree
+    # holds cut is logged as shown cut.
+    path = tmp_path / "rule.json"
+    path.write_text('\ufeff{"org": {"zephyrane": {"tintora": {"device": {"monitor": ['
+                    '{"model": "first", "model": "last", "note": "a\\u0000b"}]}}}}}',
+                    encoding="utf-8")
+    with caplog.at_level(logging.WARNING, logger="tintora"):
+        devices = tintora.DeviceFile(path).devices
+    assert devices == [tintora.Device(0, "monitor", {"model": "first", "note": "a"})]
+    assert any("monitor/[0]/note" in record.getMessage() and "shown cut" in record.getMessage()
+               for record in caplog.records)
 
 
 def test_a_document_without_devices_is_logged(tmp_path, caplog):
@@ -157,7 +175,7 @@ def test_the_packages_own_texts_are_translated(tmp_path):
                             text=True, env=dict(os.environ, TN_LOCALEDIR=locale_dir))
     if result.returncode == 77:
         pytest.skip("the locale de_DE.UTF-8 is missing")
-    assert result.stdout.startswith(f'"{bad}" ist kein JSON-Dokument: '), result
+    assert result.stdout.startswith(f'"{bad}" ist nicht verwendbar: Zeile 1, Spalte 2: '), result
 
 
 def test_the_readme_command_works_from_the_build_tree():

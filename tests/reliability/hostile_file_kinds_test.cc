@@ -165,7 +165,8 @@ TEST_F(HostileFileKinds, ToolRefusesThePathAndEnds) {
     ASSERT_NE(run.exit_code, kKilledByAlarm) << "blocked";
     EXPECT_EQ(run.exit_code, 1) << run.err;  // the named database could not be read
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("Could not open file"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("DB file " + path.string() + " is not usable: "), std::string::npos)
+        << run.err;
 
     // Adding devices writes the file back, which only the dangling link allows.
     const ToolRun add =

@@ -67,7 +67,7 @@ TEST_F(HostileTruncated, ToolListsNoDevicesFromABrokenDatabase) {
     const ToolRun run = run_tool({"--db-file", db.string(), "-l"}, home_.dir());
     EXPECT_EQ(run.exit_code, 1) << run.err;  // a reading run fails on a broken database
     EXPECT_EQ(run.out, "") << run.err;
-    EXPECT_NE(run.err.find("not a JSON document"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" is not usable: line "), std::string::npos) << run.err;
     EXPECT_EQ(read_file(db), document_.substr(0, length));  // a listing never writes
   }
 }

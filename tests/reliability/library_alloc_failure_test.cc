@@ -429,6 +429,22 @@ const Case kCases[] = {
        return summary;
      },
      "NULL"},
+    {"ConfigFromFile",
+     [](Library &library, const ScratchHome &home) {
+       const std::string path = home.user_db().string();
+       char reason[128] = "unset";
+       tintoraConfig_s *config = library([&] {
+         return tintoraConfig_FromFile(path.c_str(), tintoraFILE_TO_REWRITE, reason, sizeof reason);
+       });
+       const std::string summary =
+           config ? std::to_string(tintoraConfig_DevicesCount(config, nullptr)) + " " +
+                        text_of(config->info)
+                  : "NULL " + std::string(reason);
+       tintoraConfig_Release(&config);
+       return summary;
+     },
+     // Out of memory is the system's reason, never a verdict on the file.
+     "NULL Cannot allocate memory"},
     {"ConfigSetInfo",
      [](Library &library, const ScratchHome &) {
        ExampleConfig example;

@@ -241,7 +241,7 @@ TEST_F(CommandLine, TranslatedUsageLinesNameThePlaceholdersAsTheTextsDo) {
   const RunResult help = run({"--help"});
   if (help.out.find("Commands:") != std::string::npos)
     GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed (scripts/test makes it)";
-  EXPECT_NE(help.out.find("Aufruf: tintora [--db-file DATEI | --system] [-v] BEFEHL"),
+  EXPECT_NE(help.out.find("Aufruf: tintora [--db-file DATEI | --system] [--drop-comments] [-v] BEFEHL"),
             std::string::npos)
       << help.out;
   EXPECT_NE(help.out.find("  --db-file DATEI  mit DATEI statt"), std::string::npos) << help.out;

@@ -149,7 +149,7 @@ TEST_F(Keys, AKeyWriteNeverReplacesAContainer) {
       {nullptr, {"key", "set", key("gamma") + "/x", "1"}, "but a number stands there"},
       {R"([{"org": {"k": "v"}}])",
        {"key", "set", "org/k", "x"},
-       "the top level of the database is an array, not an object"},
+       "not a device database"},
   };
   for (const Case &c : cases) {
     for (const bool named_file : {false, true}) {

@@ -46,10 +46,9 @@ TEST_F(Refusals, AnUnusableDatabaseFailsEveryCommandAndStaysAsItWas) {
     const char *reason;
   };
   const Broken kinds[] = {
-      {"no JSON", "{\"org\": ", "not a JSON document"},
+      {"no JSON", "{\"org\": ", "line 1, column 9: parse error: premature EOF"},
       {"a NUL byte inside", std::string("{\"org\": {}}\0{\"more\": 1}", 23), "NUL byte"},
-      {"a device text cut short", database_text(R"("monitor": [{"model": "M")"),
-       "not a JSON document"},
+      {"a device text cut short", database_text(R"("monitor": [{"model": "M")"), "line 1, column "},
   };
   for (const Broken &kind : kinds) {
     put_user_db(kind.content);

@@ -322,3 +322,23 @@ TEST_F(JTreeParseDepth, RefusesDeeperNesting) {
 }
 
 }  // namespace
+
+// The excerpt of the parser's description shows the text where the fault stands, also when
+// the fault is far from the start or the text ends too early.
+TEST(JTreeParse, ExcerptShowsThePlaceOfTheFault) {
+  const std::string head = "{\"first\": \"" + std::string(60, 'a') + "\",\n";
+  for (const std::string &text : {head + "\"second\": xyz}", head + "\"second\": [1, 2"}) {
+    SCOPED_TRACE(text);
+    std::string error;
+    EXPECT_EQ(parse_reporting(text.c_str(), error), nullptr);
+    EXPECT_EQ(error.find("first"), std::string::npos) << error;
+    EXPECT_NE(error.find("\"second\""), std::string::npos) << error;
+    // The caret stands under the end of the excerpt's fault: the "x" or the end of the text.
+    const size_t excerpt = error.find('\n') + 1;
+    const size_t caret_line = error.find('\n', excerpt) + 1;
+    const size_t caret = error.find('^', caret_line) - caret_line;
+    const std::string excerpt_line = error.substr(excerpt, caret_line - 1 - excerpt);
+    const std::string at_caret = caret < excerpt_line.size() ? excerpt_line.substr(caret, 1) : "";
+    EXPECT_EQ(at_caret, text.back() == '}' ? "y" : "") << error;
+  }
+}

@@ -128,6 +128,43 @@ TEST_F(SetString, AFileThatIsNotJsonIsNeverReplaced) {
   EXPECT_EQ(lookup(key("b").c_str(), tintoraSCOPE_SYSTEM), "<none>");
 }
 
+// A text the tree would cut (a NUL escape, a lone surrogate, in a text or a member name) is
+// never written back: the file stays as it was and the report names the member.
+TEST_F(SetString, AFileWithATextTheTreeWouldCutIsNeverReplaced) {
+  const std::string cases[] = {
+      monitor_document("\"a\": \"ab\\u0000cd\""),
+      monitor_document("\"a\": \"\\ud800x\""),
+      monitor_document("\"a\": \"1\", \"k\\u0000x\": \"hidden\""),
+  };
+  for (const std::string &text : cases) {
+    SCOPED_TRACE(text);
+    write_file(user_file(), text);
+    tintora::test::captured_messages().clear();
+    EXPECT_EQ(tintoraDBSetString(key("b").c_str(), tintoraSCOPE_USER, "v", nullptr), 1);
+    EXPECT_TRUE(reported(tintoraLevelError, kMonitor)) << "the member is named";
+    EXPECT_EQ(read_file(user_file()), text);
+  }
+}
+
+// Comments are dropped by the rewrite, after a warning naming the first one's line.
+TEST_F(SetString, CommentsAreWarnedAboutBeforeTheyAreDropped) {
+  write_file(user_file(), "{\n  // why\n  \"org\": {\"a\": \"1\"}\n}");
+  tintora::test::captured_messages().clear();
+  ASSERT_EQ(tintoraDBSetString("org/b", tintoraSCOPE_USER, "v", nullptr), 0);
+  EXPECT_TRUE(reported(tintoraLevelWarning, "line 2 holds a comment"));
+  EXPECT_EQ(lookup("org/a", tintoraSCOPE_USER), "1");
+  EXPECT_EQ(read_file(user_file()).find("why"), std::string::npos);
+}
+
+// A byte-order mark is read past and not written back.
+TEST_F(SetString, AByteOrderMarkIsSkippedAndNotWritten) {
+  write_file(user_file(), "\xEF\xBB\xBF" + monitor_document("\"a\": \"1\""));
+  ASSERT_EQ(tintoraDBSetString(key("b").c_str(), tintoraSCOPE_USER, "2", nullptr), 0);
+  EXPECT_EQ(read_file(user_file()).rfind("{", 0), 0u);
+  EXPECT_EQ(lookup(key("a").c_str()), "1");
+  EXPECT_EQ(lookup(key("b").c_str()), "2");
+}
+
 TEST_F(SetString, AnEmptyFileIsFilledLikeAMissingOne) {
   write_file(user_file(), "");
   ASSERT_EQ(tintoraDBSetString("org/k", tintoraSCOPE_USER, "v", nullptr), 0);

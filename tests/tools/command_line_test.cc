@@ -248,7 +248,7 @@ TEST_F(CommandLineTest, MissingDatabaseFailsOnlyWhenNamed) {
     RunResult result = run(named);
     EXPECT_EQ(result.exit_code, 1) << args[0];
     EXPECT_EQ(result.out, "");
-    EXPECT_THAT(result.err, HasSubstr("\"" + missing + "\""));
+    EXPECT_THAT(result.err, HasSubstr(missing + " is not usable: No such file or directory"));
     EXPECT_FALSE(file_exists(missing));
 
     result = run(args);
@@ -268,13 +268,16 @@ TEST_F(CommandLineTest, UnusableDatabaseIsNamedInAWarning) {
     const RunResult result = run({"-l", "-j"});
     EXPECT_EQ(result.exit_code, 1) << content;
     EXPECT_EQ(result.out, "") << content;
-    EXPECT_THAT(result.err, HasSubstr(user_db() + " is not a JSON document")) << content;
+    EXPECT_THAT(result.err, HasSubstr(user_db() + " is not usable: line 1, column ")) << content;
   }
-  put_user_db("[1, 2]");
-  const RunResult result = run({"-l"});
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.out, "");
-  EXPECT_THAT(result.err, HasSubstr("could not find org/zephyrane/tintora/device " + user_db()));
+  // A top level that is not an object is no device database either.
+  for (const std::string content : {"[1, 2]", "null", "5"}) {
+    put_user_db(content);
+    const RunResult result = run({"-l"});
+    EXPECT_EQ(result.exit_code, 1) << content;
+    EXPECT_EQ(result.out, "");
+    EXPECT_THAT(result.err, HasSubstr(user_db() + " is not usable: not a device database"));
+  }
 }
 
 }  // namespace

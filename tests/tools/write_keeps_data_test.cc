@@ -122,11 +122,19 @@ TEST_F(WriteKeepsDataTest, RewriteKeepsTheTypesOfEveryValue) {
 TEST_F(WriteKeepsDataTest, TextWithANulCharacterIsNotCutShort) {
   put_user_db(
       R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[{"model":"a\u0000b"},{}]}}}}})");
-  expect_refused({"-e", "-d", "1", "-w"}, "NUL character");
+  expect_refused({"-e", "-d", "1", "-w"},
+                 "the text of \"org/zephyrane/tintora/device/monitor/[0]/model\" holds \\u0000");
+  // So is a lone surrogate escape, which the tree holds as another character.
+  put_user_db(
+      R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[{"model":"\ud800x"},{}]}}}}})");
+  expect_refused({"-e", "-d", "1", "-w"}, "monitor/[0]/model\" holds \\u0000 or a lone surrogate");
   put_user_db(kTypedDatabase);
   write_file(scratch("nul.json"),
              R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[{"model":"x\u0000"}]}}}}})");
   expect_refused({"-a", "-f", "nul.json", "-w"}, "nul.json holds a text with a NUL character");
+  write_file(scratch("surrogate.json"),
+             R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[{"model":"\udc00x"}]}}}}})");
+  expect_refused({"-a", "-f", "surrogate.json", "-w"}, "surrogate.json holds a text with");
   // An escaped backslash before "u0000" is no NUL character.
   write_file(scratch("slash.json"),
              R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[{"model":"x\\u0000"}]}}}}})");

@@ -54,6 +54,25 @@ TEST_F(WriteTest, RewritesAnOldFileThatEndsInAZeroByte) {
   EXPECT_EQ(models(user_db()), "monitor:V32 Studio");
 }
 
+// A byte-order mark before the document is read past and not written back; white space alone
+// is an empty database, as for every reader of the library.
+TEST_F(WriteTest, AByteOrderMarkIsReadPastAndNotWritten) {
+  put_user_db("\xEF\xBB\xBF" + read_file(data_file("two_monitors.json")));
+  const RunResult listed = run({"-l"});
+  EXPECT_EQ(listed.exit_code, 0) << listed.err;
+  EXPECT_EQ(listed.err.find("WARNING"), std::string::npos) << listed.err;
+  const RunResult result = run({"-e", "-d", "0", "-w"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(read_file(user_db()).rfind("{", 0), 0u);
+  EXPECT_EQ(models(user_db()), "monitor:V32 Studio");
+  for (const char *blank : {" \n\t", "\xEF\xBB\xBF\n"}) {
+    put_user_db(blank);
+    const RunResult empty = run({"-l"});
+    EXPECT_EQ(empty.exit_code, 0) << empty.err;
+    EXPECT_EQ(empty.err.find("WARNING"), std::string::npos) << empty.err;
+  }
+}
+
 TEST_F(WriteTest, AddCreatesAMissingNamedDatabase) {
   const std::string db = scratch("fresh/dir/devices.json");
   const RunResult result = run({"-a", "-f", "new.json", "-w", "--db-file", db});
@@ -126,9 +145,9 @@ TEST_P(UnusableDatabaseTest, WriteIsRefusedWithTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Contents, UnusableDatabaseTest,
     ::testing::Values(
-        std::pair<std::string, std::string>{"{\"org\": {\"zeph", "not a JSON document"},
-        std::pair<std::string, std::string>{"monitor=AD24\n", "not a JSON document"},
-        std::pair<std::string, std::string>{"[1, 2]", "top level is not a JSON object"},
+        std::pair<std::string, std::string>{"{\"org\": {\"zeph", "line 1, column 15: "},
+        std::pair<std::string, std::string>{"monitor=AD24\n", "line 1, column 1: "},
+        std::pair<std::string, std::string>{"[1, 2]", "not a device database"},
         std::pair<std::string, std::string>{R"({"org": {"zephyrane": 5}})",
                                             "org/zephyrane is not a JSON object"},
         std::pair<std::string, std::string>{R"({"org":{"zephyrane":{"tintora":{"device":[]}}}})",
@@ -141,6 +160,9 @@ TEST_F(WriteTest, UnreadableAdditionsAreNotWritten) {
   put_user_db(read_file(data_file("two_monitors.json")));
   write_file(scratch("broken.json"), "{\"org\": ");
   expect_refused({"-a", "-f", "broken.json", "-w"}, "the devices to add could not be read");
+  // The fault is named by line and column.
+  write_file(scratch("broken.json"), "{\"org\": {\n  \"zephyrane\": x}}");
+  expect_refused({"-a", "-f", "broken.json", "-w"}, "(line 2, column 16: ");
 }
 
 // Members outside the rewritten classes survive: other settings, classes outside the table.

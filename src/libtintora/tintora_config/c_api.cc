@@ -1,11 +1,16 @@
 // The exported functions of the configuration object: argument checks, one call into the
 // module's C++, the result in the caller's allocator, and no exception past the C edge.
+#include <cerrno>
 #include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
 
 #include "internal/c_edge.hh"
 #include "internal/i18n.hh"
 #include "internal/report.hh"
 #include "tintora_config/config_object.hh"
+#include "tintora_config/database_file.hh"
 #include "tintora_config/device_document.hh"
 #include "tintora_config/device_find.hh"
 #include "tintora_config/key_queries.hh"
@@ -18,12 +23,35 @@ using tintora::guarded_void;
 namespace config = tintora::config;
 namespace strings = tintora::strings;
 
+void write_reason(char *buffer, size_t size, const char *reason) {
+  if (buffer && size) std::snprintf(buffer, size, "%s", reason);
+}
+
 }  // namespace
 
 extern "C" {
 
 tintoraConfig_s *tintoraConfig_FromMem(const char *json_text) {
   return guarded<tintoraConfig_s *>(nullptr, [&] { return config::make_config(json_text); });
+}
+
+tintoraConfig_s *tintoraConfig_FromFile(const char *path, int flags, char *error_buffer,
+                                        size_t error_buffer_size) {
+  write_reason(error_buffer, error_buffer_size, "");
+  if (!path) {
+    write_reason(error_buffer, error_buffer_size, _("no path given"));
+    return nullptr;
+  }
+  return guarded<tintoraConfig_s *>(nullptr, [&]() -> tintoraConfig_s * {
+    try {
+      config::DatabaseFile file = config::read_database_file(path, flags);
+      if (!file.config) write_reason(error_buffer, error_buffer_size, file.reason.c_str());
+      return file.config.release();
+    } catch (const std::bad_alloc &) {
+      write_reason(error_buffer, error_buffer_size, std::strerror(ENOMEM));
+      return nullptr;
+    }
+  });
 }
 
 void tintoraConfig_Release(tintoraConfig_s **object) {

@@ -1,5 +1,6 @@
 // Making, labelling and releasing configuration objects.
 #include "tintora_config/config_object.hh"
+#include "tintora_config/database_file.hh"
 
 #include <cstdlib>
 #include <cstring>
@@ -56,11 +57,25 @@ tintoraConfig_s *make_config(const char *json_text) {
 
 tintoraConfig_s *make_config_keeping(unique_text &text) {
   if (!text || !*text) return nullptr;
+  // The text of a database file: a byte-order mark before its document is no part of it.
+  if (const char *start = document_start(text.get()); start != text.get())
+    std::memmove(text.get(), start, std::strlen(start) + 1);
   tintoraConfig_s *config = allocate_config();
   if (!config) return nullptr;
   config->json_text = text.release();
   config->info = strings::copy(kInitialInfo, nullptr);
   return parse_or_release(config, &text);
+}
+
+tintoraConfig_s *make_config_holding(unique_text &text, unique_jtree &tree, const char *info) {
+  unique_text info_copy(strings::copy(info, nullptr));
+  if (!info_copy) return nullptr;
+  tintoraConfig_s *config = allocate_config();
+  if (!config) return nullptr;
+  config->json_text = text.release();
+  config->quor = tree.release();
+  config->info = info_copy.release();
+  return config;
 }
 
 void release_config(tintoraConfig_s *config) {

@@ -10,9 +10,14 @@ namespace tintora::config {
 // the parser's description in a warning) or memory runs out.
 tintoraConfig_s *make_config(const char *json_text);
 
-// As make_config, keeping the malloc'd text itself instead of a copy: on success the object
-// has taken it over (text is then empty); otherwise the caller still holds it.
+// As make_config for the text of a database file, keeping the malloc'd text itself instead of a
+// copy, without a byte-order mark it starts with: on success the object has taken it over (text
+// is then empty); otherwise the caller still holds it.
 tintoraConfig_s *make_config_keeping(unique_text &text);
+
+// A new object that takes over a text and the tree made of it, labelled info; nullptr when
+// memory runs out (text and tree then stay with the caller).
+tintoraConfig_s *make_config_holding(unique_text &text, unique_jtree &tree, const char *info);
 
 // Releases the object and its fields, warning about each field that is missing.
 void release_config(tintoraConfig_s *config);

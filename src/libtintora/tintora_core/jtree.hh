@@ -19,6 +19,23 @@ namespace tintora::jtree {
 // with the parser's description in error_buffer when one is given.
 tintoraJValue *parse(const char *text, char *error_buffer, size_t error_buffer_size);
 
+// What a parse tells about the text beyond its tree.
+struct ParseDetails {
+  static constexpr size_t kNowhere = static_cast<size_t>(-1);
+  // In: the offset of a byte inside a string or member name of the text (kNowhere: none).
+  // Out: the key path of the member whose text or name holds that byte ("a/[2]/b"), when the
+  // parse got that far; a text at the top level has the empty path.
+  size_t watched_offset = kNowhere;
+  std::optional<std::string> watched_path;
+  // Out: after a fault, the offset of the byte at which the parse stopped (the text's length
+  // when it ended too early).
+  size_t fault_offset = 0;
+};
+
+// parse() that also fills details (may be NULL).
+tintoraJValue *parse(const char *text, char *error_buffer, size_t error_buffer_size,
+                     ParseDetails *details);
+
 // Releases what node holds and leaves it a null node. Never recurses, never allocates.
 void free_content(tintoraJValue &node);
 // Releases a tree with its root block; NULL does nothing.

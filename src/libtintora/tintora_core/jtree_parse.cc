@@ -36,6 +36,7 @@
 #include <locale.h>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -234,6 +235,7 @@ class BasicTreeBuilder {
   }
 
   bool add_string(const unsigned char *bytes, size_t length) {
+    note_watched(std::nullopt);
     tintoraJValue *node = new_node(tintoraJTypeString);
     if (!node) return fail(kOutOfMemory);
     node->u.text = copy_bytes(bytes, length);
@@ -258,9 +260,17 @@ class BasicTreeBuilder {
         return add_string(bytes, length);  // not a member name here: let add_value judge it
       }
     }
+    note_watched(std::string_view(reinterpret_cast<const char *>(bytes), length));
     char *key = copy_bytes(bytes, length);
     if (!key) return fail(kOutOfMemory);
     return push(keys_, key, [key] { std::free(key); });
+  }
+
+  // Lets the builder of yajl's callbacks name the member whose string holds the watched byte:
+  // during a callback, the bytes yajl has consumed end with the token it reports.
+  void watch(yajl_handle handle, ParseDetails *details) {
+    handle_ = handle;
+    details_ = details;
   }
 
   bool open(tintoraJType type) {
@@ -342,6 +352,47 @@ class BasicTreeBuilder {
   template <class T>
   static size_t count_since(const std::vector<T> &stack, size_t first) {
     return stack.size() - first;
+  }
+
+  // Records the key path of the string being reported (a member name when key is given) once
+  // yajl has read past the watched byte.
+  void note_watched(std::optional<std::string_view> key) {
+    if constexpr (!kInOrder) {
+      if (!details_ || details_->watched_path ||
+          yajl_get_bytes_consumed(handle_) <= details_->watched_offset) {
+        return;
+      }
+      details_->watched_path = current_path(key);
+    }
+  }
+
+  // The key path of the value being added now: for each open container the member name or
+  // element index it is at, then the member name key when one is given.
+  std::string current_path(std::optional<std::string_view> key) const {
+    std::string path;
+    for (size_t i = 0; i < frames_.size(); ++i) {
+      const Frame &frame = frames_[i];
+      const bool innermost = i + 1 == frames_.size();
+      const size_t values_end = innermost ? values_.size() : frames_[i + 1].first_value;
+      const size_t children = values_end - frame.first_value;
+      std::string segment;
+      if (frame.type == tintoraJTypeArray) {
+        segment = "[" + std::to_string(frame.own.count + children) + "]";
+      } else if (innermost && key) {
+        segment = shown_name(*key);
+      } else if (frame.first_key + children < keys_.size()) {
+        segment = keys_[frame.first_key + children];
+      }
+      path += (path.empty() ? "" : "/") + segment;
+    }
+    return path;
+  }
+
+  // A member name as a path shows it: a NUL byte, which would end the text, as its escape.
+  static std::string shown_name(std::string_view name) {
+    std::string shown;
+    for (char c : name) shown += c == '\0' ? std::string("\\u0000") : std::string(1, c);
+    return shown;
   }
 
   bool key_pending(const Frame &object) const {
@@ -572,6 +623,8 @@ class BasicTreeBuilder {
   size_t late_given_ = 0;  // the late containers that have their arrays
   tintoraJValue *root_ = nullptr;
   std::string failure_;
+  yajl_handle handle_ = nullptr;
+  ParseDetails *details_ = nullptr;
 };
 
 using YajlTreeBuilder = BasicTreeBuilder<false>;
@@ -656,6 +709,26 @@ std::string describe_failure(yajl_handle handle, const unsigned char *text, size
   return description;
 }
 
+// The same for a text that ended too early. yajl reads the end from a buffer of its own, so its
+// excerpt would show the start of the text: the excerpt here is the end of the text, laid out as
+// yajl lays out its own.
+std::string describe_early_end(yajl_handle handle, const unsigned char *text, size_t length) {
+  std::string description;
+  if (unsigned char *parser_text = yajl_get_error(handle, 0, text, length)) {
+    description = reinterpret_cast<const char *>(parser_text);
+    yajl_free_error(handle, parser_text);
+  }
+  constexpr size_t kExcerpt = 30;
+  const size_t start = length > kExcerpt ? length - kExcerpt : 0;
+  std::string excerpt(reinterpret_cast<const char *>(text) + start, length - start);
+  std::replace(excerpt.begin(), excerpt.end(), '\n', ' ');
+  std::replace(excerpt.begin(), excerpt.end(), '\r', ' ');
+  const size_t indent = length < kExcerpt ? 40 - length : 10;
+  description += std::string(indent, ' ') + excerpt + "\n";
+  description += std::string(indent + excerpt.size() - 19, ' ') + "(right here) ------^\n";
+  return description;
+}
+
 void write_error(char *buffer, size_t size, const std::string &text) {
   if (buffer && size) std::snprintf(buffer, size, "%s", text.c_str());
 }
@@ -686,21 +759,33 @@ tintoraJValue *scan_plain(const char *text, bool &declined, std::string &failure
   return nullptr;
 }
 
-tintoraJValue *parse_with_yajl(const char *text, char *error_buffer, size_t error_buffer_size) {
+tintoraJValue *parse_with_yajl(const char *text, char *error_buffer, size_t error_buffer_size,
+                               ParseDetails *details) {
   YajlTreeBuilder builder;
   unique_yajl handle(yajl_alloc(&tintora_jtree_callbacks, nullptr, &builder));
   if (!handle) {
     write_error(error_buffer, error_buffer_size, kOutOfMemory);
     return nullptr;
   }
+  builder.watch(handle.get(), details);
   yajl_config(handle.get(), yajl_allow_comments, 1);
   const auto *bytes = reinterpret_cast<const unsigned char *>(text);
   const size_t length = std::strlen(text);
-  // Only the end-of-input status decides: it repeats any error met while feeding.
-  yajl_parse(handle.get(), bytes, length);
-  if (yajl_complete_parse(handle.get()) != yajl_status_ok) {
+  // A fault met while feeding is described where it stands; only then is the end looked at.
+  if (yajl_parse(handle.get(), bytes, length) != yajl_status_ok) {
+    // yajl has consumed the byte that stopped it.
+    const size_t consumed = yajl_get_bytes_consumed(handle.get());
+    if (details) details->fault_offset = consumed > 0 ? consumed - 1 : 0;
     write_error(error_buffer, error_buffer_size,
                 describe_failure(handle.get(), bytes, length, builder.failure()));
+    return nullptr;
+  }
+  if (yajl_complete_parse(handle.get()) != yajl_status_ok) {
+    if (details) details->fault_offset = length;
+    const std::string description = builder.failure().empty()
+                                        ? describe_early_end(handle.get(), bytes, length)
+                                        : builder.failure();
+    write_error(error_buffer, error_buffer_size, description);
     return nullptr;
   }
   tintoraJValue *root = builder.take_root();
@@ -711,15 +796,23 @@ tintoraJValue *parse_with_yajl(const char *text, char *error_buffer, size_t erro
 }  // namespace
 
 tintoraJValue *parse(const char *text, char *error_buffer, size_t error_buffer_size) {
+  return parse(text, error_buffer, error_buffer_size, nullptr);
+}
+
+tintoraJValue *parse(const char *text, char *error_buffer, size_t error_buffer_size,
+                     ParseDetails *details) {
   if (error_buffer) std::memset(error_buffer, 0, error_buffer_size);
   if (!text) {
     write_error(error_buffer, error_buffer_size, "No JSON text given");
     return nullptr;
   }
+  // Only yajl's callbacks can tell where a string stands in the text.
+  if (details && details->watched_offset != ParseDetails::kNowhere)
+    return parse_with_yajl(text, error_buffer, error_buffer_size, details);
   bool declined = false;
   std::string failure;
   if (tintoraJValue *root = scan_plain(text, declined, failure)) return root;
-  if (declined) return parse_with_yajl(text, error_buffer, error_buffer_size);
+  if (declined) return parse_with_yajl(text, error_buffer, error_buffer_size, details);
   write_error(error_buffer, error_buffer_size, failure);
   return nullptr;
 }
@@ -731,7 +824,7 @@ tintoraJValue *parse_plain_json(const char *text) {
 }
 
 tintoraJValue *parse_through_yajl(const char *text) {
-  return text ? parse_with_yajl(text, nullptr, 0) : nullptr;
+  return text ? parse_with_yajl(text, nullptr, 0, nullptr) : nullptr;
 }
 
 }  // namespace tintora::jtree

@@ -14,6 +14,7 @@
 #include "internal/i18n.hh"
 #include "internal/report.hh"
 #include "tintora_config/config_object.hh"
+#include "tintora_config/database_file.hh"
 #include "tintora_db/db.hh"
 
 namespace tintora::db {
@@ -181,7 +182,7 @@ unique_config load_database_file(const std::string &path) {
   if (!text) fail_when_out_of_memory();
   if (!text) return nullptr;
   errno = 0;
-  unique_config config(config::make_config(text.get()));
+  unique_config config(config::make_config(config::document_start(text.get())));
   if (!config) fail_when_out_of_memory();
   if (config) config::set_info(*config, path.c_str());
   return config;

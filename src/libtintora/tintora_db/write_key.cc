@@ -22,6 +22,7 @@
 #include "internal/device_database.hh"
 #include "internal/report.hh"
 #include "tintora_config/config_object.hh"
+#include "tintora_config/database_file.hh"
 #include "tintora_core/jtree.hh"
 #include "tintora_core/jtree_path.hh"
 #include "tintora_db/db.hh"
@@ -112,6 +113,21 @@ void report_unreadable(const SetRequest &request, const std::string &file,
                request.key_path, file.c_str(), error.c_str());
 }
 
+// What writing the file's tree back would lose: a text the tree holds cut refuses the write
+// (true, after a report naming the member); comments, which the tree has no place for, are
+// warned about before the file is written without them.
+bool refuses_unkept_text(const char *text, const std::string &file, const SetRequest &request) {
+  const config::Unkept unkept = config::unkept_in(text);
+  if (unkept.cut_member) {
+    report_unreadable(request, file, config::cut_text_reason(*unkept.cut_member));
+    return true;
+  }
+  if (unkept.comment_line)
+    TN_REPORT_AS(tintoraLevelWarning, nullptr, kReporter, "\"%s\" %s", file.c_str(),
+                 config::comment_reason(*unkept.comment_line).c_str());
+  return false;
+}
+
 // The tree to edit and what owns it: the loaded file inside the intermediate database, or a
 // new root for a file that does not exist yet (or holds nothing).
 struct EditedTree {
@@ -142,6 +158,10 @@ EditedTree load_target(unique_db db, const std::string &file, const SetRequest &
     }
   }
   if (text && !is_blank(text.get())) {
+    if (refuses_unkept_text(text.get(), file, request)) {
+      document.readable = false;
+      return document;
+    }
     // The object keeps the text read; only a text that gives none stays here.
     unique_config config(config::make_config_keeping(text));
     if (!config) {

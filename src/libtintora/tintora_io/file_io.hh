@@ -18,6 +18,15 @@ inline constexpr size_t kStreamLimit = size_t{1} << 30;
 // to kStreamLimit bytes: a longer one is refused.
 char *read_file(const char *path, size_t *length);
 
+// How reading a file that must be a regular file ended.
+enum class RegularRead { read, missing, not_regular, failed };
+
+// The whole regular file at path (links followed) as a malloc'd NUL-terminated block in text,
+// its size in length, without a report: the caller says why. missing: nothing at path (ENOENT,
+// ENOTDIR); not_regular: a directory (errno EISDIR), a pipe, a device or a socket (errno 0), none
+// of which is opened in a way that waits; failed: errno holds the reason.
+RegularRead read_regular_file(const char *path, char *&text, size_t &length);
+
 // The stream from its position to its end as a malloc'd NUL-terminated block; nullptr
 // (length 0) on a read error, when memory runs out, or when it holds more than limit bytes.
 // The stream stays open.

@@ -187,6 +187,38 @@ char *read_file(const char *path, size_t *length) {
   return block.data.release();
 }
 
+RegularRead read_regular_file(const char *path, char *&text, size_t &length) {
+  text = nullptr;
+  length = 0;
+  const int fd = above_standard_descriptors(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd < 0)
+    return errno == ENOENT || errno == ENOTDIR ? RegularRead::missing : RegularRead::failed;
+  struct stat info {};
+  const bool known = ::fstat(fd, &info) == 0;
+  const bool regular = known && S_ISREG(info.st_mode);
+  FILE *file = regular ? ::fdopen(fd, "rb") : nullptr;
+  if (!file) {
+    const int error = known && S_ISDIR(info.st_mode) ? EISDIR : known && !regular ? 0 : errno;
+    ::close(fd);
+    errno = error;
+    return known && !regular ? RegularRead::not_regular : RegularRead::failed;
+  }
+  const unique_file owned(file);
+  errno = 0;
+  // A file of /proc or /sys says 0 bytes and has more: read those to their end.
+  Block block = info.st_size > 0 ? read_known_size(file, static_cast<size_t>(info.st_size))
+                                 : read_to_end(file, kStreamLimit);
+  if (!block.data) {
+    if (block.error == ReadError::no_memory) errno = ENOMEM;
+    if (block.error == ReadError::too_long) errno = EFBIG;
+    if (errno == 0) errno = EIO;
+    return RegularRead::failed;
+  }
+  length = block.length;
+  text = block.data.release();
+  return RegularRead::read;
+}
+
 char *read_stream(FILE *stream, size_t *length, size_t limit) {
   *length = 0;
   Block block = read_to_end(stream, limit);

@@ -39,11 +39,19 @@ std::vector<int> files_of(int scope) {
 }
 
 // Every database file of the scope that exists must be readable JSON, or its keys would be
-// passed over in silence. False after a message naming the file.
-bool scope_files_usable(int scope) {
+// passed over in silence. False after a message naming the file. The user's file must be
+// located first: without it the library finds none of the scope's files and would report that
+// in its own terms. A file about to be written must also hold nothing that writing it back
+// would cut or (without --drop-comments) drop, as for the other writing commands.
+bool scope_files_usable(Run &run, int scope, bool writing = false) {
+  if (scope != tintoraSCOPE_SYSTEM && !run.database_path()) return false;
+  int flags = tintoraFILE_MISSING_IS_EMPTY;
+  if (writing)
+    flags |=
+        tintoraFILE_TO_REWRITE | (run.options().drop_comments ? 0 : tintoraFILE_REFUSE_COMMENTS);
   for (const int one : files_of(scope)) {
     const unique_text path(tintoraDatabasePath(one, nullptr));
-    if (path && !Database::load(path.get(), true)) return false;
+    if (path && !Database::load(path.get(), flags)) return false;
   }
   return true;
 }
@@ -51,7 +59,8 @@ bool scope_files_usable(int scope) {
 // The database of the scope for reading, its files checked first; NULL after a message. The
 // object is filled here with the located files rather than by tintoraDB_NewFrom(), whose
 // locating creates the database's directories: a command that only reads makes nothing.
-unique_db scope_database(int scope) {
+unique_db scope_database(Run &run, int scope) {
+  if (scope != tintoraSCOPE_SYSTEM && !run.database_path()) return nullptr;
   // A scope that is neither the user's nor the system's has tintoraDB_NewFrom() load no file.
   unique_db database(tintoraDB_NewFrom(nullptr, tintoraSCOPE_TINTORA));
   if (!database) throw std::bad_alloc();
@@ -59,7 +68,7 @@ unique_db scope_database(int scope) {
   for (const int one : files_of(scope)) {
     const unique_text path(tintoraDatabasePath(one, nullptr));
     if (!path) continue;
-    const std::unique_ptr<Database> file = Database::load(path.get(), true);
+    const std::unique_ptr<Database> file = Database::load(path.get(), tintoraFILE_MISSING_IS_EMPTY);
     if (!file) return nullptr;
     unique_config config = file->take_config();
     if (!config) continue;
@@ -136,7 +145,7 @@ int key_get_command(Run &run, const Arguments &arguments) {
         database->config() ? tintoraConfig_GetString(database->config(), key.c_str(), &value) : -1;
     return print_value(status, value, key, database->path());
   }
-  const unique_db database = scope_database(scope);
+  const unique_db database = scope_database(run, scope);
   if (!database) return kExitFailure;
   const int status = tintoraDB_GetString(database.get(), key.c_str(), &value);
   return print_value(tintoraArray_Count(&database->configs) ? status : -1, value, key,
@@ -163,7 +172,7 @@ int key_list_command(Run &run, const Arguments &arguments) {
       status = tintoraConfig_GetKeyNames(database->config(), key.c_str(), *depth, nullptr, &names,
                                          &count);
   } else {
-    const unique_db database = scope_database(scope);
+    const unique_db database = scope_database(run, scope);
     if (!database) return kExitFailure;
     where = scope_words(scope);
     status = tintoraDB_GetKeyNames(database.get(), key.c_str(), *depth, nullptr, nullptr, &names,
@@ -196,7 +205,7 @@ int key_set_command(Run &run, const Arguments &arguments) {
       if (tintoraJValueSetString(node, value.c_str()) != 0) throw std::bad_alloc();
       return Edit::kWrite;
     });
-  if (!scope_files_usable(scope)) return kExitFailure;
+  if (!scope_files_usable(run, scope, true)) return kExitFailure;
   if (tintoraDBSetString(key.c_str(), scope, value.c_str(), nullptr) != 0)
     return fail(format_text(_("cannot set %s in %s"), key.c_str(), scope_words(scope).c_str()));
   return kExitOk;
@@ -218,7 +227,8 @@ int key_delete_command(Run &run, const Arguments &arguments) {
       tintoraJTreeFreeNode(root, key.c_str());
       return Edit::kWrite;
     });
-  const unique_db database = scope_database(scope);
+  if (!scope_files_usable(run, scope, true)) return kExitFailure;
+  const unique_db database = scope_database(run, scope);
   if (!database) return kExitFailure;
   const char *value = nullptr;
   if (!tintoraArray_Count(&database->configs) ||

@@ -1,12 +1,9 @@
 #include "database.hh"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "internal/device_database.hh"
 #include "internal/file_lock.hh"
@@ -18,69 +15,52 @@
 namespace tintora::cli {
 namespace {
 
-bool is_blank(const char *text, size_t size) {
-  for (size_t i = 0; i < size; ++i)
-    if (text[i] != '\0' && !std::strchr(" \t\r\n", text[i])) return false;
-  return true;
-}
-
-// Files written by older writers end in a NUL byte, which is not part of the document. A NUL
-// byte before other bytes would hide what follows it from the parser, and writing the
-// document back would lose that.
-bool has_inner_nul(const char *text, size_t size) {
-  const size_t length = std::strlen(text);
-  for (size_t i = length; i < size; ++i)
-    if (text[i] != '\0') return true;
-  return false;
-}
-
-// Why the file at path, which exists, cannot be read as a whole; empty when it can.
-std::string unreadable_reason(const std::string &path, const struct stat &info) {
-  if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
-  if (!S_ISREG(info.st_mode)) return _("it is not a regular file");
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  ::close(fd);
-  return {};
-}
+constexpr size_t kReasonSize = 1024;
 
 int cannot_use(const std::string &path, const std::string &reason) {
   return fail(format_text(_("cannot use the database %s: %s"), path.c_str(), reason.c_str()));
 }
 
+// The file read by the library's rule of what a database file is; NULL with the reason.
+unique_config read_config(const std::string &path, int flags, std::string &reason) {
+  char text[kReasonSize] = {};
+  unique_config config(tintoraConfig_FromFile(path.c_str(), flags, text, sizeof text));
+  reason = text;
+  return config;
+}
+
+// Why a file refused for writing is refused, with the way out when the refusal is its
+// comments: the same file read without that refusal is fine.
+std::string refusal_for_writing(const std::string &path, int flags, const std::string &reason) {
+  if (!(flags & tintoraFILE_REFUSE_COMMENTS)) return reason;
+  std::string ignored;
+  if (!read_config(path, flags & ~tintoraFILE_REFUSE_COMMENTS, ignored)) return reason;
+  return format_text(_("%s (--drop-comments writes it without them)"), reason.c_str());
+}
+
+// The tree of a configuration object, which keeps an empty object in its place.
+unique_jtree take_tree(tintoraConfig_s &config) {
+  unique_jtree empty = zero_filled_node();
+  if (!empty) throw std::bad_alloc();
+  empty->type = tintoraJTypeObject;
+  unique_jtree tree(config.quor);
+  config.quor = empty.release();
+  return tree;
+}
+
 }  // namespace
 
-std::unique_ptr<Database> Database::load(const std::string &path, bool missing_is_empty) {
+std::unique_ptr<Database> Database::load(const std::string &path, int flags) {
+  std::string reason;
+  unique_config config = read_config(path, flags, reason);
+  if (!config) {
+    cannot_use(
+        path, (flags & tintoraFILE_TO_REWRITE) ? refusal_for_writing(path, flags, reason) : reason);
+    return nullptr;
+  }
   std::unique_ptr<Database> database(new Database);
   database->path_ = path;
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) {
-    if ((errno == ENOENT || errno == ENOTDIR) && missing_is_empty) return database;
-    cannot_use(path, std::strerror(errno));
-    return nullptr;
-  }
-  database->exists_ = true;
-  if (const std::string reason = unreadable_reason(path, info); !reason.empty()) {
-    cannot_use(path, reason);
-    return nullptr;
-  }
-  size_t size = 0;
-  const unique_text text(tintoraOpenFile(path.c_str(), &size));
-  if (!text) {
-    cannot_use(path, _("the file could not be read"));
-    return nullptr;
-  }
-  if (is_blank(text.get(), size)) return database;
-  if (has_inner_nul(text.get(), size)) {
-    cannot_use(path, _("the file holds a NUL byte inside its text"));
-    return nullptr;
-  }
-  std::string problem;
-  database->root_.reset(parse_document(text.get(), problem));
-  if (!database->root_) {
-    cannot_use(path, format_text(_("the file is not a JSON document (%s)"), problem.c_str()));
-    return nullptr;
-  }
+  database->root_ = take_tree(*config);
   database->collect_devices();
   return database;
 }
@@ -146,7 +126,9 @@ int edit_database(Run &run, const std::function<Edit(Database &)> &edit) {
     return fail(format_text(_("cannot lock the database %s: %s"), path->c_str(),
                             std::strerror(lock.error())));
   // Read under the lock: what another writer wrote before it was ours is kept.
-  const std::unique_ptr<Database> database = Database::load(*path, true);
+  const int flags = tintoraFILE_MISSING_IS_EMPTY | tintoraFILE_TO_REWRITE |
+                    (run.options().drop_comments ? 0 : tintoraFILE_REFUSE_COMMENTS);
+  const std::unique_ptr<Database> database = Database::load(*path, flags);
   if (!database) return kExitFailure;
   switch (edit(*database)) {
     case Edit::kKeep:

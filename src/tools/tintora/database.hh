@@ -25,14 +25,13 @@ struct DeviceSlot {
 
 class Database {
  public:
-  // Reads and parses the file at path. NULL, after a message naming the file and the reason,
-  // when it exists but cannot be read or parsed, or when it does not exist and
-  // missing_is_empty is false.
-  static std::unique_ptr<Database> load(const std::string &path, bool missing_is_empty);
+  // Reads and parses the file at path by the library's rule (flags: tintoraFILE_*, as
+  // tintoraConfig_FromFile() takes them). NULL, after a message naming the file and the
+  // reason, when the library refuses it.
+  static std::unique_ptr<Database> load(const std::string &path, int flags);
 
   const std::string &path() const { return path_; }
-  bool exists() const { return exists_; }
-  // The document's root; NULL for an empty database (no file, or a blank one).
+  // The document's root: an object, without members for an empty database.
   tintoraJValue *root() const { return root_.get(); }
 
   // The devices of the built-in classes, class by class in the order of the class list, each
@@ -59,7 +58,6 @@ class Database {
   void collect_devices();
 
   std::string path_;
-  bool exists_ = false;
   unique_jtree root_;
   unique_config config_;
   bool config_current_ = false;
@@ -75,8 +73,9 @@ enum class Edit {
 
 // Changes the database file of the run: takes the lock the library's writers take, reads the
 // file anew under it, lets edit change the tree, writes it back by atomic replace and only
-// then gives up the lock. A file that cannot be read or parsed is never written over. Returns
-// the exit code.
+// then gives up the lock. A file that cannot be read or parsed, or that holds what writing its
+// tree back would cut or (without --drop-comments) drop, is never written over. Returns the
+// exit code.
 int edit_database(Run &run, const std::function<Edit(Database &)> &edit);
 
 }  // namespace tintora::cli

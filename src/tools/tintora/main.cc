@@ -25,7 +25,7 @@ namespace {
 // refer to them, so they are translated too.
 // TRANSLATORS: translate only the placeholders in capitals (FILE, COMMAND, ARGUMENTS).
 constexpr const char *kGlobalSynopsis =
-    N_("[--db-file FILE | --system] [-v] COMMAND [ARGUMENTS...]");
+    N_("[--db-file FILE | --system] [--drop-comments] [-v] COMMAND [ARGUMENTS...]");
 
 const Command *find_command(std::span<const Command> table, std::string_view name) {
   for (const Command &command : table)
@@ -79,6 +79,7 @@ void print_help(std::FILE *out) {
   const std::pair<const char *, const char *> global_options[] = {
       {_("--db-file FILE"), _("work on FILE instead of the user's database")},
       {"--system", _("work on the system's database")},
+      {"--drop-comments", _("let commands that change the database drop its comments")},
       {"-v, --verbose", _("name the database in use, show debug messages")},
       {"-h, --help", _("show this help")},
       {"--version", _("print the version")},
@@ -110,6 +111,8 @@ int read_global_options(int argc, char **argv, GlobalOptions &options, int &next
         return usage_error(_("option '--db-file' needs a file name"), kGlobalSynopsis);
     } else if (word == "--system") {
       options.system = true;
+    } else if (word == "--drop-comments") {
+      options.drop_comments = true;
     } else if (word == "-v" || word == "--verbose") {
       ++options.verbose;
     } else if (word == "-h" || word == "--help") {

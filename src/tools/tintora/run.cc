@@ -58,7 +58,7 @@ Database *Run::database() {
   const std::string *path = database_path();
   if (!path) return nullptr;
   tool::prepare_heap_for(path->c_str());
-  database_ = Database::load(*path, missing_is_empty());
+  database_ = Database::load(*path, missing_is_empty() ? tintoraFILE_MISSING_IS_EMPTY : 0);
   return database_.get();
 }
 

@@ -18,6 +18,7 @@ inline constexpr int kExitUsage = 2;    // wrong command line
 struct GlobalOptions {
   std::optional<std::string> db_file;  // none: the located database
   bool system = false;                 // locate the system's database instead of the user's
+  bool drop_comments = false;          // let writers drop the comments of the file
   int verbose = 0;
 };
 

@@ -41,7 +41,7 @@ void move_into(tintoraJValue &target, unique_jtree source) {
 
 tintoraJValue *find_member(tintoraJValue &object, std::string_view key) {
   auto &members = object.u.object;
-  for (size_t i = members.count; i-- > 0;)
+  for (size_t i = 0; i < members.count; ++i)
     if (members.keys[i] && key == members.keys[i]) return members.values[i];
   return nullptr;
 }

@@ -19,12 +19,13 @@ unique_jtree array_node();
 // source's node block.
 void move_into(tintoraJValue &target, unique_jtree source);
 
-// Gives object the member key with value: the last member of that key gets the value, or a
+// Gives object the member key with value: the first member of that key (the one the library's
+// lookups find) gets the value, or a
 // new member is added at the end. False when out of memory (value is then released).
 bool set_member(tintoraJValue &object, std::string_view key, unique_jtree value);
 // Removes every member of that key; returns how many there were.
 size_t remove_members(tintoraJValue &object, std::string_view key);
-// The last member of that key, or NULL.
+// The first member of that key, as the library's lookups find it, or NULL.
 tintoraJValue *find_member(tintoraJValue &object, std::string_view key);
 
 // Appends value to array. False when out of memory (value is then released).

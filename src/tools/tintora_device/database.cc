@@ -10,6 +10,7 @@
 
 #include "internal/device_database.hh"
 #include "internal/i18n.hh"
+#include "internal/unkept_text.hh"
 #include "report_text.hh"
 
 namespace tintora::device {
@@ -150,6 +151,15 @@ void warn_left_out(const LoadedFile &source, const AdditionsShape &shape,
                  source.shown_name().c_str(), name.c_str(), class_names(classes).c_str());
 }
 
+// Why the devices to add are no JSON document: for a named file, the library's rule of a
+// database file names the line and column; for standard input, the parser's text.
+std::string parse_failure(const LoadedFile &source, const std::string &parser_text) {
+  if (source.name.empty()) return parser_text;
+  char reason[kParseErrorSize] = {};
+  const unique_config config(tintoraConfig_FromFile(source.name.c_str(), 0, reason, sizeof reason));
+  return config || !*reason ? parser_text : std::string(reason);
+}
+
 }  // namespace
 
 std::string LoadedFile::shown_name() const {
@@ -187,25 +197,26 @@ unique_jtree LoadedFile::take_tree() {
   return tree;
 }
 
-std::string LoadedFile::parse_error() const {
-  std::string error;
-  parse(error);
-  return error;
-}
-
-LoadedFile load_database(const std::string &path, ClassList &classes, bool named) {
+LoadedFile load_database(const std::string &path, ClassList &classes, bool named, bool rewrite) {
   LoadedFile file;
   file.name = path;
   file.exists = path_exists(path);
   file.refused = file.exists && refuse_device(file);
   if ((file.exists || named) && !file.refused) {
-    file.read_text.reset(tintoraOpenFile(path.c_str(), nullptr));
-    make_config(file);
-    if (!file.config && !file.blank())
-      TN_TOOL_WARN(_("DB file %s is not a JSON document (%s); it is read as holding no devices"),
-                   path.c_str(), file.parse_error().c_str());
+    // Read by the library's rule of what a database file is; a run that writes the file back
+    // has it refuse texts the rewrite would cut.
+    char reason[kParseErrorSize] = {};
+    const int flags =
+        (named ? 0 : tintoraFILE_MISSING_IS_EMPTY) | (rewrite ? tintoraFILE_TO_REWRITE : 0);
+    file.config.reset(tintoraConfig_FromFile(path.c_str(), flags, reason, sizeof reason));
+    file.problem = reason;
+    if (!file.config)
+      TN_TOOL_WARN(_("DB file %s is not usable: %s; it is read as holding no devices"),
+                   path.c_str(), reason);
   }
-  file.devices = file.config ? tintoraConfig_DevicesCount(file.config.get(), classes.names()) : 0;
+  // An empty database (a blank file, or none) holds no device node to look for.
+  const bool empty = !file.config || file.config->quor->u.object.count == 0;
+  file.devices = empty ? 0 : tintoraConfig_DevicesCount(file.config.get(), classes.names());
   tintoraMessage_p(tintoraLevelDebug, file.config.get(), "Found %d devices.", file.devices);
   return file;
 }
@@ -237,7 +248,7 @@ bool load_add_source(LoadedFile &source, ClassList &classes) {
   source.tree = source.parse(error);
   if (!source.tree) {
     TN_TOOL_WARN(_("the devices to add from %s are no JSON document (%s)"), shown_name.c_str(),
-                 error.c_str());
+                 parse_failure(source, error).c_str());
     return false;
   }
   make_config(source);
@@ -255,11 +266,8 @@ bool load_add_source(LoadedFile &source, ClassList &classes) {
   return true;
 }
 
-bool holds_escaped_nul(const char *text) {
-  for (const char *at = text ? std::strchr(text, '\\') : nullptr; at && at[1];
-       at = std::strchr(at + 2, '\\'))
-    if (std::strncmp(at + 1, "u0000", 5) == 0) return true;
-  return false;
+bool holds_cut_text(const char *text) {
+  return text && find_unkept_text(text).first_cut_escape != UnkeptText::kNowhere;
 }
 
 }  // namespace tintora::device

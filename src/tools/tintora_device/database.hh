@@ -35,6 +35,7 @@ struct LoadedFile {
   bool adds_nothing = false;  // the devices to add: not blank, yet no device of the classes
   unique_text read_text;      // the content as read, until the configuration object holds it
   unique_config config;       // NULL when the content is missing, empty or no JSON
+  std::string problem;        // why the database file gave no object
   unique_jtree tree;          // the devices to add as parsed (the source of -a only)
   int devices = 0;            // devices in the class list the file was counted with
 
@@ -42,8 +43,8 @@ struct LoadedFile {
   std::string shown_name() const;
   // The content, NUL-terminated; NULL when it could not be read.
   const char *text() const { return config ? config->json_text : read_text.get(); }
-  // Something is there but could not be read, or is not a JSON document.
-  bool unusable() const { return refused || (exists && (!text() || (!config && !blank()))); }
+  // Something is there but could not be read, or is no device database.
+  bool unusable() const { return refused || (exists && !config); }
 
   // Nothing but white space (or nothing at all) was read.
   bool blank() const;
@@ -53,15 +54,13 @@ struct LoadedFile {
   // answered its last query, which spares parsing the content a second time; the object keeps
   // an empty node in its place. NULL (the object unchanged) without an object or memory.
   unique_jtree take_tree();
-  // Why the content is not a JSON document: the parser's own error text.
-  std::string parse_error() const;
 };
 
-// Reads the database file and counts its devices in classes. Missing, unreadable and
-// non-JSON files leave no object behind (with a warning why); the run goes on. A located
-// database that does not exist yet is the first run and no cause for a warning; a file named
-// on the command line (named) that does not exist is.
-LoadedFile load_database(const std::string &path, ClassList &classes, bool named);
+// Reads the database file by the library's rule and counts its devices in classes. Files that
+// cannot be read or are no device database leave no object behind (with a warning why); the
+// run goes on. A file that does not exist is empty: a named one (named) fails a run that only
+// reads. rewrite: the run writes the file back, so texts it would cut refuse the file.
+LoadedFile load_database(const std::string &path, ClassList &classes, bool named, bool rewrite);
 
 // Reads the text of the devices to add: the -f file, or standard input without one.
 LoadedFile read_add_source(const Options &options);
@@ -70,7 +69,8 @@ LoadedFile read_add_source(const Options &options);
 // device although it is not blank.
 bool load_add_source(LoadedFile &source, ClassList &classes);
 
-// A text with a NUL character escaped (\u0000) in it, which the library's trees cut short.
-bool holds_escaped_nul(const char *text);
+// A text with a string the library's trees hold cut or changed: a NUL character escaped
+// (\u0000), or a lone UTF-16 surrogate escape.
+bool holds_cut_text(const char *text);
 
 }  // namespace tintora::device

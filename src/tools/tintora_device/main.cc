@@ -131,7 +131,7 @@ int run(int argc, char **argv) {
   }
   ClassList classes(options.device_class);
   tool::prepare_heap_for(path.c_str());
-  LoadedFile database = load_database(path, classes, options.db_file.has_value());
+  LoadedFile database = load_database(path, classes, options.db_file.has_value(), options.write);
   const bool additions_failed = additions && !load_add_source(*additions, classes);
   const LoadedFile *usable_additions = additions && !additions_failed ? &*additions : nullptr;
 

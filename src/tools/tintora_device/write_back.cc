@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -61,13 +62,10 @@ bool holds_only_classes(const tintoraJValue &device_node, const ClassList &class
 // parsed: the database's tree when the run already holds it (NULL: the text is parsed here).
 Inspection inspect(const LoadedFile &database, const ClassList &classes, unique_jtree parsed) {
   if (!database.exists) return {};
-  if (!database.text()) return unusable(_("the file could not be read"));
-  if (database.blank()) return {};
-  std::string error;
-  unique_jtree tree = parsed ? std::move(parsed) : database.parse(error);
-  if (!tree) return unusable(format_text(_("the file is not a JSON document (%s)"), error.c_str()));
-  if (tree->type != tintoraJTypeObject)
-    return unusable(_("the file is not a device database (its top level is not a JSON object)"));
+  // The library's rule has judged the file as it was read.
+  if (!database.config) return unusable(database.problem);
+  unique_jtree tree = std::move(parsed);
+  if (!tree) throw std::bad_alloc();
 
   // Walk down the chain: each member of it that exists must be an object, and the file holds
   // nothing else when every level has that one member alone.
@@ -223,10 +221,10 @@ int write_without_devices(const std::string &path, tintoraJValue *root) {
   return remove_file(path);
 }
 
-// A text that the rewrite would cut short, named for the refusal; empty when there is none.
+// The devices to add when they hold a text that the rewrite would cut short, named for the
+// refusal; empty when there is none. (The database file's own are refused when it is read.)
 std::string cut_short_source(const RunData &run) {
-  if (holds_escaped_nul(run.database.text())) return run.database.shown_name();
-  if (run.additions && holds_escaped_nul(run.additions->text())) return run.additions->shown_name();
+  if (run.additions && holds_cut_text(run.additions->text())) return run.additions->shown_name();
   return {};
 }
 
@@ -265,8 +263,9 @@ int write_back(const RunData &run, const DeviceDocument &document,
     return 1;
   }
   if (const std::string source = cut_short_source(run); !source.empty()) {
-    TN_TOOL_WARN(_("Can not write file %s: %s holds a text with a NUL character (\\u0000), "
-                   "which the rewrite would cut short; it is left as it was"),
+    TN_TOOL_WARN(_("Can not write file %s: %s holds a text with a NUL character (\\u0000) or a "
+                   "lone surrogate escape, which the rewrite would cut or change; it is left as "
+                   "it was"),
                  path.c_str(), source.c_str());
     return 1;
   }

@@ -1,0 +1,45 @@
+// What a device database file is: the one rule by which the library, its tools and its
+// bindings read such a file, and by which writers tell what writing it back would lose.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "internal/handles.hh"
+#include "tintora.h"
+
+namespace tintora::config {
+
+// A database file read by the rule: its document, or why it is refused.
+struct DatabaseFile {
+  unique_config config;
+  std::string reason;
+};
+
+// Reads the file at path (flags: tintoraFILE_*, as tintoraConfig_FromFile() takes them).
+DatabaseFile read_database_file(const char *path, int flags);
+
+// The rule for the whole content of a file, text (size bytes, NUL-terminated), labelled info:
+// trailing NUL bytes (older writers wrote one) and a leading UTF-8 byte-order mark are no part
+// of the document; white space alone is an empty database; otherwise the text must be JSON
+// whose top level is an object. On success the object holds text.
+DatabaseFile database_of_text(unique_text text, size_t size, const char *info, int flags);
+
+// Where the document of a file's text starts: after a UTF-8 byte-order mark, if it has one.
+const char *document_start(const char *text);
+
+// What a writer would lose by writing a text's tree back: the key path of the first text the
+// tree holds cut or changed, and the line of the first comment.
+struct Unkept {
+  std::optional<std::string> cut_member;
+  std::optional<size_t> comment_line;
+};
+Unkept unkept_in(std::string_view text);
+
+// The reasons a writer gives for them.
+std::string cut_text_reason(const std::string &member);
+std::string comment_reason(size_t line);
+
+}  // namespace tintora::config
