@@ -179,8 +179,8 @@ TINTORA_API int tintoraMessageFunc(int level, const void *object, const char *fo
     TINTORA_PRINTF(3, 4);
 /** Installs @p message_func as ::tintoraMessage_p; NULL keeps the current hook. Returns 0. */
 TINTORA_API int tintoraMessageFuncSet(tintoraMessage_f message_func);
-/** Returns the library's version number, major * 10000 + minor * 100 + patch: 200 for
- *  version 0.2.0 (100 for 0.1.0). */
+/** Returns the library's version number, major * 10000 + minor * 100 + patch: 300 for
+ *  version 0.3.0 (200 for 0.2.0, 100 for 0.1.0). */
 TINTORA_API int tintoraVersion(void);
 /** Initialises the library: the debug level from TN_DEBUG (every call) and, once, the
  *  catalogue binding of the text domain "Tintora". Call after setlocale(). Returns 1. */

@@ -4,7 +4,7 @@
 
 int main(void) {
   char *json = NULL;
-  if (tintoraVersion() != 200) {
+  if (tintoraVersion() != 300) {
     fprintf(stderr, "unexpected version %d\n", tintoraVersion());
     return 1;
   }
