@@ -605,6 +605,45 @@ TINTORA_API int tintoraConfig_DeviceFind(tintoraConfig_s *config, const char **d
 TINTORA_API int tintoraConfig_DeviceFindEdid(tintoraConfig_s *config, const char **device_classes,
                                              const void *edid, size_t size);
 
+/* ---- API 0.3 ----------------------------------------------------------------------- */
+
+/* ---- Editing devices (since 0.3) ---- */
+
+/* These functions change the tree of a configuration object in place, in the numbering of
+ * @p device_classes (NULL: the built-in list) that tintoraConfig_DeviceGet() uses; every
+ * member and value they are not asked to change keeps its place, its text and its JSON type
+ * (a number stays a number). An edit costs the same in a document of a few devices as in one of
+ * many thousands: the document is neither parsed nor written again. A failed edit leaves the
+ * document as it was. What they change is the tree: the object's json_text stays the text the
+ * object was made from. Where an object repeats a key, its first member counts, as everywhere
+ * in the library. */
+
+/** Appends a device, the JSON object text @p device_json, as the last device of the class
+ *  @p device_class, which @p device_classes (NULL: the built-in list) must name. The members
+ *  of the chain to the device node (org/zephyrane/tintora/device) and the class array are made
+ *  where they are missing. Returns the new device's position in the numbering of
+ *  @p device_classes; -1 and a warning for NULL arguments, a class the list does not name, a
+ *  text that is not a JSON object, a document whose top or a member of whose chain is not an
+ *  object or whose class member is not an array, or no memory. The object keeps no pointer to
+ *  the texts. Since 0.3. */
+TINTORA_API int tintoraConfig_DeviceAdd(tintoraConfig_s *config, const char **device_classes,
+                                        const char *device_class, const char *device_json);
+/** Sets the member @p key of the device at @p position to the JSON value text
+ *  @p value_json: a string is written with its quotes (`"\"x\""`), a number, true, false, null,
+ *  an array or an object as themselves (`2.2`, `true`, `{...}`). A member the device lacks is
+ *  added as its last; one it has keeps its place. Where the device repeats @p key, the first
+ *  member takes the value and the later ones stay as they are. A NULL @p value_json removes the
+ *  member: every member of that key. Returns 0 done; 1 for no device there, a device that is not
+ *  an object (with a warning), a value that is not JSON (with a warning), NULL arguments (with a
+ *  warning), a removal of a member the device does not have, or no memory. Since 0.3. */
+TINTORA_API int tintoraConfig_DeviceSet(tintoraConfig_s *config, const char **device_classes,
+                                        int position, const char *key, const char *value_json);
+/** Removes the device at @p position; the later devices of its class move up by one, and its
+ *  class array stays, empty or not. Returns 0 done, 1 for no device there (also for a NULL
+ *  object). Since 0.3. */
+TINTORA_API int tintoraConfig_DeviceRemove(tintoraConfig_s *config, const char **device_classes,
+                                           int position);
+
 #ifdef __cplusplus
 }
 #endif

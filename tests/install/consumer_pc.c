@@ -12,6 +12,10 @@ int main(void) {
     fputs("tintoraEdidToJSON took no EDID\n", stderr);
     return 1;
   }
+  if (tintoraConfig_DeviceRemove(NULL, NULL, 0) != 1) {
+    fputs("tintoraConfig_DeviceRemove removed a device of no object\n", stderr);
+    return 1;
+  }
   puts("ok");
   return 0;
 }

@@ -124,6 +124,16 @@ std::string device_record_text(const char *device_class, char **keys, char **val
   return summary;
 }
 
+// The result of an edit of config and whether it changed the document, with the document after
+// a change.
+template <class Edit>
+std::string edit_summary(tintoraConfig_s *config, Library &library, Edit &&edit) {
+  const std::string before = json_of(config->quor);
+  const int rc = library(edit);
+  const std::string after = json_of(config->quor);
+  return std::to_string(rc) + (after == before ? " unchanged" : " changed " + after);
+}
+
 // The user's database after a write, by its devices.
 std::string user_devices(const ScratchHome &home) {
   return device_summary(read_file(home.user_db()));
@@ -540,6 +550,43 @@ const Case kCases[] = {
        return std::to_string(position);
      },
      "-1"},
+    {"ConfigDeviceAdd",
+     [](Library &library, const ScratchHome &) {
+       ExampleConfig example;
+       return edit_summary(example.config, library, [&] {
+         return tintoraConfig_DeviceAdd(example.config, nullptr, "camera",
+                                        R"({"id":"new","n":[1,{"m":2.5}]})");
+       });
+     },
+     // A device that could not be added leaves the document as it was.
+     "-1 unchanged"},
+    {"ConfigDeviceAddMakesTheChain",
+     [](Library &library, const ScratchHome &) {
+       tintoraConfig_s *config = tintoraConfig_FromMem(R"({"org":{"other":1}})");
+       const std::string summary = edit_summary(config, library, [&] {
+         return tintoraConfig_DeviceAdd(config, nullptr, "scanner", R"({"id":"new"})");
+       });
+       tintoraConfig_Release(&config);
+       return summary;
+     },
+     "-1 unchanged"},
+    {"ConfigDeviceSet",
+     [](Library &library, const ScratchHome &) {
+       ExampleConfig example;
+       return edit_summary(example.config, library, [&] {
+         return tintoraConfig_DeviceSet(example.config, nullptr, 0, "EDID_model",
+                                        R"({"name":"TNT 27","sizes":[27,"in"]})");
+       });
+     },
+     "1 unchanged"},
+    {"ConfigDeviceSetAddsAMember",
+     [](Library &library, const ScratchHome &) {
+       ExampleConfig example;
+       return edit_summary(example.config, library, [&] {
+         return tintoraConfig_DeviceSet(example.config, nullptr, 1, "new member", "2.25");
+       });
+     },
+     "1 unchanged"},
     {"GetInstallPath",
      [](Library &library, const ScratchHome &) {
        return taken_text(library(

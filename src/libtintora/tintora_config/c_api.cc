@@ -7,6 +7,7 @@
 #include "internal/report.hh"
 #include "tintora_config/config_object.hh"
 #include "tintora_config/device_document.hh"
+#include "tintora_config/device_edit.hh"
 #include "tintora_config/device_find.hh"
 #include "tintora_config/key_queries.hh"
 #include "tintora_string/strings.hh"
@@ -143,6 +144,36 @@ int tintoraConfig_DeviceFindEdid(tintoraConfig_s *config, const char **device_cl
     }
     return config::find_device_of_edid(*config, device_classes, edid, size);
   });
+}
+
+int tintoraConfig_DeviceAdd(tintoraConfig_s *config, const char **device_classes,
+                            const char *device_class, const char *device_json) {
+  return guarded(-1, [&] {
+    if (!config || !device_class || !device_json) {
+      TN_REPORT_AS(tintoraLevelWarning, config, "tintoraConfig_DeviceAdd", "%s",
+                   _("a configuration object, a device class and a device are needed"));
+      return -1;
+    }
+    return config::add_device(*config, device_classes, device_class, device_json);
+  });
+}
+
+int tintoraConfig_DeviceSet(tintoraConfig_s *config, const char **device_classes, int position,
+                            const char *key, const char *value_json) {
+  return guarded(config::kNotEdited, [&] {
+    if (!config || !key) {
+      TN_REPORT_AS(tintoraLevelWarning, config, "tintoraConfig_DeviceSet", "%s",
+                   _("a configuration object and a member key are needed"));
+      return config::kNotEdited;
+    }
+    return config::set_member(*config, device_classes, position, key, value_json);
+  });
+}
+
+int tintoraConfig_DeviceRemove(tintoraConfig_s *config, const char **device_classes, int position) {
+  if (!config) return config::kNotEdited;
+  return guarded(config::kNotEdited,
+                 [&] { return config::remove_device(*config, device_classes, position); });
 }
 
 }  // extern "C"

@@ -1,6 +1,8 @@
 // The configuration object: one device database document held as text, tree and info.
 #pragma once
 
+#include <string>
+
 #include "internal/handles.hh"
 #include "tintora.h"
 
@@ -13,6 +15,10 @@ tintoraConfig_s *make_config(const char *json_text);
 // As make_config, keeping the malloc'd text itself instead of a copy: on success the object
 // has taken it over (text is then empty); otherwise the caller still holds it.
 tintoraConfig_s *make_config_keeping(unique_text &text);
+
+// A new tree of a JSON text (comments allowed), or nothing with the parser's description of the
+// fault, on one line, in problem.
+unique_jtree parse_with_problem(const char *text, std::string &problem);
 
 // Releases the object and its fields, warning about each field that is missing.
 void release_config(tintoraConfig_s *config);
