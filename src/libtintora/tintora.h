@@ -644,6 +644,25 @@ TINTORA_API int tintoraConfig_DeviceSet(tintoraConfig_s *config, const char **de
 TINTORA_API int tintoraConfig_DeviceRemove(tintoraConfig_s *config, const char **device_classes,
                                            int position);
 
+/** Changes the database file at @p path safely, the one way every writer of the tools and the
+ *  bindings takes: makes the file's missing folders, takes the lock that tintoraDBSetString()
+ *  takes (a lock that cannot be had is a refusal, never an unlocked write), reads the file
+ *  under it (a missing or blank file is an empty object), and calls @p edit with a
+ *  configuration object of the document, whose info is @p path, and @p data. When @p edit
+ *  returns 0 and the document it leaves differs from the one read (it is compared as it would
+ *  be written), the file is replaced by the document atomically, written as
+ *  tintoraDBSetString() writes it; an unchanged document is not written. The lock is given up
+ *  after that. The object belongs to the call: @p edit changes it (with the functions above or
+ *  any others) but does not release it or keep it, and does not edit the same file again (it
+ *  would wait for its own lock). Returns 0 done; -1 for a NULL @p path or @p edit; 1 when the
+ *  file cannot be locked, read, parsed (also a top level that is not an object) or written, the
+ *  reason then in @p error_buffer (cut to @p error_buffer_size bytes; without a buffer it is
+ *  reported as a warning) and nothing written (@p edit is not called when the file could not
+ *  be had); otherwise the non-zero value @p edit returned, nothing written. Since 0.3. */
+TINTORA_API int tintoraConfig_EditFile(const char *path,
+                                       int (*edit)(tintoraConfig_s *config, void *data),
+                                       void *data, char *error_buffer, size_t error_buffer_size);
+
 #ifdef __cplusplus
 }
 #endif

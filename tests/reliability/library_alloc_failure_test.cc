@@ -139,6 +139,13 @@ std::string user_devices(const ScratchHome &home) {
   return device_summary(read_file(home.user_db()));
 }
 
+// An edit for tintoraConfig_EditFile: one scanner more; 9 when it could not be added.
+int add_scanned_device(tintoraConfig_s *config, void *) {
+  return tintoraConfig_DeviceAdd(config, nullptr, "scanner", R"({"id":"added-under-lock"})") >= 0
+             ? 0
+             : 9;
+}
+
 // Standard error goes to /dev/null while it lives: the default message hooks write there.
 struct QuietStandardError {
   int saved = ::dup(2);
@@ -707,6 +714,19 @@ const Case kCases[] = {
        return std::to_string(rc) + " " + user_devices(home);
      },
      R"(1 [\s\S]*"illuminant": "D50"[\s\S]*)"},
+    {"ConfigEditFile",
+     [](Library &library, const ScratchHome &home) {
+       write_file(home.user_db(), example_database());
+       const std::string path = home.user_db().string();
+       char reason[256] = "";
+       const int rc = library([&] {
+         return tintoraConfig_EditFile(path.c_str(), add_scanned_device, nullptr, reason,
+                                       sizeof reason);
+       });
+       return std::to_string(rc) + " " + user_devices(home);
+     },
+     // Out of memory on the way (the edit's own failure is 9), the file stays as it was.
+     R"((1|9) (?![\s\S]*added-under-lock)[\s\S]*"illuminant": "D50"[\s\S]*)"},
     {"DBSearchEmptyKeyname",
      [](Library &library, const ScratchHome &) {
        return taken_text(library([] {

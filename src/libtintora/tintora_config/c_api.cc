@@ -1,6 +1,9 @@
 // The exported functions of the configuration object: argument checks, one call into the
 // module's C++, the result in the caller's allocator, and no exception past the C edge.
 #include <cstdarg>
+#include <cstdio>
+#include <optional>
+#include <string>
 
 #include "internal/c_edge.hh"
 #include "internal/i18n.hh"
@@ -9,6 +12,7 @@
 #include "tintora_config/device_document.hh"
 #include "tintora_config/device_edit.hh"
 #include "tintora_config/device_find.hh"
+#include "tintora_config/edit_file.hh"
 #include "tintora_config/key_queries.hh"
 #include "tintora_string/strings.hh"
 
@@ -18,6 +22,16 @@ using tintora::guarded;
 using tintora::guarded_void;
 namespace config = tintora::config;
 namespace strings = tintora::strings;
+
+// Hands the reason a file could not be edited to the caller's buffer, or, without one, to the
+// message hook.
+void pass_on_reason(const std::string &reason, char *error_buffer, size_t error_buffer_size) {
+  if (error_buffer && error_buffer_size) {
+    std::snprintf(error_buffer, error_buffer_size, "%s", reason.c_str());
+    return;
+  }
+  TN_REPORT_AS(tintoraLevelWarning, nullptr, "tintoraConfig_EditFile", "%s", reason.c_str());
+}
 
 }  // namespace
 
@@ -174,6 +188,20 @@ int tintoraConfig_DeviceRemove(tintoraConfig_s *config, const char **device_clas
   if (!config) return config::kNotEdited;
   return guarded(config::kNotEdited,
                  [&] { return config::remove_device(*config, device_classes, position); });
+}
+
+int tintoraConfig_EditFile(const char *path, int (*edit)(tintoraConfig_s *config, void *data),
+                           void *data, char *error_buffer, size_t error_buffer_size) {
+  if (!path || !edit) return -1;
+  if (error_buffer && error_buffer_size) error_buffer[0] = '\0';
+  std::string reason;
+  // Nothing comes back when the edit ran out of memory on the way (the lock is given up and
+  // nothing written).
+  const std::optional<int> status = guarded<std::optional<int>>(
+      std::nullopt, [&] { return config::edit_file(path, edit, data, reason); });
+  if (!status) reason = _("out of memory");
+  if (!reason.empty()) pass_on_reason(reason, error_buffer, error_buffer_size);
+  return status.value_or(config::kFileNotEdited);
 }
 
 }  // extern "C"

@@ -64,6 +64,20 @@ tintoraConfig_s *make_config_keeping(unique_text &text) {
   return parse_or_release(config, &text);
 }
 
+tintoraConfig_s *adopt_document(unique_text &text, unique_jtree &tree, const char *info) {
+  char *info_copy = strings::copy(info, nullptr);
+  if (!info_copy) return nullptr;
+  tintoraConfig_s *config = allocate_config();
+  if (!config) {
+    std::free(info_copy);
+    return nullptr;
+  }
+  config->info = info_copy;
+  config->json_text = text.release();
+  config->quor = tree.release();
+  return config;
+}
+
 unique_jtree parse_with_problem(const char *text, std::string &problem) {
   char parse_error[kParseErrorSize] = {};
   unique_jtree tree(jtree::parse(text, parse_error, sizeof parse_error));

@@ -16,6 +16,10 @@ tintoraConfig_s *make_config(const char *json_text);
 // has taken it over (text is then empty); otherwise the caller still holds it.
 tintoraConfig_s *make_config_keeping(unique_text &text);
 
+// A new object of a parsed document, taking over its text and tree (both then empty) and
+// named by a copy of info; nullptr when memory runs out (the caller then still holds both).
+tintoraConfig_s *adopt_document(unique_text &text, unique_jtree &tree, const char *info);
+
 // A new tree of a JSON text (comments allowed), or nothing with the parser's description of the
 // fault, on one line, in problem.
 unique_jtree parse_with_problem(const char *text, std::string &problem);

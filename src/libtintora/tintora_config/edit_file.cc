@@ -1,0 +1,157 @@
+// The read-edit-write of one database file under its lock. The lock is the one
+// tintoraDBSetString takes, so the two never lose each other's changes, and a lock that cannot
+// be had is a refusal: an unlocked write could undo another writer's.
+#include "tintora_config/edit_file.hh"
+
+#include <sha2.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "internal/file_lock.hh"
+#include "internal/format_text.hh"
+#include "internal/handles.hh"
+#include "internal/i18n.hh"
+#include "tintora_config/config_object.hh"
+#include "tintora_config/writer_rules.hh"
+#include "tintora_core/jtree.hh"
+#include "tintora_io/file_io.hh"
+#include "tintora_io/paths.hh"
+
+namespace tintora::config {
+namespace {
+
+// What the system says about an error number, or that it says nothing.
+std::string system_reason(int error) {
+  return error != 0 ? std::string(std::strerror(error)) : std::string(_("the reason is not known"));
+}
+
+bool is_missing(const char *path) {
+  struct stat status;
+  return ::stat(path, &status) != 0 && errno == ENOENT;
+}
+
+bool is_blank(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// The document read for editing, or the reason it cannot be edited.
+struct ReadDocument {
+  unique_config config;
+  std::string reason;
+};
+
+ReadDocument refused(std::string reason) {
+  return {nullptr, std::move(reason)};
+}
+
+// The read step: the file at path as a configuration object named by its path. A missing or
+// blank file is an empty object; a file that cannot be read, that a writer would cut (the
+// rules of what_a_writer_would_cut), that is not JSON or whose top is not an object is refused.
+ReadDocument read_for_editing(const char *path) {
+  unique_text text;
+  size_t length = 0;
+  if (!is_missing(path)) {
+    errno = 0;
+    text.reset(io::read_file(path, &length));
+    if (!text)
+      return refused(format_text(_("could not read %s: %s"), path, system_reason(errno).c_str()));
+  }
+  if (!text || is_blank(std::string_view(text.get(), length))) {
+    text.reset(strdup("{}"));
+    if (!text) return refused(_("out of memory"));
+  } else if (const std::optional<std::string> refusal =
+                 what_a_writer_would_cut(std::string_view(text.get(), length))) {
+    return refused(format_text("%s: %s", path, refusal->c_str()));
+  }
+  std::string problem;
+  unique_jtree tree = parse_with_problem(text.get(), problem);
+  if (!tree) return refused(format_text(_("%s is not JSON: %s"), path, problem.c_str()));
+  if (tree->type != tintoraJTypeObject)
+    return refused(format_text(_("%s is not a device database"), path));
+  unique_config config(adopt_document(text, tree, path));
+  if (!config) return refused(_("out of memory"));
+  return {std::move(config), {}};
+}
+
+using Digest = std::array<uint8_t, SHA256_DIGEST_LENGTH>;
+
+// The digest of the text the writer would make of root; nothing when root has no JSON form.
+// Comparing digests tells whether an edit changed the document without holding its text.
+std::optional<Digest> written_digest(const tintoraJValue &root) {
+  SHA2_CTX context;
+  SHA256Init(&context);
+  size_t length = 0;
+  const jtree::StreamedJson written = jtree::write_json(
+      root, 0,
+      [&](std::string_view piece) {
+        SHA256Update(&context, reinterpret_cast<const uint8_t *>(piece.data()), piece.size());
+        return true;
+      },
+      &length);
+  if (written != jtree::StreamedJson::written) return std::nullopt;
+  Digest digest;
+  SHA256Final(digest.data(), &context);
+  return digest;
+}
+
+// Replaces the file with the document, written as tintoraDBSetString writes it, piece by piece
+// as it is made. 0, or kFileNotEdited with the reason.
+int write_document(const char *path, const tintoraJValue &root, std::string &reason) {
+  std::optional<jtree::StreamedJson> written;
+  size_t length = 0;
+  errno = 0;
+  const bool replaced = io::write_file_as_made(path, [&](const io::PieceWriter &write) {
+    written = jtree::write_json(root, 0, write, &length);
+    return *written == jtree::StreamedJson::written && length > 0;
+  });
+  if (replaced) return 0;
+  const std::string why = written == jtree::StreamedJson::no_json_form
+                              ? std::string(_("the document has no JSON form"))
+                              : system_reason(errno);
+  reason = format_text(_("could not write %s: %s"), path, why.c_str());
+  return kFileNotEdited;
+}
+
+// Reads, edits and writes the file; the caller holds its lock.
+int edit_locked(const char *path, EditFunction edit, void *data, std::string &reason) {
+  ReadDocument document = read_for_editing(path);
+  if (!document.config) {
+    reason = std::move(document.reason);
+    return kFileNotEdited;
+  }
+  tintoraConfig_s *config = document.config.get();
+  const std::optional<Digest> before = written_digest(*config->quor);
+  const int status = edit(config, data);
+  if (status != 0) return status;
+  if (!config->quor) {
+    reason = format_text(_("could not write %s: %s"), path, _("the edit left no document"));
+    return kFileNotEdited;
+  }
+  if (before && before == written_digest(*config->quor)) return 0;
+  return write_document(path, *config->quor, reason);
+}
+
+}  // namespace
+
+int edit_file(const char *path, EditFunction edit, void *data, std::string &reason) {
+  // The lock file lives beside the database, so a database in a folder not made yet gets its
+  // folder first.
+  errno = 0;
+  const bool has_folder = *path && io::make_directory_for(path) == 0;
+  const int folder_error = *path ? errno : ENOENT;
+  std::optional<FileLock> lock;
+  if (has_folder) lock.emplace(path);
+  if (!lock || !lock->locked()) {
+    reason = format_text(_("could not lock %s: %s"), path,
+                         system_reason(has_folder ? errno : folder_error).c_str());
+    return kFileNotEdited;
+  }
+  return edit_locked(path, edit, data, reason);
+}
+
+}  // namespace tintora::config
