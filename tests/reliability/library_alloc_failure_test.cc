@@ -263,6 +263,18 @@ const Case kCases[] = {
        return summary;
      },
      "NULL Out of memory.*"},
+    {"JTreeParseThroughYajl",
+     [](Library &library, const ScratchHome &) {
+       // A comment takes the text past the fast path to yajl, whose description of a parse
+       // that ran out of memory must not be lost with the memory for its copy.
+       char error[256] = "";
+       tintoraJValue *root = library(
+           [&] { return tintoraJTreeParse("/* a */ [2.25, {\"k\": true}]", error, sizeof error); });
+       const std::string summary = root ? json_of(root) : "NULL " + std::string(error);
+       tintoraJTreeFree(root);
+       return summary;
+     },
+     "NULL [\\s\\S]*"},
     {"JTreeGetValueCreates",
      [](Library &library, const ScratchHome &) {
        tintoraJValue *root = tintoraJTreeParse(R"({"a":{"x":1}})", nullptr, 0);
