@@ -26,6 +26,9 @@ int tool_options(const uint8_t *data, size_t size);
 // tintoraEdidToJSON on the bytes and on them with a valid header and checksum; each record
 // parses and finds itself through tintoraConfig_DeviceFindEdid.
 int edid_decode(const uint8_t *data, size_t size);
+// tintoraConfig_DeviceSet with the input as the value text: a new member, a repeated key, a
+// device that is not an object.
+int device_set(const uint8_t *data, size_t size);
 
 struct Target {
   const char *name;
@@ -37,6 +40,7 @@ inline const std::vector<Target> &all_targets() {
       {"jtree_parse", jtree_parse},   {"jtree_round_trip", jtree_round_trip},
       {"jtree_path", jtree_path},     {"config_devices", config_devices},
       {"tool_options", tool_options}, {"edid_decode", edid_decode},
+      {"device_set", device_set},
   };
   return targets;
 }

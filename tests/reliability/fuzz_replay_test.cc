@@ -15,6 +15,7 @@
 // The fuzz targets' sources are compiled in here, so that the replay checks exactly what the
 // fuzzers check.
 #include "../../fuzz/config_devices.cc"
+#include "../../fuzz/device_set.cc"
 #include "../../fuzz/edid_decode.cc"
 #include "../../fuzz/fuzz_support.cc"
 #include "../../fuzz/jtree_parse.cc"
