@@ -157,6 +157,19 @@ TEST_F(EditFile, NothingIsWrittenWhenTheEditChangesNothing) {
   fs::remove(database());
   EXPECT_EQ(edit_file(database(), nothing).status, 0);
   EXPECT_FALSE(fs::exists(database()));
+  // Nor is a file the writer wrote itself written again.
+  Edit first = adding("first");
+  ASSERT_EQ(edit_file(database(), first).status, 0);
+  const std::string written = read_file(database());
+  const ino_t written_inode = inode_of(database());
+  Edit same_id([](tintoraConfig_s *config) {
+    return tintoraConfig_DeviceSet(config, nullptr, 0, "id", R"("first")");
+  });
+  for (Edit *edit : {&nothing, &same_id, &add_and_remove}) {
+    EXPECT_EQ(edit_file(database(), *edit).status, 0);
+    EXPECT_EQ(read_file(database()), written);
+    EXPECT_EQ(inode_of(database()), written_inode);
+  }
 }
 
 TEST_F(EditFile, AnEditThatFailsWritesNothingAndItsResultComesBack) {

@@ -3,10 +3,8 @@
 // be had is a refusal: an unlocked write could undo another writer's.
 #include "tintora_config/edit_file.hh"
 
-#include <sha2.h>
 #include <sys/stat.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -78,25 +76,50 @@ ReadDocument read_for_editing(const char *path) {
   return {std::move(config), {}};
 }
 
-using Digest = std::array<uint8_t, SHA256_DIGEST_LENGTH>;
-
-// The digest of the text the writer would make of root; nothing when root has no JSON form.
-// Comparing digests tells whether an edit changed the document without holding its text.
-std::optional<Digest> written_digest(const tintoraJValue &root) {
-  SHA2_CTX context;
-  SHA256Init(&context);
+// Whether root, written as the writer writes it, is exactly text. The writing stops at the
+// first difference, so a document that differs early costs little.
+bool written_as(const tintoraJValue &root, std::string_view text) {
+  size_t matched = 0;
   size_t length = 0;
   const jtree::StreamedJson written = jtree::write_json(
       root, 0,
       [&](std::string_view piece) {
-        SHA256Update(&context, reinterpret_cast<const uint8_t *>(piece.data()), piece.size());
+        if (text.substr(matched, piece.size()) != piece) return false;
+        matched += piece.size();
         return true;
       },
       &length);
-  if (written != jtree::StreamedJson::written) return std::nullopt;
-  Digest digest;
-  SHA256Final(digest.data(), &context);
-  return digest;
+  return written == jtree::StreamedJson::written && matched == text.size();
+}
+
+// The document in the writer's form before the edit, to tell afterwards whether the edit changed
+// it. A file the writer wrote is that form already, and the object holds its text: then only
+// the object's text is pointed to, and no second copy of a large database is made.
+struct WrittenForm {
+  unique_text made;  // the form, when the file's text is not it
+  const char *file_text = nullptr;
+  std::string_view text;
+
+  // Whether the document, after the edit, is still this form.
+  bool still_is(const tintoraConfig_s &config) const {
+    // An edit that replaced the object's text may have released what text points to.
+    if (!made && config.json_text != file_text) return false;
+    return config.quor && written_as(*config.quor, text);
+  }
+};
+
+std::optional<WrittenForm> written_form(const tintoraConfig_s &config) {
+  WrittenForm form;
+  form.file_text = config.json_text;
+  if (written_as(*config.quor, config.json_text)) {
+    form.text = config.json_text;
+    return form;
+  }
+  jtree::JsonText made = jtree::to_json(*config.quor, 0);
+  if (!made.text) return std::nullopt;
+  form.text = std::string_view(made.text.get(), made.size);
+  form.made = std::move(made.text);
+  return form;
 }
 
 // Replaces the file with the document, written as tintoraDBSetString writes it, piece by piece
@@ -125,14 +148,14 @@ int edit_locked(const char *path, EditFunction edit, void *data, std::string &re
     return kFileNotEdited;
   }
   tintoraConfig_s *config = document.config.get();
-  const std::optional<Digest> before = written_digest(*config->quor);
+  const std::optional<WrittenForm> before = written_form(*config);
   const int status = edit(config, data);
   if (status != 0) return status;
   if (!config->quor) {
     reason = format_text(_("could not write %s: %s"), path, _("the edit left no document"));
     return kFileNotEdited;
   }
-  if (before && before == written_digest(*config->quor)) return 0;
+  if (before && before->still_is(*config)) return 0;
   return write_document(path, *config->quor, reason);
 }
 
