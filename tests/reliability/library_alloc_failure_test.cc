@@ -830,6 +830,33 @@ TEST(LibraryAllocationFailureOnce, ScopeTextWithoutItsBufferIsDashes) {
   EXPECT_EQ(status, 0);
 }
 
+// An edit in place touches only the nodes it changes: in a document of 20,000 devices, adding
+// one and setting a member of it asks for a few dozen blocks. Parsing the document again would
+// ask for hundreds of thousands, and writing it into one text for a score.
+TEST(LibraryAllocations, AnEditInPlaceAsksForLittleMemoryInALargeDocument) {
+  std::string text = R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[)";
+  for (int i = 0; i < 20000; ++i)
+    text += (i ? "," : "") + std::string(R"({"EDID_mnft":"TNT","EDID_serial":")") +
+            std::to_string(i) + R"(","EDID_gamma":2.2})";
+  text += "]}}}}}";
+  tintoraConfig_s *config = tintoraConfig_FromMem(text.c_str());
+  ASSERT_TRUE(config);
+  allocations::arm(0);
+  allocations::resume();
+  const int position = tintoraConfig_DeviceAdd(config, nullptr, "monitor",
+                                               R"({"EDID_mnft":"TNT","EDID_serial":"x"})");
+  const int set = tintoraConfig_DeviceSet(config, nullptr, position, "profile", R"("a.icc")");
+  allocations::pause();
+  const long requests = allocations::requests();
+  allocations::disarm();
+  tintoraConfig_Release(&config);
+  EXPECT_EQ(position, 20000);
+  EXPECT_EQ(set, 0);
+  if (!allocations::wrapped())
+    GTEST_SKIP() << "the library's allocations do not reach this program's wrappers";
+  EXPECT_LE(requests, 64);
+}
+
 INSTANTIATE_TEST_SUITE_P(Functions, LibraryAllocationFailure, ::testing::ValuesIn(kCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
