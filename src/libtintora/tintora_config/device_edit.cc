@@ -31,18 +31,26 @@ void warn(const tintoraConfig_s &config, const char *function_name, const std::s
   TN_REPORT_AS(tintoraLevelWarning, &config, function_name, "%s", text.c_str());
 }
 
-// The tree of a JSON text that a writer may take in; nothing (after a warning that says why)
-// for a text that is not JSON or holds what a written document would lose.
+// What a warning about a text calls it: the device, or the value of a member.
+std::string text_name(const char *member_key) {
+  return member_key ? format_text(_("the value of \"%s\""), member_key) : _("the device");
+}
+
+// The tree of a JSON text that a writer may take in, a device or (member_key given) the value
+// of a member; nothing (after a warning that says why) for a text that is not JSON or holds
+// what a written document would lose.
 unique_jtree parse_for_writing(const tintoraConfig_s &config, const char *function_name,
-                               const char *text, const char *what) {
+                               const char *text, const char *member_key) {
   if (const std::optional<std::string> refusal = what_a_writer_would_cut(text)) {
-    warn(config, function_name, format_text("%s: %s", what, refusal->c_str()));
+    warn(config, function_name,
+         format_text("%s: %s", text_name(member_key).c_str(), refusal->c_str()));
     return nullptr;
   }
   std::string problem;
   unique_jtree tree = parse_with_problem(text, problem);
   if (!tree)
-    warn(config, function_name, format_text(_("%s is not JSON: %s"), what, problem.c_str()));
+    warn(config, function_name,
+         format_text(_("%s is not JSON: %s"), text_name(member_key).c_str(), problem.c_str()));
   return tree;
 }
 
@@ -131,7 +139,7 @@ int add_device(tintoraConfig_s &config, const char **classes, const char *device
          format_text(_("the device class \"%s\" is not in the list of classes"), device_class));
     return -1;
   }
-  unique_jtree device = parse_for_writing(config, kAdd, device_json, _("the device"));
+  unique_jtree device = parse_for_writing(config, kAdd, device_json, nullptr);
   if (!device) return -1;
   if (device->type != tintoraJTypeObject) {
     warn(config, kAdd, _("the device is not a JSON object"));
@@ -179,8 +187,7 @@ int set_member(tintoraConfig_s &config, const char **classes, int pos, const cha
   if (!device) return kNotEdited;
   if (!value_json) return jpath::remove_members(*device, key) > 0 ? kEdited : kNotEdited;
 
-  unique_jtree value = parse_for_writing(config, kSet, value_json,
-                                         format_text(_("the value of \"%s\""), key).c_str());
+  unique_jtree value = parse_for_writing(config, kSet, value_json, key);
   if (!value) return kNotEdited;
   if (const std::optional<size_t> index = jpath::find_member_index(*device, key)) {
     tintoraJValue *&slot = device->u.object.values[*index];
