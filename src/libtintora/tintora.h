@@ -660,8 +660,8 @@ TINTORA_API int tintoraConfig_DeviceRemove(tintoraConfig_s *config, const char *
  *  reported as a warning) and nothing written (@p edit is not called when the file could not
  *  be had); otherwise the non-zero value @p edit returned, nothing written. Since 0.3. */
 TINTORA_API int tintoraConfig_EditFile(const char *path,
-                                       int (*edit)(tintoraConfig_s *config, void *data),
-                                       void *data, char *error_buffer, size_t error_buffer_size);
+                                       int (*edit)(tintoraConfig_s *config, void *data), void *data,
+                                       char *error_buffer, size_t error_buffer_size);
 
 #ifdef __cplusplus
 }
