@@ -144,6 +144,26 @@ void BM_TintoraConfigDeviceGetJSON(benchmark::State &state) {
 }
 BENCHMARK(BM_TintoraConfigDeviceGetJSON)->Apply(at_every_size);
 
+// One monitor registered and given a profile in the configuration object, then removed again,
+// as a registering edit makes them: in place, so its cost does not grow with the database.
+void BM_TintoraConfigDeviceEdit(benchmark::State &state) {
+  const int devices = static_cast<int>(state.range(0));
+  const std::string &text = database_text(devices);
+  if (!prepare(state, text)) return;
+  const Config config(tintoraConfig_FromMem(text.c_str()));
+  measure(state, [&] {
+    const int position = tintoraConfig_DeviceAdd(
+        config.get(), nullptr, "monitor",
+        R"({"prefix":"EDID_","EDID_mnft":"TNT","EDID_model_id":4711,"EDID_serial":"KV96-20931"})");
+    if (position < 0 ||
+        tintoraConfig_DeviceSet(config.get(), nullptr, position, "profile", R"("TNT.icc")") != 0 ||
+        tintoraConfig_DeviceRemove(config.get(), nullptr, position) != 0)
+      state.SkipWithError("the edit failed");
+  });
+  count_work(state, 0);
+}
+BENCHMARK(BM_TintoraConfigDeviceEdit)->Apply(at_every_size);
+
 // A user database in a scratch configuration directory, removed at the end of the run.
 class ScratchHome {
  public:
@@ -238,6 +258,47 @@ void BM_TintoraDBSetString(benchmark::State &state) {
   count_work(state, text.size());
 }
 BENCHMARK(BM_TintoraDBSetString)->Apply(at_every_size)->UseRealTime();
+
+// One monitor registered with its profile in the user's database file through the file editor,
+// and one edit that changes nothing (read, compared, not written): the read-edit-write under
+// the lock, against tintoraDBSetString's.
+int register_monitor(tintoraConfig_s *config, void *) {
+  const int position =
+      tintoraConfig_DeviceAdd(config, nullptr, "monitor", R"({"EDID_mnft":"TNT"})");
+  return position >= 0 ? tintoraConfig_DeviceSet(config, nullptr, position, "profile", R"("a.icc")")
+                       : 1;
+}
+
+int change_nothing(tintoraConfig_s *, void *) {
+  return 0;
+}
+
+void edit_file_benchmark(benchmark::State &state, int (*edit)(tintoraConfig_s *, void *)) {
+  const int devices = static_cast<int>(state.range(0));
+  const std::string &text = database_text(devices);
+  if (!prepare(state, text)) return;
+  if (!scratch_home().install(devices, text)) {
+    state.SkipWithError("no scratch configuration directory");
+    return;
+  }
+  const std::string path =
+      std::string(std::getenv("XDG_CONFIG_HOME")) + "/color/settings/tintora.json";
+  measure(state, [&] {
+    if (tintoraConfig_EditFile(path.c_str(), edit, nullptr, nullptr, 0) != 0)
+      state.SkipWithError("the file could not be edited");
+  });
+  count_work(state, text.size());
+}
+
+void BM_TintoraConfigEditFile(benchmark::State &state) {
+  edit_file_benchmark(state, register_monitor);
+}
+BENCHMARK(BM_TintoraConfigEditFile)->Apply(at_every_size)->UseRealTime();
+
+void BM_TintoraConfigEditFileUnchanged(benchmark::State &state) {
+  edit_file_benchmark(state, change_nothing);
+}
+BENCHMARK(BM_TintoraConfigEditFileUnchanged)->Apply(at_every_size)->UseRealTime();
 
 }  // namespace
 }  // namespace tintora_bench

@@ -36,16 +36,6 @@ void put_file(const std::string &path, std::string_view bytes) {
   ::close(fd);
 }
 
-std::string json_of(tintoraJValue *root) {
-  int level = 0;
-  char *text = nullptr;
-  tintoraJTreeToJson(root, &level, &text);
-  check(text != nullptr, "an accepted tree has no JSON text");
-  std::string copy(text);
-  std::free(text);
-  return copy;
-}
-
 // Reads the file under flags; the result's promises are checked here. Returns the object or
 // NULL (the caller releases it).
 tintoraConfig_s *read_checked(const std::string &path, int flags) {

@@ -16,4 +16,14 @@ void silence_messages() {
   quor_message_func_set(quiet_message);
 }
 
+std::string json_of(tintoraJValue *node) {
+  int level = 0;
+  char *json = nullptr;
+  tintoraJTreeToJson(node, &level, &json);
+  check(json != nullptr, "a tree has no JSON text");
+  std::string text(json);
+  std::free(json);
+  return text;
+}
+
 }  // namespace tintora::fuzz

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tintora.h"
+
 namespace tintora::fuzz {
 
 // tintoraJTreeParse on the input as text, with and without an error buffer.
@@ -29,6 +31,9 @@ int tool_options(const uint8_t *data, size_t size);
 // tintoraEdidToJSON on the bytes and on them with a valid header and checksum; each record
 // parses and finds itself through tintoraConfig_DeviceFindEdid and DeviceFindDisplay.
 int edid_decode(const uint8_t *data, size_t size);
+// tintoraConfig_DeviceSet with the input as the value text: a new member, a repeated key, a
+// device that is not an object.
+int device_set(const uint8_t *data, size_t size);
 
 struct Target {
   const char *name;
@@ -44,6 +49,7 @@ inline const std::vector<Target> &all_targets() {
       {"config_from_file", config_from_file},
       {"tool_options", tool_options},
       {"edid_decode", edid_decode},
+      {"device_set", device_set},
   };
   return targets;
 }
@@ -61,6 +67,9 @@ inline void check(bool condition, std::string_view what, std::string_view detail
 
 // Keeps the library's message hooks quiet: fuzzed documents make it warn constantly.
 void silence_messages();
+
+// The node written as JSON text (tintoraJTreeToJson); fails when it gives none.
+std::string json_of(tintoraJValue *node);
 
 // The input as a NUL-terminated text (a NUL inside the input ends the text early, as it
 // would for any C caller).

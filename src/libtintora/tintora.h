@@ -179,8 +179,8 @@ TINTORA_API int tintoraMessageFunc(int level, const void *object, const char *fo
     TINTORA_PRINTF(3, 4);
 /** Installs @p message_func as ::tintoraMessage_p; NULL keeps the current hook. Returns 0. */
 TINTORA_API int tintoraMessageFuncSet(tintoraMessage_f message_func);
-/** Returns the library's version number, major * 10000 + minor * 100 + patch: 200 for
- *  version 0.2.0 (100 for 0.1.0). */
+/** Returns the library's version number, major * 10000 + minor * 100 + patch: 300 for
+ *  version 0.3.0 (200 for 0.2.0, 100 for 0.1.0). */
 TINTORA_API int tintoraVersion(void);
 /** Initialises the library: the debug level from TN_DEBUG (every call) and, once, the
  *  catalogue binding of the text domain "Tintora". Call after setlocale(). Returns 1. */
@@ -701,6 +701,62 @@ TINTORA_API int tintoraConfig_DeviceFindDisplay(tintoraConfig_s *config,
  *  flags. On success the buffer holds an empty text. Since 0.3. */
 TINTORA_API tintoraConfig_s *tintoraConfig_FromFile(const char *path, int flags, char *error_buffer,
                                                     size_t error_buffer_size);
+
+/* ---- Editing devices (since 0.3) ---- */
+
+/* These functions change the tree of a configuration object in place, in the numbering of
+ * @p device_classes (NULL: the built-in list) that tintoraConfig_DeviceGet() uses; every
+ * member and value they are not asked to change keeps its place, its text and its JSON type
+ * (a number stays a number). An edit costs the same in a document of a few devices as in one of
+ * many thousands: the document is neither parsed nor written again. A failed edit leaves the
+ * document as it was. What they change is the tree: the object's json_text stays the text the
+ * object was made from. Where an object repeats a key, its first member counts, as everywhere
+ * in the library. */
+
+/** Appends a device, the JSON object text @p device_json, as the last device of the class
+ *  @p device_class, which @p device_classes (NULL: the built-in list) must name. The members
+ *  of the chain to the device node (org/zephyrane/tintora/device) and the class array are made
+ *  where they are missing. Returns the new device's position in the numbering of
+ *  @p device_classes; -1 and a warning for NULL arguments, a class the list does not name, a
+ *  text that is not a JSON object, a document whose top or a member of whose chain is not an
+ *  object or whose class member is not an array, or no memory. The object keeps no pointer to
+ *  the texts. Since 0.3. */
+TINTORA_API int tintoraConfig_DeviceAdd(tintoraConfig_s *config, const char **device_classes,
+                                        const char *device_class, const char *device_json);
+/** Sets the member @p key of the device at @p position to the JSON value text
+ *  @p value_json: a string is written with its quotes (`"\"x\""`), a number, true, false, null,
+ *  an array or an object as themselves (`2.2`, `true`, `{...}`). A member the device lacks is
+ *  added as its last; one it has keeps its place. Where the device repeats @p key, the first
+ *  member takes the value and the later ones stay as they are. A NULL @p value_json removes the
+ *  member: every member of that key. Returns 0 done; 1 for no device there, a device that is not
+ *  an object (with a warning), a value that is not JSON (with a warning), NULL arguments (with a
+ *  warning), a removal of a member the device does not have, or no memory. Since 0.3. */
+TINTORA_API int tintoraConfig_DeviceSet(tintoraConfig_s *config, const char **device_classes,
+                                        int position, const char *key, const char *value_json);
+/** Removes the device at @p position; the later devices of its class move up by one, and its
+ *  class array stays, empty or not. Returns 0 done, 1 for no device there (also for a NULL
+ *  object). Since 0.3. */
+TINTORA_API int tintoraConfig_DeviceRemove(tintoraConfig_s *config, const char **device_classes,
+                                           int position);
+
+/** Changes the database file at @p path safely, the one way every writer of the tools and the
+ *  bindings takes: makes the file's missing folders, takes the lock that tintoraDBSetString()
+ *  takes (a lock that cannot be had is a refusal, never an unlocked write), reads the file
+ *  under it (a missing or blank file is an empty object), and calls @p edit with a
+ *  configuration object of the document, whose info is @p path, and @p data. When @p edit
+ *  returns 0 and the document it leaves differs from the one read (it is compared as it would
+ *  be written), the file is replaced by the document atomically, written as
+ *  tintoraDBSetString() writes it; an unchanged document is not written. The lock is given up
+ *  after that. The object belongs to the call: @p edit changes it (with the functions above or
+ *  any others) but does not release it or keep it, and does not edit the same file again (it
+ *  would wait for its own lock). Returns 0 done; -1 for a NULL @p path or @p edit; 1 when the
+ *  file cannot be locked, read, parsed (also a top level that is not an object) or written, the
+ *  reason then in @p error_buffer (cut to @p error_buffer_size bytes; without a buffer it is
+ *  reported as a warning) and nothing written (@p edit is not called when the file could not
+ *  be had); otherwise the non-zero value @p edit returned, nothing written. Since 0.3. */
+TINTORA_API int tintoraConfig_EditFile(const char *path,
+                                       int (*edit)(tintoraConfig_s *config, void *data), void *data,
+                                       char *error_buffer, size_t error_buffer_size);
 
 #ifdef __cplusplus
 }

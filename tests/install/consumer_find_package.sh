@@ -32,19 +32,19 @@ LD_LIBRARY_PATH=$(dirname "$(find "$prefix" -name 'libTintora.so.0' | head -n1)"
   { cat "$scratch/listing.txt"; fail "the consumer failed"; }
 check_listing "$source/examples/devices.json" "$scratch/listing.txt"
 
-# SameMajorVersion: 0, 0.1 and 0.2 are satisfied, 1.0 and 0.3 are not.
+# SameMajorVersion: 0, 0.1, 0.2 and 0.3 are satisfied, 1.0 and 0.4 are not.
 mkdir -p "$scratch/versions"
 cat >"$scratch/versions/CMakeLists.txt" <<'CM'
 cmake_minimum_required(VERSION 3.16)
 project(tintora_versions NONE)
-foreach(wanted 0 0.1 0.1.0 0.2 0.2.0)
+foreach(wanted 0 0.1 0.1.0 0.2 0.2.0 0.3 0.3.0)
   find_package(Tintora ${wanted} QUIET)
   if(NOT Tintora_FOUND)
     message(FATAL_ERROR "find_package(Tintora ${wanted}) failed")
   endif()
   unset(Tintora_FOUND)
 endforeach()
-foreach(wanted 1.0 0.3)
+foreach(wanted 1.0 0.4)
   find_package(Tintora ${wanted} QUIET)
   if(Tintora_FOUND)
     message(FATAL_ERROR "find_package(Tintora ${wanted}) accepted version ${Tintora_VERSION}")

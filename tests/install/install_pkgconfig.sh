@@ -16,7 +16,7 @@ need_file "$pc" "the installed tintora.pc"
 export PKG_CONFIG_PATH=$(dirname "$pc")
 
 # The .pc file finds its prefix relative to itself, so no --define-variable is needed.
-[ "$(pkg-config --modversion tintora)" = 0.2.0 ] || fail "version $(pkg-config --modversion tintora)"
+[ "$(pkg-config --modversion tintora)" = 0.3.0 ] || fail "version $(pkg-config --modversion tintora)"
 [ "$(pkg-config --variable=includedir tintora)" -ef "$prefix/include" ] ||
   fail "includedir $(pkg-config --variable=includedir tintora) is not $prefix/include"
 grep -qx 'yajl' <<<"$(pkg-config --print-requires-private tintora)" || fail "Requires.private lacks yajl"

@@ -16,6 +16,7 @@
 // fuzzers check.
 #include "../../fuzz/config_devices.cc"
 #include "../../fuzz/config_from_file.cc"
+#include "../../fuzz/device_set.cc"
 #include "../../fuzz/edid_decode.cc"
 #include "../../fuzz/fuzz_support.cc"
 #include "../../fuzz/jtree_parse.cc"

@@ -124,9 +124,26 @@ std::string device_record_text(const char *device_class, char **keys, char **val
   return summary;
 }
 
+// The result of an edit of config and whether it changed the document, with the document after
+// a change.
+template <class Edit>
+std::string edit_summary(tintoraConfig_s *config, Library &library, Edit &&edit) {
+  const std::string before = json_of(config->quor);
+  const int rc = library(edit);
+  const std::string after = json_of(config->quor);
+  return std::to_string(rc) + (after == before ? " unchanged" : " changed " + after);
+}
+
 // The user's database after a write, by its devices.
 std::string user_devices(const ScratchHome &home) {
   return device_summary(read_file(home.user_db()));
+}
+
+// An edit for tintoraConfig_EditFile: one scanner more; 9 when it could not be added.
+int add_scanned_device(tintoraConfig_s *config, void *) {
+  return tintoraConfig_DeviceAdd(config, nullptr, "scanner", R"({"id":"added-under-lock"})") >= 0
+             ? 0
+             : 9;
 }
 
 // Standard error goes to /dev/null while it lives: the default message hooks write there.
@@ -246,6 +263,18 @@ const Case kCases[] = {
        return summary;
      },
      "NULL Out of memory.*"},
+    {"JTreeParseThroughYajl",
+     [](Library &library, const ScratchHome &) {
+       // A comment takes the text past the fast path to yajl, whose description of a parse
+       // that ran out of memory must not be lost with the memory for its copy.
+       char error[256] = "";
+       tintoraJValue *root = library(
+           [&] { return tintoraJTreeParse("/* a */ [2.25, {\"k\": true}]", error, sizeof error); });
+       const std::string summary = root ? json_of(root) : "NULL " + std::string(error);
+       tintoraJTreeFree(root);
+       return summary;
+     },
+     "NULL [\\s\\S]*"},
     {"JTreeGetValueCreates",
      [](Library &library, const ScratchHome &) {
        tintoraJValue *root = tintoraJTreeParse(R"({"a":{"x":1}})", nullptr, 0);
@@ -575,6 +604,43 @@ const Case kCases[] = {
        return std::to_string(position);
      },
      "-1"},
+    {"ConfigDeviceAdd",
+     [](Library &library, const ScratchHome &) {
+       ExampleConfig example;
+       return edit_summary(example.config, library, [&] {
+         return tintoraConfig_DeviceAdd(example.config, nullptr, "camera",
+                                        R"({"id":"new","n":[1,{"m":2.5}]})");
+       });
+     },
+     // A device that could not be added leaves the document as it was.
+     "-1 unchanged"},
+    {"ConfigDeviceAddMakesTheChain",
+     [](Library &library, const ScratchHome &) {
+       tintoraConfig_s *config = tintoraConfig_FromMem(R"({"org":{"other":1}})");
+       const std::string summary = edit_summary(config, library, [&] {
+         return tintoraConfig_DeviceAdd(config, nullptr, "scanner", R"({"id":"new"})");
+       });
+       tintoraConfig_Release(&config);
+       return summary;
+     },
+     "-1 unchanged"},
+    {"ConfigDeviceSet",
+     [](Library &library, const ScratchHome &) {
+       ExampleConfig example;
+       return edit_summary(example.config, library, [&] {
+         return tintoraConfig_DeviceSet(example.config, nullptr, 0, "EDID_model",
+                                        R"({"name":"TNT 27","sizes":[27,"in"]})");
+       });
+     },
+     "1 unchanged"},
+    {"ConfigDeviceSetAddsAMember",
+     [](Library &library, const ScratchHome &) {
+       ExampleConfig example;
+       return edit_summary(example.config, library, [&] {
+         return tintoraConfig_DeviceSet(example.config, nullptr, 1, "new member", "2.25");
+       });
+     },
+     "1 unchanged"},
     {"GetInstallPath",
      [](Library &library, const ScratchHome &) {
        return taken_text(library(
@@ -713,6 +779,19 @@ const Case kCases[] = {
        return std::to_string(rc) + " " + user_devices(home);
      },
      R"(1 [\s\S]*"illuminant": "D50"[\s\S]*)"},
+    {"ConfigEditFile",
+     [](Library &library, const ScratchHome &home) {
+       write_file(home.user_db(), example_database());
+       const std::string path = home.user_db().string();
+       char reason[256] = "";
+       const int rc = library([&] {
+         return tintoraConfig_EditFile(path.c_str(), add_scanned_device, nullptr, reason,
+                                       sizeof reason);
+       });
+       return std::to_string(rc) + " " + user_devices(home);
+     },
+     // Out of memory on the way (the edit's own failure is 9), the file stays as it was.
+     R"((1|9) (?![\s\S]*added-under-lock)[\s\S]*"illuminant": "D50"[\s\S]*)"},
     {"DBSearchEmptyKeyname",
      [](Library &library, const ScratchHome &) {
        return taken_text(library([] {
@@ -802,6 +881,33 @@ TEST(LibraryAllocationFailureOnce, ScopeTextWithoutItsBufferIsDashes) {
   const int status = exit_code_of(wait_status);
   if (status == 2) GTEST_SKIP() << "this process made the buffer before";
   EXPECT_EQ(status, 0);
+}
+
+// An edit in place touches only the nodes it changes: in a document of 20,000 devices, adding
+// one and setting a member of it asks for a few dozen blocks. Parsing the document again would
+// ask for hundreds of thousands, and writing it into one text for a score.
+TEST(LibraryAllocations, AnEditInPlaceAsksForLittleMemoryInALargeDocument) {
+  std::string text = R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[)";
+  for (int i = 0; i < 20000; ++i)
+    text += (i ? "," : "") + std::string(R"({"EDID_mnft":"TNT","EDID_serial":")") +
+            std::to_string(i) + R"(","EDID_gamma":2.2})";
+  text += "]}}}}}";
+  tintoraConfig_s *config = tintoraConfig_FromMem(text.c_str());
+  ASSERT_TRUE(config);
+  allocations::arm(0);
+  allocations::resume();
+  const int position = tintoraConfig_DeviceAdd(config, nullptr, "monitor",
+                                               R"({"EDID_mnft":"TNT","EDID_serial":"x"})");
+  const int set = tintoraConfig_DeviceSet(config, nullptr, position, "profile", R"("a.icc")");
+  allocations::pause();
+  const long requests = allocations::requests();
+  allocations::disarm();
+  tintoraConfig_Release(&config);
+  EXPECT_EQ(position, 20000);
+  EXPECT_EQ(set, 0);
+  if (!allocations::wrapped())
+    GTEST_SKIP() << "the library's allocations do not reach this program's wrappers";
+  EXPECT_LE(requests, 64);
 }
 
 INSTANTIATE_TEST_SUITE_P(Functions, LibraryAllocationFailure, ::testing::ValuesIn(kCases),

@@ -83,7 +83,7 @@ TEST_F(InitTest, BindsOnceAndRereadsTheDebugLevelOnEveryCall) {
           findings.expect(reports[0].level == tintoraLevelDebug &&
                               matches(reports[0].text,
                                       "tintora_core:[0-9]+ tintoraInit\\(\\) "
-                                      "Tintora v0\\.2\\.0 config: 200"),
+                                      "Tintora v0\\.3\\.0 config: 300"),
                           "version report: " + reports[0].text);
           findings.expect(reports[1].level == tintoraLevelWarning &&
                               matches(reports[1].text,

@@ -208,7 +208,7 @@ TEST(ObjectTypes, IdsAndNames) {
   EXPECT_STREQ(tintoraObjectTypeToString(tintoraObjectConfig), "tintoraConfig_s");
   EXPECT_STREQ(tintoraObjectTypeToString(tintoraObjectDB), "tintoraDB_s");
   EXPECT_STREQ(tintoraObjectTypeToString(311), "unknown");
-  EXPECT_EQ(tintoraVersion(), 200);
+  EXPECT_EQ(tintoraVersion(), 300);
 }
 
 // ---- debugger backtrace -------------------------------------------------------------------

@@ -13,7 +13,7 @@ using ::testing::Not;
 std::string expected_usage() {
   const std::string p = TINTORA_DEVICE_PATH;
   return "\n" + p + " is a color management data base tool\n" +
-         "  v0.2.0\n"
+         "  v0.3.0\n"
          "\n"
          "Usage\n"
          "  List devices:\n"

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "internal/c_edge.hh"
 #include "internal/i18n.hh"
@@ -12,7 +14,9 @@
 #include "tintora_config/config_object.hh"
 #include "tintora_config/database_file.hh"
 #include "tintora_config/device_document.hh"
+#include "tintora_config/device_edit.hh"
 #include "tintora_config/device_find.hh"
+#include "tintora_config/edit_file.hh"
 #include "tintora_config/key_queries.hh"
 #include "tintora_string/strings.hh"
 
@@ -25,6 +29,16 @@ namespace strings = tintora::strings;
 
 void write_reason(char *buffer, size_t size, const char *reason) {
   if (buffer && size) std::snprintf(buffer, size, "%s", reason);
+}
+
+// Hands the reason a file could not be edited to the caller's buffer, or, without one, to the
+// message hook.
+void pass_on_reason(const std::string &reason, char *error_buffer, size_t error_buffer_size) {
+  if (error_buffer && error_buffer_size) {
+    write_reason(error_buffer, error_buffer_size, reason.c_str());
+    return;
+  }
+  TN_REPORT_AS(tintoraLevelWarning, nullptr, "tintoraConfig_EditFile", "%s", reason.c_str());
 }
 
 }  // namespace
@@ -183,6 +197,50 @@ int tintoraConfig_DeviceFindDisplay(tintoraConfig_s *config, const char **device
     }
     return config::find_device_of_display(*config, device_classes, edid, size, connector);
   });
+}
+
+int tintoraConfig_DeviceAdd(tintoraConfig_s *config, const char **device_classes,
+                            const char *device_class, const char *device_json) {
+  return guarded(-1, [&] {
+    if (!config || !device_class || !device_json) {
+      TN_REPORT_AS(tintoraLevelWarning, config, "tintoraConfig_DeviceAdd", "%s",
+                   _("a configuration object, a device class and a device are needed"));
+      return -1;
+    }
+    return config::add_device(*config, device_classes, device_class, device_json);
+  });
+}
+
+int tintoraConfig_DeviceSet(tintoraConfig_s *config, const char **device_classes, int position,
+                            const char *key, const char *value_json) {
+  return guarded(config::kNotEdited, [&] {
+    if (!config || !key) {
+      TN_REPORT_AS(tintoraLevelWarning, config, "tintoraConfig_DeviceSet", "%s",
+                   _("a configuration object and a member key are needed"));
+      return config::kNotEdited;
+    }
+    return config::set_member(*config, device_classes, position, key, value_json);
+  });
+}
+
+int tintoraConfig_DeviceRemove(tintoraConfig_s *config, const char **device_classes, int position) {
+  if (!config) return config::kNotEdited;
+  return guarded(config::kNotEdited,
+                 [&] { return config::remove_device(*config, device_classes, position); });
+}
+
+int tintoraConfig_EditFile(const char *path, int (*edit)(tintoraConfig_s *config, void *data),
+                           void *data, char *error_buffer, size_t error_buffer_size) {
+  if (!path || !edit) return -1;
+  if (error_buffer && error_buffer_size) error_buffer[0] = '\0';
+  std::string reason;
+  // Nothing comes back when the edit ran out of memory on the way (the lock is given up and
+  // nothing written).
+  const std::optional<int> status = guarded<std::optional<int>>(
+      std::nullopt, [&] { return config::edit_file(path, edit, data, reason); });
+  if (!status) reason = _("out of memory");
+  if (!reason.empty()) pass_on_reason(reason, error_buffer, error_buffer_size);
+  return status.value_or(config::kFileNotEdited);
 }
 
 }  // extern "C"

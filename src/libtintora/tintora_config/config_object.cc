@@ -7,6 +7,7 @@
 
 #include "internal/c_edge.hh"
 #include "internal/device_database.hh"
+#include "internal/i18n.hh"
 #include "internal/report.hh"
 #include "tintora_core/jtree.hh"
 #include "tintora_string/strings.hh"
@@ -76,6 +77,19 @@ tintoraConfig_s *make_config_holding(unique_text &text, unique_jtree &tree, cons
   config->quor = tree.release();
   config->info = info_copy.release();
   return config;
+}
+
+
+unique_jtree parse_with_problem(const char *text, std::string &problem) {
+  char parse_error[kParseErrorSize] = {};
+  unique_jtree tree(jtree::parse(text, parse_error, sizeof parse_error));
+  problem.clear();
+  if (tree) return tree;
+  // The parser's text spans lines: the message, the text around the fault and a caret.
+  problem.assign(parse_error, std::strcspn(parse_error, "\n"));
+  while (!problem.empty() && problem.back() == ' ') problem.pop_back();
+  if (problem.empty()) problem = _("no JSON text");
+  return tree;
 }
 
 void release_config(tintoraConfig_s *config) {

@@ -1,6 +1,8 @@
 // The configuration object: one device database document held as text, tree and info.
 #pragma once
 
+#include <string>
+
 #include "internal/handles.hh"
 #include "tintora.h"
 
@@ -18,6 +20,10 @@ tintoraConfig_s *make_config_keeping(unique_text &text);
 // A new object that takes over a text and the tree made of it, labelled info; nullptr when
 // memory runs out (text and tree then stay with the caller).
 tintoraConfig_s *make_config_holding(unique_text &text, unique_jtree &tree, const char *info);
+
+// A new tree of a JSON text (comments allowed), or nothing with the parser's description of the
+// fault, on one line, in problem.
+unique_jtree parse_with_problem(const char *text, std::string &problem);
 
 // Releases the object and its fields, warning about each field that is missing.
 void release_config(tintoraConfig_s *config);

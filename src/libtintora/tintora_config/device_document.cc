@@ -1,6 +1,7 @@
 // Classes, the device node and device positions of a device database document.
 #include "tintora_config/device_document.hh"
 
+#include <cstring>
 #include <limits>
 
 #include "internal/device_database.hh"
@@ -73,22 +74,37 @@ const char *first_class_name(const tintoraConfig_s &config) {
   return first_class && *first_class ? first_class : nullptr;
 }
 
-DeviceSlot locate_device(tintoraJValue &device_node, const char **classes, int pos) {
+DevicePlace locate_place(tintoraJValue &device_node, const char **classes, int pos) {
   if (pos < 0) return {};
   // Positions still to skip before the device, class by class.
   size_t remaining = static_cast<size_t>(pos);
   for (const char **name = classes_or_builtin(classes); *name; ++name) {
-    const tintoraJValue *array = class_array(device_node, *name);
+    tintoraJValue *array = class_array(device_node, *name);
     if (!array) continue;
     const size_t count = array->u.array.count;
-    if (remaining < count) {
-      const tintoraJValue *device =
-          array->u.array.values ? array->u.array.values[remaining] : nullptr;
-      return {*name, device};
-    }
+    if (remaining < count) return {*name, array, remaining};
     remaining -= count;
   }
   return {};
+}
+
+DeviceSlot locate_device(tintoraJValue &device_node, const char **classes, int pos) {
+  const DevicePlace place = locate_place(device_node, classes, pos);
+  if (!place.array) return {};
+  const tintoraJValue *device =
+      place.array->u.array.values ? place.array->u.array.values[place.index] : nullptr;
+  return {place.class_name, device};
+}
+
+std::optional<size_t> first_position_of(tintoraJValue &device_node, const char **classes,
+                                        const char *class_name) {
+  size_t position = 0;
+  for (const char **name = classes_or_builtin(classes); *name; ++name) {
+    if (std::strcmp(*name, class_name) == 0) return position;
+    if (const tintoraJValue *array = class_array(device_node, *name))
+      position += array->u.array.count;
+  }
+  return std::nullopt;
 }
 
 }  // namespace tintora::config

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "tintora.h"
@@ -43,9 +44,26 @@ struct DeviceSlot {
   const tintoraJValue *device = nullptr;
 };
 
-// The device at pos in the numbering of the listed classes. Only the class arrays' sizes
-// are consulted on the way, so the cost does not depend on the devices before pos.
+// Where the device at pos of the numbering of the listed classes sits: its class (the list's
+// own name pointer), the class array and the index there; no array when there is no device.
+struct DevicePlace {
+  const char *class_name = nullptr;
+  tintoraJValue *array = nullptr;
+  size_t index = 0;
+};
+
+// The place of the device at pos in the numbering of the listed classes. Only the class arrays'
+// sizes are consulted on the way, so the cost does not depend on the devices before pos.
+DevicePlace locate_place(tintoraJValue &device_node, const char **classes, int pos);
+
+// The device at pos in the numbering of the listed classes, as locate_place() finds it.
 DeviceSlot locate_device(tintoraJValue &device_node, const char **classes, int pos);
+
+// The position the first device of class_name has, or would have, in the numbering of the
+// listed classes (the devices of the classes listed before it); nullopt when the list does not
+// name the class.
+std::optional<size_t> first_position_of(tintoraJValue &device_node, const char **classes,
+                                        const char *class_name);
 
 // Text of a member value as a device record shows it.
 std::string record_value_text(const tintoraJValue &value);

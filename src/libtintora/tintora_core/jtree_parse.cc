@@ -697,14 +697,18 @@ struct YajlDeleter {
 using unique_yajl = std::unique_ptr<std::remove_pointer_t<yajl_handle>, YajlDeleter>;
 
 // The parser's verbose description of why it stopped, or a callback's reason followed by it.
+// yajl's text is released also when its copy runs out of memory.
 std::string describe_failure(yajl_handle handle, const unsigned char *text, size_t length,
                              const std::string &callback_reason) {
+  const auto release = [handle](unsigned char *parser_text) {
+    yajl_free_error(handle, parser_text);
+  };
+  const std::unique_ptr<unsigned char, decltype(release)> parser_text(
+      yajl_get_error(handle, 1, text, length), release);
   std::string description = callback_reason;
-  unsigned char *parser_text = yajl_get_error(handle, 1, text, length);
   if (parser_text) {
     if (!description.empty()) description += '\n';
-    description += reinterpret_cast<const char *>(parser_text);
-    yajl_free_error(handle, parser_text);
+    description += reinterpret_cast<const char *>(parser_text.get());
   }
   return description;
 }

@@ -55,22 +55,11 @@ tintoraJValue *report_conversion_failed(tintoraJValue *lost_node) {
 }
 
 tintoraJValue *append_element(tintoraJValue &array, tintoraJValue *node) {
-  auto &elements = array.u.array;
-  if (!grow_by_one(elements.values, elements.count)) return report_no_memory(node);
-  elements.values[elements.count++] = node;
-  return node;
+  return add_element(array, node) ? node : report_no_memory(node);
 }
 
 tintoraJValue *append_member(tintoraJValue &object, std::string_view key, tintoraJValue *node) {
-  auto &members = object.u.object;
-  if (!grow_by_one(members.values, members.count) || !grow_by_one(members.keys, members.count))
-    return report_no_memory(node);
-  char *key_copy = copy_text(key);
-  if (!key_copy) return report_no_memory(node);
-  members.keys[members.count] = key_copy;
-  members.values[members.count] = node;
-  ++members.count;
-  return node;
+  return add_member(object, key, node) ? node : report_no_memory(node);
 }
 
 // Empties parent and makes it an array whose only element is node. The new storage is made
@@ -112,20 +101,11 @@ tintoraJValue *convert_to_object(tintoraJValue &parent, std::string_view key, ti
 bool take_out(tintoraJValue &parent, tintoraJValue *child) {
   if (!is_container(parent) || !child) return false;
   tintoraJValue **values = children_of(parent);
-  size_t &count = count_of(parent);
+  const size_t count = count_of(parent);
   if (!values) return false;
   tintoraJValue *const *found = std::find(values, values + count, child);
   if (found == values + count) return false;
-  const size_t index = static_cast<size_t>(found - values);
-  const size_t later = count - index - 1;
-  jtree::free_tree(child);
-  std::memmove(values + index, values + index + 1, later * sizeof *values);
-  if (parent.type == tintoraJTypeObject && parent.u.object.keys) {
-    char **keys = parent.u.object.keys;
-    std::free(keys[index]);
-    std::memmove(keys + index, keys + index + 1, later * sizeof *keys);
-  }
-  --count;
+  remove_child_at(parent, static_cast<size_t>(found - values));
   return true;
 }
 
@@ -166,13 +146,75 @@ std::optional<int> plain_decimal(std::string_view digits) {
 
 }  // namespace
 
-tintoraJValue *find_member(const tintoraJValue &object, std::string_view key) {
+std::optional<size_t> find_member_index(const tintoraJValue &object, std::string_view key,
+                                        size_t from) {
   const auto &members = object.u.object;
-  if (!members.keys || !members.values) return nullptr;
-  for (size_t i = 0; i < members.count; ++i) {
-    if (members.keys[i] && key_equals(members.keys[i], key)) return members.values[i];
+  if (!members.keys || !members.values) return std::nullopt;
+  for (size_t i = from; i < members.count; ++i) {
+    if (members.keys[i] && key_equals(members.keys[i], key)) return i;
   }
-  return nullptr;
+  return std::nullopt;
+}
+
+tintoraJValue *find_member(const tintoraJValue &object, std::string_view key) {
+  const std::optional<size_t> index = find_member_index(object, key);
+  return index ? object.u.object.values[*index] : nullptr;
+}
+
+bool add_element(tintoraJValue &array, tintoraJValue *node) {
+  auto &elements = array.u.array;
+  if (!grow_by_one(elements.values, elements.count)) return false;
+  elements.values[elements.count++] = node;
+  return true;
+}
+
+bool add_member(tintoraJValue &object, std::string_view key, tintoraJValue *node) {
+  auto &members = object.u.object;
+  // A values array grown while the keys array could not be stays valid: the count says how
+  // much of it is used.
+  if (!grow_by_one(members.values, members.count) || !grow_by_one(members.keys, members.count))
+    return false;
+  char *key_copy = copy_text(key);
+  if (!key_copy) return false;
+  members.keys[members.count] = key_copy;
+  members.values[members.count] = node;
+  ++members.count;
+  return true;
+}
+
+size_t remove_members(tintoraJValue &object, std::string_view key) {
+  auto &members = object.u.object;
+  if (!members.keys || !members.values) return 0;
+  // One pass that closes the gaps as it goes, so that many members of the key cost no more
+  // than one.
+  size_t kept = 0;
+  for (size_t i = 0; i < members.count; ++i) {
+    if (members.keys[i] && key_equals(members.keys[i], key)) {
+      std::free(members.keys[i]);
+      jtree::free_tree(members.values[i]);
+      continue;
+    }
+    members.keys[kept] = members.keys[i];
+    members.values[kept] = members.values[i];
+    ++kept;
+  }
+  const size_t removed = members.count - kept;
+  members.count = kept;
+  return removed;
+}
+
+void remove_child_at(tintoraJValue &container, size_t index) {
+  tintoraJValue **values = children_of(container);
+  size_t &count = count_of(container);
+  const size_t later = count - index - 1;
+  jtree::free_tree(values[index]);
+  std::memmove(values + index, values + index + 1, later * sizeof *values);
+  if (container.type == tintoraJTypeObject && container.u.object.keys) {
+    char **keys = container.u.object.keys;
+    std::free(keys[index]);
+    std::memmove(keys + index, keys + index + 1, later * sizeof *keys);
+  }
+  --count;
 }
 
 namespace {

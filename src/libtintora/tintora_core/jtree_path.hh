@@ -53,8 +53,25 @@ class SegmentWalker {
   bool done_;
 };
 
+// The index of an object's first member, at or after from, whose key is exactly key.
+std::optional<size_t> find_member_index(const tintoraJValue &object, std::string_view key,
+                                        size_t from = 0);
 // The value of an object's first member whose key is exactly key, or NULL.
 tintoraJValue *find_member(const tintoraJValue &object, std::string_view key);
+
+// Appends node (which the container then owns) as the last element of an array, or as the last
+// member of an object under a copy of key. False when memory runs out: the container is then
+// unchanged and node still the caller's.
+bool add_element(tintoraJValue &array, tintoraJValue *node);
+bool add_member(tintoraJValue &object, std::string_view key, tintoraJValue *node);
+
+// Releases every member of an object whose key is exactly key; the others keep their order.
+// The number of members released.
+size_t remove_members(tintoraJValue &object, std::string_view key);
+
+// Releases the child at index (below the count) of an object or array, with its key, and
+// closes the gap; the later children keep their order.
+void remove_child_at(tintoraJValue &container, size_t index);
 
 // The existing child of parent that a segment names, or NULL.
 tintoraJValue *find_child(tintoraJValue *parent, const Segment &segment);

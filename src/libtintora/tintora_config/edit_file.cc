@@ -1,0 +1,149 @@
+// The read-edit-write of one database file under its lock. The lock is the one
+// tintoraDBSetString takes, so the two never lose each other's changes, and a lock that cannot
+// be had is a refusal: an unlocked write could undo another writer's.
+#include "tintora_config/edit_file.hh"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "internal/file_lock.hh"
+#include "internal/format_text.hh"
+#include "internal/handles.hh"
+#include "internal/i18n.hh"
+#include "tintora_config/config_object.hh"
+#include "tintora_config/database_file.hh"
+#include "tintora_core/jtree.hh"
+#include "tintora_io/file_io.hh"
+#include "tintora_io/paths.hh"
+
+namespace tintora::config {
+namespace {
+
+// What the system says about an error number, or that it says nothing.
+std::string system_reason(int error) {
+  return error != 0 ? std::string(std::strerror(error)) : std::string(_("the reason is not known"));
+}
+
+// The document read for editing, or the reason it cannot be edited.
+struct ReadDocument {
+  unique_config config;
+  std::string reason;
+};
+
+// The read step: the file at path by the rule of what a database file is, as a writer reads
+// it. A missing or blank file is an empty object; a file that cannot be read, is not a device
+// database, or holds what writing it back would cut or drop (a \u0000 escape, a lone surrogate,
+// comments) is refused.
+ReadDocument read_for_editing(const char *path) {
+  DatabaseFile file = read_database_file(
+      path, tintoraFILE_MISSING_IS_EMPTY | tintoraFILE_TO_REWRITE | tintoraFILE_REFUSE_COMMENTS);
+  if (!file.config) return {nullptr, format_text("%s: %s", path, file.reason.c_str())};
+  return {std::move(file.config), {}};
+}
+
+// Whether root, written as the writer writes it, is exactly text. The writing stops at the
+// first difference, so a document that differs early costs little.
+bool written_as(const tintoraJValue &root, std::string_view text) {
+  size_t matched = 0;
+  size_t length = 0;
+  const jtree::StreamedJson written = jtree::write_json(
+      root, 0,
+      [&](std::string_view piece) {
+        if (text.substr(matched, piece.size()) != piece) return false;
+        matched += piece.size();
+        return true;
+      },
+      &length);
+  return written == jtree::StreamedJson::written && matched == text.size();
+}
+
+// The document in the writer's form before the edit, to tell afterwards whether the edit changed
+// it. A file the writer wrote is that form already, and the object holds its text: then only
+// the object's text is pointed to, and no second copy of a large database is made.
+struct WrittenForm {
+  unique_text made;  // the form, when the file's text is not it
+  const char *file_text = nullptr;
+  std::string_view text;
+
+  // Whether the document, after the edit, is still this form.
+  bool still_is(const tintoraConfig_s &config) const {
+    // An edit that replaced the object's text may have released what text points to.
+    if (!made && config.json_text != file_text) return false;
+    return config.quor && written_as(*config.quor, text);
+  }
+};
+
+std::optional<WrittenForm> written_form(const tintoraConfig_s &config) {
+  WrittenForm form;
+  form.file_text = config.json_text;
+  if (written_as(*config.quor, config.json_text)) {
+    form.text = config.json_text;
+    return form;
+  }
+  jtree::JsonText made = jtree::to_json(*config.quor, 0);
+  if (!made.text) return std::nullopt;
+  form.text = std::string_view(made.text.get(), made.size);
+  form.made = std::move(made.text);
+  return form;
+}
+
+// Replaces the file with the document, written as tintoraDBSetString writes it, piece by piece
+// as it is made. 0, or kFileNotEdited with the reason.
+int write_document(const char *path, const tintoraJValue &root, std::string &reason) {
+  std::optional<jtree::StreamedJson> written;
+  size_t length = 0;
+  errno = 0;
+  const bool replaced = io::write_file_as_made(path, [&](const io::PieceWriter &write) {
+    written = jtree::write_json(root, 0, write, &length);
+    return *written == jtree::StreamedJson::written && length > 0;
+  });
+  if (replaced) return 0;
+  const std::string why = written == jtree::StreamedJson::no_json_form
+                              ? std::string(_("the document has no JSON form"))
+                              : system_reason(errno);
+  reason = format_text(_("could not write %s: %s"), path, why.c_str());
+  return kFileNotEdited;
+}
+
+// Reads, edits and writes the file; the caller holds its lock.
+int edit_locked(const char *path, EditFunction edit, void *data, std::string &reason) {
+  ReadDocument document = read_for_editing(path);
+  if (!document.config) {
+    reason = std::move(document.reason);
+    return kFileNotEdited;
+  }
+  tintoraConfig_s *config = document.config.get();
+  const std::optional<WrittenForm> before = written_form(*config);
+  const int status = edit(config, data);
+  if (status != 0) return status;
+  if (!config->quor) {
+    reason = format_text(_("could not write %s: %s"), path, _("the edit left no document"));
+    return kFileNotEdited;
+  }
+  if (before && before->still_is(*config)) return 0;
+  return write_document(path, *config->quor, reason);
+}
+
+}  // namespace
+
+int edit_file(const char *path, EditFunction edit, void *data, std::string &reason) {
+  // The lock file lives beside the database, so a database in a folder not made yet gets its
+  // folder first.
+  errno = 0;
+  const bool has_folder = *path && io::make_directory_for(path) == 0;
+  const int folder_error = *path ? errno : ENOENT;
+  std::optional<FileLock> lock;
+  if (has_folder) lock.emplace(path);
+  if (!lock || !lock->locked()) {
+    reason = format_text(_("could not lock %s: %s"), path,
+                         system_reason(has_folder ? errno : folder_error).c_str());
+    return kFileNotEdited;
+  }
+  return edit_locked(path, edit, data, reason);
+}
+
+}  // namespace tintora::config

@@ -1,0 +1,25 @@
+// Changing a database file safely: under the lock every writer of the file takes, read anew
+// under that lock, edited as a configuration object in memory, and written back by atomic
+// replace only when the edit succeeded and changed the document.
+#pragma once
+
+#include <string>
+
+#include "tintora.h"
+
+namespace tintora::config {
+
+// The caller's edit of the document; 0 when the document is to be written.
+using EditFunction = int (*)(tintoraConfig_s *config, void *data);
+
+// Result of edit_file() when the file could not be locked, read, parsed or written.
+inline constexpr int kFileNotEdited = 1;
+
+// Locks the file at path (making its missing folders, where the lock file goes), reads it (a
+// missing or blank file is an empty object), calls edit with the document and data, and when
+// edit returns 0 writes the document back if it changed, all before the lock is given up.
+// 0 done; kFileNotEdited with the reason in reason (and nothing written, edit not called when
+// the file could not be had); otherwise the non-zero value edit returned, nothing written.
+int edit_file(const char *path, EditFunction edit, void *data, std::string &reason);
+
+}  // namespace tintora::config
