@@ -29,14 +29,8 @@ std::vector<std::string> xdg_directory_list_variable(const char *name) {
   std::vector<std::string> directories;
   const char *value = name ? std::getenv(name) : nullptr;
   if (!value) return directories;
-  std::string_view rest(value);
-  while (!rest.empty()) {
-    const size_t colon = rest.find(':');
-    const std::string_view entry = rest.substr(0, colon);
+  for (const std::string_view entry : split_entries(value))
     if (is_absolute(entry)) directories.emplace_back(entry);
-    if (colon == std::string_view::npos) break;
-    rest.remove_prefix(colon + 1);
-  }
   return directories;
 }
 
