@@ -628,19 +628,20 @@ TINTORA_API int tintoraDBCheckKeyWrite(const tintoraJValue *root, const char *ke
                                        tintoraAlloc_f alloc, char **reason);
 
 /** Returns the path of the existing profile file that a device's "profile_name" names, made
- *  with @p alloc (NULL: malloc) and owned by the caller; NULL for a NULL name, when there is
- *  no such file, or when out of memory. An absolute path names itself, if it is a regular
- *  file. A bare file name is looked up in the ICC folders of @p scope: for
- *  ::tintoraSCOPE_USER `$XDG_DATA_HOME/color/icc` (default `~/.local/share/color/icc`), then
- *  `$XDG_DATA_HOME/icc` and `~/.color/icc`; for ::tintoraSCOPE_SYSTEM `color/icc` below each
- *  entry of `$XDG_DATA_DIRS` (default `/usr/local/share:/usr/share`), then
- *  `/var/lib/colord/icc`; for ::tintoraSCOPE_ALL the user's folders, then the system's. A
- *  scope without the user's or the system's bit has no folders. An empty variable counts as
- *  unset; a relative one, or a relative entry, is ignored. In each folder the file itself is
- *  taken, else the file in its subfolders, else in theirs (two levels deep); on each level the
- *  first subfolder in byte order of the names wins. Only regular files count (a link counts
- *  as what it points to). Any other name (one holding a '/' that does not lead, ".", "..",
- *  the empty name) gives NULL and a warning through the message hook. Since 0.3. */
+ *  with @p alloc (NULL: malloc) and owned by the caller; NULL for a NULL name, when there is no
+ *  such file, or when out of memory. An absolute path names itself, if it is a regular file. A
+ *  bare file name is looked up in the ICC folders of @p scope: for ::tintoraSCOPE_USER
+ *  `$XDG_DATA_HOME/color/icc` (default `~/.local/share/color/icc`), then `$XDG_DATA_HOME/icc`
+ *  and `~/.color/icc`; for ::tintoraSCOPE_SYSTEM `color/icc` below each entry of
+ *  `$XDG_DATA_DIRS` (default `/usr/local/share:/usr/share`), then `/var/lib/colord/icc`; for
+ *  ::tintoraSCOPE_ALL the user's folders, then the system's. A scope without the user's or the
+ *  system's bit has no folders. An empty variable counts as unset; a relative one, or a
+ *  relative entry, is ignored, and a list without an absolute entry counts as unset (the XDG
+ *  rules of tintoraDatabasePath()). In each folder the file itself is taken, else the file in
+ *  its subfolders, else in theirs (two levels deep); on each level the first subfolder in byte
+ *  order of the names wins. Only regular files count (a link counts as what it points to). Any
+ *  other name (one holding a '/' that does not lead, ".", "..", the empty name) gives NULL and
+ *  a warning through the message hook. Since 0.3. */
 TINTORA_API char *tintoraProfilePath(const char *profile_name, int scope, tintoraAlloc_f alloc);
 
 /** Returns the path of the user's (::tintoraSCOPE_USER) or the system's
@@ -757,6 +758,20 @@ TINTORA_API int tintoraConfig_DeviceRemove(tintoraConfig_s *config, const char *
 TINTORA_API int tintoraConfig_EditFile(const char *path,
                                        int (*edit)(tintoraConfig_s *config, void *data), void *data,
                                        char *error_buffer, size_t error_buffer_size);
+
+/** Returns the ICC folder that profiles of the user (::tintoraSCOPE_USER) or of the system
+ *  (::tintoraSCOPE_SYSTEM) are installed into, whether or not it exists, as a text made with
+ *  @p alloc (NULL: malloc) and owned by the caller. It is the first folder that
+ *  tintoraProfilePath() searches in the scope, located by the same rules:
+ *  `$XDG_DATA_HOME/color/icc` (default `~/.local/share/color/icc`) for the user, `color/icc`
+ *  below the first entry of `$XDG_DATA_DIRS` (default `/usr/local/share`) for the system; an
+ *  empty variable counts as unset, a relative one or a relative entry is ignored (a relative
+ *  `$XDG_DATA_HOME` with a warning), and a list without an absolute entry counts as unset, as
+ *  for tintoraDatabasePath(). Nothing is created. NULL, with a warning through the message
+ *  hook saying why, when the folder cannot be located (the user's when HOME is unset, empty
+ *  or relative and `$XDG_DATA_HOME` gives none), for any other scope, or when out of memory.
+ *  Nothing aborts. Since 0.3. */
+TINTORA_API char *tintoraProfileInstallFolder(int scope, tintoraAlloc_f alloc);
 
 #ifdef __cplusplus
 }

@@ -16,22 +16,10 @@
 #include "internal/i18n.hh"
 #include "messages.hh"
 #include "python_text.hh"
+#include "scopes.hh"
 
 namespace tintora::python {
 namespace {
-
-struct ScopeName {
-  const char *name;
-  int scope;
-};
-constexpr ScopeName kScopes[] = {
-    {"all", tintoraSCOPE_ALL}, {"user", tintoraSCOPE_USER}, {"system", tintoraSCOPE_SYSTEM}};
-
-int scope_of(const std::string &name) {
-  for (const ScopeName &scope : kScopes)
-    if (name == scope.name) return scope.scope;
-  throw py::value_error("scope must be \"all\", \"user\" or \"system\", not \"" + name + "\"");
-}
 
 // The single scopes whose files a database of scope loads, in its order.
 std::vector<int> files_of(int scope) {
@@ -201,9 +189,7 @@ py::list Database::keys(const py::str &path, int depth) const {
 }
 
 py::str Database::scope() const {
-  for (const ScopeName &scope : kScopes)
-    if (scope.scope == scope_) return py::str(scope.name);
-  return py::str("");
+  return py::str(scope_name(scope_));
 }
 
 void Database::close() {

@@ -1,5 +1,6 @@
 // The compiled part of the Python package tintora: the library's device database, device
-// files and EDID decoding, with the library's messages as exceptions and log records.
+// files, EDID decoding and profile search, with the library's messages as exceptions and log
+// records.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -8,6 +9,7 @@
 #include "edid.hh"
 #include "errors.hh"
 #include "messages.hh"
+#include "profiles.hh"
 
 namespace py = pybind11;
 
@@ -23,6 +25,7 @@ PYBIND11_MODULE(_tintora, module) {
   tintora::python::register_database(module);
   tintora::python::register_device_file(module);
   tintora::python::register_edid(module);
+  tintora::python::register_profiles(module);
   module.attr("__version__") = TINTORA_VERSION;
   module.attr("__name__") = inner_name;
 }

@@ -657,6 +657,15 @@ const Case kCases[] = {
            library([] { return tintoraProfilePath("x.icc", tintoraSCOPE_USER, nullptr); }));
      },
      "NULL"},
+    {"ProfileInstallFolder",
+     [](Library &library, const ScratchHome &) {
+       char *folder =
+           library([] { return tintoraProfileInstallFolder(tintoraSCOPE_USER, nullptr); });
+       const std::string summary = folder ? std::strrchr(folder, '/') : "NULL";
+       std::free(folder);
+       return summary;
+     },
+     "NULL"},
 
     // ---- database objects, queries and writing
     {"ArrayPush",

@@ -171,6 +171,57 @@ TEST_F(Install, AFailedWriteNamesItsReason) {
   fs::permissions(user_icc_dir(), fs::perms::owner_all);
 }
 
+// The user's ICC folder by the XDG rules: an empty XDG_DATA_HOME counts as unset, a relative
+// one is ignored with a warning, and without a usable HOME too the install is refused, saying
+// why, before anything is written.
+TEST_F(Install, TheUsersFolderFollowsTheXdgRules) {
+  const std::string default_folder = scratch("home/.local/share/color/icc");
+  struct Case {
+    const char *name;
+    std::vector<std::string> environment;
+    int exit_code;
+    const char *message;  // a part of standard error, or nullptr for none
+  };
+  const Case cases[] = {
+      {"empty data home", {"XDG_DATA_HOME="}, 0, nullptr},
+      {"relative data home",
+       {"XDG_DATA_HOME=rel"},
+       0,
+       "XDG_DATA_HOME (rel) is not an absolute path and is ignored"},
+      {"empty data home, empty HOME",
+       {"XDG_DATA_HOME=", "HOME="},
+       1,
+       "cannot locate the user's ICC directory: HOME is empty"},
+      {"relative data home, relative HOME",
+       {"XDG_DATA_HOME=rel", "HOME=home"},
+       1,
+       "XDG_DATA_HOME (rel) is not an absolute path and is ignored, and HOME (home) is not an "
+       "absolute path"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(scratch("home/.local"));
+    put_user_db(database_text(R"("monitor": [{"model": "M"}])"));
+    const std::string before = read_file(user_db());
+    extra_environment_ = c.environment;
+    const RunResult result = run({"assign", "0", "--install", profile_});
+    EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
+    if (c.message) {
+      EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    } else {
+      EXPECT_EQ(result.err.find("warning"), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(fs::exists(default_folder + "/TD24.icc"), c.exit_code == 0);
+    EXPECT_FALSE(fs::exists(scratch("rel")));
+    if (c.exit_code != 0) {
+      EXPECT_EQ(read_file(user_db()), before);
+      continue;
+    }
+    // Installed where the search looks first: profile finds it by the same rules.
+    EXPECT_EQ(run({"profile", "0"}).out, default_folder + "/TD24.icc\tTest display\n");
+  }
+}
+
 TEST_F(Install, WithSystemTheProfileGoesToTheSystemsFolderWhereEveryUserFindsIt) {
   write_file(system_db(), database_text(R"("monitor": [{"model": "Shared"}])"));
   const RunResult installed_for_all = run({"--system", "assign", "0", "--install", profile_});
@@ -187,13 +238,13 @@ TEST_F(Install, WithSystemTheProfileGoesToTheSystemsFolderWhereEveryUserFindsIt)
   make_profile(installed(), "User copy");
   EXPECT_EQ(run({"--system", "profile", "0"}).exit_code, 1);
 
-  // Relative entries are ignored, so there is no system's folder to install into.
-  extra_environment_ = {"XDG_DATA_DIRS=share:other"};
-  const RunResult nowhere = run({"--system", "assign", "0", "--install", profile_});
-  EXPECT_EQ(nowhere.exit_code, 1);
-  EXPECT_NE(nowhere.err.find("cannot locate the system's ICC directory"), std::string::npos)
-      << nowhere.err;
-  EXPECT_FALSE(fs::exists(scratch("share/color/icc/TD24.icc")));
+  // A relative entry is ignored: the profile goes below the first absolute one. (With none
+  // the list counts as unset, which the library's own tests show without writing there.)
+  extra_environment_ = {"XDG_DATA_DIRS=rel:" + data_dirs_};
+  const RunResult past_relative = run({"--system", "assign", "0", "--install", profile_});
+  EXPECT_EQ(past_relative.exit_code, 0) << past_relative.err;
+  EXPECT_EQ(read_file(system_copy), read_file(profile_));
+  EXPECT_FALSE(fs::exists(scratch("rel")));
 }
 
 }  // namespace

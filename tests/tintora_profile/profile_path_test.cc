@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,78 @@ TEST_F(ProfilePath, EmptyVariablesCountAsUnsetAndRelativeOnesAreIgnored) {
   fs::current_path(working);
 }
 
+// The folder installs go into is the first one the scope's search looks in, by the same rules;
+// when there is none, a warning says why.
+TEST_F(ProfilePath, TheInstallFolderIsTheFirstFolderOfTheScopesSearch) {
+  struct Case {
+    const char *name;
+    std::optional<std::string> home, data_home, data_dirs;
+    int scope;
+    std::string expected;
+    const char *warning;  // a part of the one warning, or nullptr for none
+  };
+  const std::string user_default = home() + "/.local/share/color/icc";
+  const Case cases[] = {
+      {"data home", home(), data_home(), share(1), tintoraSCOPE_USER, data_home() + "/color/icc",
+       nullptr},
+      {"empty data home", home(), "", share(1), tintoraSCOPE_USER, user_default, nullptr},
+      {"relative data home", home(), "rel", share(1), tintoraSCOPE_USER, user_default,
+       "XDG_DATA_HOME (rel) is not an absolute path and is ignored"},
+      {"data home without HOME", std::nullopt, data_home(), share(1), tintoraSCOPE_USER,
+       data_home() + "/color/icc", nullptr},
+      {"no HOME", std::nullopt, std::nullopt, share(1), tintoraSCOPE_USER, "NULL",
+       "cannot locate the user's ICC directory: HOME is not set"},
+      {"empty HOME", "", "", share(1), tintoraSCOPE_USER, "NULL",
+       "cannot locate the user's ICC directory: HOME is empty"},
+      {"relative HOME", "rel", "rel", share(1), tintoraSCOPE_USER, "NULL",
+       "XDG_DATA_HOME (rel) is not an absolute path and is ignored, and HOME (rel) is not an "
+       "absolute path"},
+      {"data dirs", home(), data_home(), share(1) + ":" + share(2), tintoraSCOPE_SYSTEM,
+       share(1) + "/color/icc", nullptr},
+      {"relative entry first", home(), data_home(), "rel::" + share(2), tintoraSCOPE_SYSTEM,
+       share(2) + "/color/icc", nullptr},
+      {"no absolute entry", home(), data_home(), "rel:rel2", tintoraSCOPE_SYSTEM,
+       "/usr/local/share/color/icc", nullptr},
+      {"empty data dirs", std::nullopt, std::nullopt, "", tintoraSCOPE_SYSTEM,
+       "/usr/local/share/color/icc", nullptr},
+      {"unset data dirs", home(), data_home(), std::nullopt, tintoraSCOPE_SYSTEM,
+       "/usr/local/share/color/icc", nullptr},
+      {"all", home(), data_home(), share(1), tintoraSCOPE_ALL, "NULL",
+       "installed for the user or the system, not for the scope 0"},
+      {"tintora's own", home(), data_home(), share(1), tintoraSCOPE_TINTORA, "NULL",
+       "not for the scope 4"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    environment_.set("HOME", c.home);
+    environment_.set("XDG_DATA_HOME", c.data_home);
+    environment_.set("XDG_DATA_DIRS", c.data_dirs);
+    const RecordedMessages messages;
+    EXPECT_EQ(taken(tintoraProfileInstallFolder(c.scope, nullptr)), c.expected);
+    ASSERT_EQ(messages.all().size(), c.warning ? 1u : 0u);
+    if (!c.warning) continue;
+    EXPECT_EQ(messages.all()[0].level, tintoraLevelWarning);
+    EXPECT_NE(messages.all()[0].text.find(c.warning), std::string::npos) << messages.all()[0].text;
+  }
+  // Nothing was made on the way.
+  EXPECT_FALSE(fs::exists(data_home()));
+  EXPECT_FALSE(fs::exists(share(1)));
+  EXPECT_FALSE(fs::exists(dir_ / "rel"));
+
+  // A profile put into it is found first, in the scope and in all.
+  environment_.set("HOME", home());
+  environment_.set("XDG_DATA_HOME", data_home());
+  environment_.set("XDG_DATA_DIRS", share(1));
+  put(share(1) + "/color/icc/first.icc");
+  put(home() + "/.color/icc/first.icc");
+  for (const int scope : {tintoraSCOPE_USER, tintoraSCOPE_SYSTEM}) {
+    const std::string folder = taken(tintoraProfileInstallFolder(scope, nullptr));
+    put(folder + "/first.icc");
+    EXPECT_EQ(found("first.icc", scope), folder + "/first.icc");
+  }
+  EXPECT_EQ(found("first.icc"), data_home() + "/color/icc/first.icc");
+}
+
 TEST_F(ProfilePath, TheCopyComesFromTheCallersAllocator) {
   static int calls = 0;
   const auto counting = [](size_t size) {
@@ -181,6 +254,11 @@ TEST_F(ProfilePath, TheCopyComesFromTheCallersAllocator) {
   EXPECT_EQ(calls, 1);
   const auto failing = [](size_t) -> void * { return nullptr; };
   EXPECT_EQ(tintoraProfilePath("a.icc", tintoraSCOPE_USER, failing), nullptr);
+  calls = 0;
+  EXPECT_EQ(taken(tintoraProfileInstallFolder(tintoraSCOPE_USER, counting)),
+            data_home() + "/color/icc");
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(tintoraProfileInstallFolder(tintoraSCOPE_USER, failing), nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "internal/format_text.hh"
 #include "internal/i18n.hh"
+#include "internal/report.hh"
 #include "search.hh"
 
 namespace tintora::basedir {
@@ -28,15 +29,23 @@ std::vector<std::string> xdg_directory_list_variable(const char *name) {
   std::vector<std::string> directories;
   const char *value = name ? std::getenv(name) : nullptr;
   if (!value) return directories;
-  std::string_view rest(value);
-  while (!rest.empty()) {
-    const size_t colon = rest.find(':');
-    const std::string_view entry = rest.substr(0, colon);
+  for (const std::string_view entry : split_entries(value))
     if (is_absolute(entry)) directories.emplace_back(entry);
-    if (colon == std::string_view::npos) break;
-    rest.remove_prefix(colon + 1);
-  }
   return directories;
+}
+
+HomeDirectory home_directory() {
+  HomeDirectory home;
+  const char *value = std::getenv("HOME");
+  if (!value)
+    home.problem = HomeProblem::unset;
+  else if (!*value)
+    home.problem = HomeProblem::empty;
+  else if (!is_absolute(value))
+    home.problem = HomeProblem::relative;
+  else
+    home.path = value;
+  return home;
 }
 
 UserBaseDirectory user_base_directory(int kind) {
@@ -48,15 +57,9 @@ UserBaseDirectory user_base_directory(int kind) {
   const char *value = std::getenv(variables->user_variable);
   if (value && *value) directory.ignored = value;
 
-  const char *home = std::getenv("HOME");
-  if (!home)
-    directory.problem = HomeProblem::unset;
-  else if (!*home)
-    directory.problem = HomeProblem::empty;
-  else if (!is_absolute(home))
-    directory.problem = HomeProblem::relative;
-  else
-    directory.path = join_path(home, variables->home_suffix);
+  const HomeDirectory home = home_directory();
+  directory.problem = home.problem;
+  if (home.path) directory.path = join_path(*home.path, variables->home_suffix);
   return directory;
 }
 
@@ -96,6 +99,26 @@ std::string ignored_variable_text(const UserBaseDirectory &directory) {
   if (!directory.ignored || !directory.variable) return {};
   return format_text(_("%s (%s) is not an absolute path and is ignored"), directory.variable,
                      directory.ignored->c_str());
+}
+
+std::optional<std::string> user_base_path(int kind, std::string_view relative,
+                                          const char *cannot_locate, const char *reporter) {
+  const UserBaseDirectory directory = user_base_directory(kind);
+  if (!directory.path) {
+    TN_REPORT_AS(tintoraLevelWarning, nullptr, reporter, "%s: %s", cannot_locate,
+                 home_problem_text(directory).c_str());
+    return std::nullopt;
+  }
+  if (directory.ignored)
+    TN_REPORT_AS(tintoraLevelWarning, nullptr, reporter, "%s",
+                 ignored_variable_text(directory).c_str());
+  return join_path(*directory.path, relative);
+}
+
+std::optional<std::string> system_base_path(int kind, std::string_view relative) {
+  const std::vector<std::string> directories = system_base_directories(kind);
+  if (directories.empty()) return std::nullopt;
+  return join_path(directories.front(), relative);
 }
 
 }  // namespace tintora::basedir

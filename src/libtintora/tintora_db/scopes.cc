@@ -97,33 +97,12 @@ const char *scope_text(int scope) {
   return buffer;
 }
 
-namespace {
-
-std::optional<std::string> locate_users_database(const char *reporter) {
-  const basedir::UserBaseDirectory directory = basedir::user_base_directory(xdg_kind_config);
-  if (!directory.path) {
-    TN_REPORT_AS(tintoraLevelWarning, nullptr, reporter, "%s: %s",
-                 _("cannot locate the user's database"),
-                 basedir::home_problem_text(directory).c_str());
-    return std::nullopt;
-  }
-  if (directory.ignored)
-    TN_REPORT_AS(tintoraLevelWarning, nullptr, reporter, "%s",
-                 basedir::ignored_variable_text(directory).c_str());
-  return basedir::join_path(*directory.path, kDatabaseName);
-}
-
-std::optional<std::string> locate_systems_database() {
-  const std::vector<std::string> directories = basedir::system_base_directories(xdg_kind_config);
-  if (directories.empty()) return std::nullopt;
-  return basedir::join_path(directories.front(), kDatabaseName);
-}
-
-}  // namespace
-
 std::optional<std::string> locate_database(int scope, const char *reporter) {
-  if (scope == tintoraSCOPE_USER) return locate_users_database(reporter);
-  if (scope == tintoraSCOPE_SYSTEM) return locate_systems_database();
+  if (scope == tintoraSCOPE_USER)
+    return basedir::user_base_path(xdg_kind_config, kDatabaseName,
+                                   _("cannot locate the user's database"), reporter);
+  if (scope == tintoraSCOPE_SYSTEM)
+    return basedir::system_base_path(xdg_kind_config, kDatabaseName);
   TN_REPORT_AS(tintoraLevelWarning, nullptr, reporter, "%s %d",
                _("a database is the user's or the system's, not of the scope"), scope);
   return std::nullopt;

@@ -1,6 +1,7 @@
-// The exported profile search: argument checks, then the C++ side.
+// The exported profile search and install folder: argument checks, then the C++ side.
 #include "internal/alloc.hh"
 #include "internal/c_edge.hh"
+#include "icc_folders.hh"
 #include "profile_path.hh"
 #include "tintora.h"
 
@@ -13,6 +14,14 @@ char *tintoraProfilePath(const char *profile_name, int scope, tintoraAlloc_f all
   return guarded<char *>(nullptr, [&]() -> char * {
     const std::optional<std::string> path = tintora::profile::profile_path(profile_name, scope);
     return path ? tintora::copy_text(*path, alloc) : nullptr;
+  });
+}
+
+char *tintoraProfileInstallFolder(int scope, tintoraAlloc_f alloc) {
+  return guarded<char *>(nullptr, [&]() -> char * {
+    const std::optional<std::string> folder =
+        tintora::icc::install_folder(scope, "tintoraProfileInstallFolder");
+    return folder ? tintora::copy_text(*folder, alloc) : nullptr;
   });
 }
 

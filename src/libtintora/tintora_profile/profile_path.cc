@@ -12,8 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "icc_folders.hh"
 #include "internal/i18n.hh"
-#include "internal/icc_folders.hh"
+#include "internal/profile_names.hh"
 #include "internal/report.hh"
 
 namespace tintora::profile {

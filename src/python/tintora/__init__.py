@@ -9,8 +9,9 @@ directories (color/settings/tintora.json below the configuration directories).
 
     with tintora.DeviceFile() as devices:           # the user's database file
         for device in devices.devices:
-            print(device.position, device.device_class,
-                  device.members.get("profile_name"))
+            name = device.members.get("profile_name")
+            print(device.position, device.device_class, name,
+                  tintora.profile_path(name) if name else None)  # its file, or None
 
     with tintora.Database("all") as db:              # keys over the user's and the system's file
         db.set("org/zephyrane/tintora/calibration/last", "2026-12-30")
@@ -36,6 +37,7 @@ from ._tintora import (
     __version__,
     database_path,
     device_from_edid,
+    profile_path,
 )
 
 __all__ = [
@@ -49,4 +51,5 @@ __all__ = [
     "WriteError",
     "database_path",
     "device_from_edid",
+    "profile_path",
 ]

@@ -18,7 +18,7 @@
 #include "figures.hh"
 #include "internal/format_text.hh"
 #include "internal/i18n.hh"
-#include "internal/icc_folders.hh"
+#include "internal/profile_names.hh"
 #include "profiles.hh"
 #include "svg.hh"
 #include "table.hh"

@@ -13,7 +13,7 @@
 #include "internal/format_text.hh"
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
-#include "internal/icc_folders.hh"
+#include "internal/profile_names.hh"
 #include "internal/replace_in_folder.hh"
 #include "json_writer.hh"
 #include "profiles.hh"
@@ -75,15 +75,14 @@ std::optional<std::string> profile_to_install(const std::string &file, const Nam
 // The ICC folder profiles of the run's scope are installed into (the system's with --system),
 // made when missing and opened; -1 after a message.
 int open_install_folder(const Run &run, std::string &folder) {
-  const bool system = run.options().system;
-  folder = icc::install_folder(system ? tintoraSCOPE_SYSTEM : tintoraSCOPE_USER);
-  if (folder.empty()) {
-    fail(system ? _("cannot locate the system's ICC directory: XDG_DATA_DIRS names no absolute "
-                    "directory")
-                : _("cannot locate the user's ICC directory: neither XDG_DATA_HOME nor HOME is "
-                    "set"));
+  // The library says why when there is no folder (HOME unset, say).
+  const unique_text located(tintoraProfileInstallFolder(
+      run.options().system ? tintoraSCOPE_SYSTEM : tintoraSCOPE_USER, nullptr));
+  if (!located) {
+    fail(_("cannot install the profile: there is no ICC directory to install into"));
     return -1;
   }
+  folder = located.get();
   int fd = -1;
   if (tintoraMakeDir_((folder + "/").c_str()) == 0)
     fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -15,7 +15,7 @@
 #include "internal/format_text.hh"
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
-#include "internal/icc_folders.hh"
+#include "internal/profile_names.hh"
 #include "tintora.h"
 
 namespace tintora::cli {
