@@ -1,6 +1,7 @@
-// The exported profile search: argument checks, then the C++ side.
+// The exported profile searches: argument checks, then the C++ side.
 #include "internal/alloc.hh"
 #include "internal/c_edge.hh"
+#include "display_profile.hh"
 #include "profile_path.hh"
 #include "tintora.h"
 
@@ -12,6 +13,16 @@ char *tintoraProfilePath(const char *profile_name, int scope, tintoraAlloc_f all
   if (!profile_name) return nullptr;
   return guarded<char *>(nullptr, [&]() -> char * {
     const std::optional<std::string> path = tintora::profile::profile_path(profile_name, scope);
+    return path ? tintora::copy_text(*path, alloc) : nullptr;
+  });
+}
+
+char *tintoraDisplayProfilePath(const void *edid, size_t size, const char *connector, int scope,
+                                tintoraAlloc_f alloc) {
+  if (!edid) return nullptr;
+  return guarded<char *>(nullptr, [&]() -> char * {
+    const std::optional<std::string> path =
+        tintora::profile::display_profile_path(edid, size, connector, scope);
     return path ? tintora::copy_text(*path, alloc) : nullptr;
   });
 }
