@@ -28,12 +28,6 @@ struct ScopeName {
 constexpr ScopeName kScopes[] = {
     {"all", tintoraSCOPE_ALL}, {"user", tintoraSCOPE_USER}, {"system", tintoraSCOPE_SYSTEM}};
 
-int scope_of(const std::string &name) {
-  for (const ScopeName &scope : kScopes)
-    if (name == scope.name) return scope.scope;
-  throw py::value_error("scope must be \"all\", \"user\" or \"system\", not \"" + name + "\"");
-}
-
 // The single scopes whose files a database of scope loads, in its order.
 std::vector<int> files_of(int scope) {
   if (scope == tintoraSCOPE_ALL) return {tintoraSCOPE_USER, tintoraSCOPE_SYSTEM};
@@ -89,6 +83,12 @@ py::str database_path(const std::string &scope) {
 }
 
 }  // namespace
+
+int scope_of(const std::string &name) {
+  for (const ScopeName &scope : kScopes)
+    if (name == scope.name) return scope.scope;
+  throw py::value_error("scope must be \"all\", \"user\" or \"system\", not \"" + name + "\"");
+}
 
 Database::Database(const std::string &scope) : scope_(scope_of(scope)) {
   load();

@@ -13,6 +13,9 @@ namespace tintora::python {
 
 namespace py = pybind11;
 
+// The library's scope of a scope name: "all", "user" or "system"; ValueError for any other.
+int scope_of(const std::string &name);
+
 class Database {
  public:
   explicit Database(const std::string &scope);
