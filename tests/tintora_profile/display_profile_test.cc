@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,7 @@ TEST_F(DisplayProfile, TheSystemsDeviceAnswersWhenTheUsersNamesNoProfile) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
+    const RecordedMessages quiet;  // the broken file's warnings
     fs::remove_all(dir_ / "config");
     c.make();
     EXPECT_EQ(found(dell), admins);
