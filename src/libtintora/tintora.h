@@ -772,6 +772,26 @@ TINTORA_API int tintoraConfig_EditFile(const char *path,
  *  or relative and `$XDG_DATA_HOME` gives none), for any other scope, or when out of memory.
  *  Nothing aborts. Since 0.3. */
 TINTORA_API char *tintoraProfileInstallFolder(int scope, tintoraAlloc_f alloc);
+/** Returns the path of the profile file of the monitor registered for a connected display,
+ *  the one call a colour-managed program needs: @p edid points to the display's EDID of
+ *  @p size bytes (the file "edid" of its connector's folder in /sys/class/drm holds it) and
+ *  @p connector names the connector it is connected to ("DP-1"; NULL when unknown). The
+ *  device is the one tintoraConfig_DeviceFindDisplay() finds among the built-in classes in
+ *  the database of @p scope: ::tintoraSCOPE_USER the user's, ::tintoraSCOPE_SYSTEM the
+ *  system's (each where tintoraDatabasePath() locates it), ::tintoraSCOPE_ALL the user's and
+ *  then the system's. There a device of the user's that names a profile ("profile_name", a
+ *  text that is not empty) decides, even when that file is missing; a user's device without
+ *  one, like no device of the user's, leaves the answer to the system's device for the same
+ *  display. The name is resolved with tintoraProfilePath() in @p scope. A database file that
+ *  is missing, cannot be read or holds no JSON document contributes nothing: its scope is
+ *  passed over (a database that cannot be located, after a warning). The path is made with
+ *  @p alloc (NULL: malloc) and owned by the caller. NULL when there is no such device, it
+ *  names no profile or there is no such file, for a NULL @p edid, a scope without the
+ *  user's or the system's bit, or when out of memory; NULL and a warning through the
+ *  message hook for an EDID that cannot be decoded or a name that is not a profile name.
+ *  Nothing is written or created and nothing aborts. Since 0.3. */
+TINTORA_API char *tintoraDisplayProfilePath(const void *edid, size_t size, const char *connector,
+                                            int scope, tintoraAlloc_f alloc);
 
 #ifdef __cplusplus
 }

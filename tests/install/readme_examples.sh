@@ -4,7 +4,8 @@
 #   - every ```c block is a whole program that compiles warning-free against the build's
 #     header and library and runs against a scratch HOME: first without a database, then
 #     with the user's database holding the example monitor (made from the record the EDID
-#     example prints) with a profile, which the examples then find;
+#     example prints) with a profile, which the examples then find, and the profile's file
+#     in the scratch HOME's ICC folder, which the display-profile example prints;
 #   - every `$ tintora_device ...` line of a console block whose output is shown (and not
 #     sent to /dev/null) prints that output, the warnings' clock and source line aside,
 #     with /home/you standing for the scratch HOME;
@@ -33,7 +34,9 @@ home=$scratch/home/you
 run_examples() { # OUTPUT: runs every example with the EDID file, all output into OUTPUT
   : >"$1"
   for program in "${examples[@]%.c}"; do
-    env -u XDG_CONFIG_HOME -u XDG_CONFIG_DIRS -u XDG_DATA_HOME -u SUDO_UID -u SUDO_GID \
+    # The system's database and ICC folders are the scratch folder's too, and stay empty.
+    env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u SUDO_UID -u SUDO_GID \
+      XDG_CONFIG_DIRS="$scratch/xdg" XDG_DATA_DIRS="$scratch/share" \
       HOME="$home" "$program" "$source/examples/tintora-td24.edid" </dev/null >>"$1" 2>&1 ||
       { cat "$1"; fail "$(basename "$program").c (from README.md) exited with $?"; }
   done
@@ -61,8 +64,14 @@ os.makedirs(os.path.dirname(sys.argv[2]), exist_ok=True)
 document = {"org": {"zephyrane": {"tintora": {"device": {"monitor": [monitor]}}}}}
 json.dump(document, open(sys.argv[2], "w"))
 PY
+grep -qxF "no profile for this display" "$scratch/without_database.txt" ||
+  { cat "$scratch/without_database.txt"; fail "the C examples found a profile without a database"; }
+profile=$home/.local/share/color/icc/Tintora-TD24.icc
+mkdir -p "$(dirname "$profile")"
+: >"$profile"
 run_examples "$scratch/with_database.txt"
-for line in "first monitor's profile: Tintora-TD24.icc" "registered as device 0"; do
+for line in "first monitor's profile: Tintora-TD24.icc" "registered as device 0" \
+  "display profile: $profile"; do
   grep -qxF "$line" "$scratch/with_database.txt" ||
     { cat "$scratch/with_database.txt"; fail "the C examples did not print: $line"; }
 done

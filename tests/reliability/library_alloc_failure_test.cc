@@ -666,6 +666,27 @@ const Case kCases[] = {
        return summary;
      },
      "NULL"},
+    {"DisplayProfilePath",
+     [](Library &library, const ScratchHome &home) {
+       // The user's device names no profile; the system's device at the display's connector
+       // names one, found below the user's ICC folder.
+       const std::vector<unsigned char> edid = tintora::test::EdidBuilder().bytes();
+       char *record = nullptr;
+       tintoraEdidToJSON(edid.data(), edid.size(), nullptr, &record, nullptr, 0);
+       const std::string device(record);
+       std::free(record);
+       const std::string head = R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[)";
+       write_file(home.user_db(), head + device + "]}}}}}");
+       write_file(home.dir() / "system/color/settings/tintora.json",
+                  head + device + "," + device.substr(0, device.size() - 1) +
+                      R"(,"connector":"DP-2","profile_name":"x.icc"}]}}}}})");
+       write_file(home.dir() / "home/.local/share/color/icc/display/x.icc", "icc");
+       return taken_text(library([&] {
+         return tintoraDisplayProfilePath(edid.data(), edid.size(), "DP-2", tintoraSCOPE_ALL,
+                                          nullptr);
+       }));
+     },
+     "NULL"},
 
     // ---- database objects, queries and writing
     {"ArrayPush",

@@ -63,22 +63,6 @@ bool holds_all(const tintoraJValue *device, const std::vector<MemberMatch> &matc
   return true;
 }
 
-// The members that identify the monitor of an EDID; nullopt, with a warning on behalf of the
-// exported function, when the EDID cannot be decoded.
-std::optional<std::vector<MemberMatch>> identity_match(tintoraConfig_s &config, const void *edid,
-                                                       size_t size, const char *function) {
-  const char *reason = nullptr;
-  const auto record = edid::decode(edid::edid_bytes(edid, size), &reason);
-  if (!record) {
-    TN_REPORT_AS(tintoraLevelWarning, &config, function, "%s", _(reason));
-    return std::nullopt;
-  }
-  std::vector<MemberMatch> match;
-  for (auto &[key, text] : edid::identity(*record))
-    match.push_back({std::string(key), true, std::move(text)});
-  return match;
-}
-
 }  // namespace
 
 std::optional<std::vector<MemberMatch>> matches_of_json(const char *json_text) {
@@ -112,6 +96,20 @@ int find_device(tintoraJValue &device_node, const char **classes, int start,
   return -1;
 }
 
+std::optional<std::vector<MemberMatch>> identity_match(const void *edid, size_t size,
+                                                       const void *object, const char *function) {
+  const char *reason = nullptr;
+  const auto record = edid::decode(edid::edid_bytes(edid, size), &reason);
+  if (!record) {
+    TN_REPORT_AS(tintoraLevelWarning, object, function, "%s", _(reason));
+    return std::nullopt;
+  }
+  std::vector<MemberMatch> match;
+  for (auto &[key, text] : edid::identity(*record))
+    match.push_back({std::string(key), true, std::move(text)});
+  return match;
+}
+
 int find_device_matching(tintoraConfig_s &config, const char **classes, int start,
                          const char *match_json) {
   const auto match = matches_of_json(match_json);
@@ -127,24 +125,28 @@ int find_device_matching(tintoraConfig_s &config, const char **classes, int star
 int find_device_of_edid(tintoraConfig_s &config, const char **classes, const void *edid,
                         size_t size) {
   constexpr const char *kFunction = "tintoraConfig_DeviceFindEdid";
-  const auto match = identity_match(config, edid, size, kFunction);
+  const auto match = identity_match(edid, size, &config, kFunction);
   tintoraJValue *device_node = match ? device_node_or_warn(config, kFunction) : nullptr;
   return device_node ? find_device(*device_node, classes, 0, *match) : -1;
+}
+
+int find_display(tintoraJValue &device_node, const char **classes,
+                 std::vector<MemberMatch> identity, const char *connector) {
+  if (connector) {
+    identity.push_back({"connector", true, connector});
+    const int at_connector = find_device(device_node, classes, 0, identity);
+    if (at_connector >= 0) return at_connector;
+    identity.pop_back();
+  }
+  return find_device(device_node, classes, 0, identity);
 }
 
 int find_device_of_display(tintoraConfig_s &config, const char **classes, const void *edid,
                            size_t size, const char *connector) {
   constexpr const char *kFunction = "tintoraConfig_DeviceFindDisplay";
-  auto match = identity_match(config, edid, size, kFunction);
+  auto match = identity_match(edid, size, &config, kFunction);
   tintoraJValue *device_node = match ? device_node_or_warn(config, kFunction) : nullptr;
-  if (!device_node) return -1;
-  if (connector) {
-    match->push_back({"connector", true, connector});
-    const int at_connector = find_device(*device_node, classes, 0, *match);
-    if (at_connector >= 0) return at_connector;
-    match->pop_back();
-  }
-  return find_device(*device_node, classes, 0, *match);
+  return device_node ? find_display(*device_node, classes, std::move(*match), connector) : -1;
 }
 
 }  // namespace tintora::config

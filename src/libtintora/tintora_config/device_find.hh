@@ -27,6 +27,18 @@ std::optional<std::vector<MemberMatch>> matches_of_json(const char *json_text);
 int find_device(tintoraJValue &device_node, const char **classes, int start,
                 const std::vector<MemberMatch> &match);
 
+// The members that identify the monitor of an EDID (manufacturer, product code and a real
+// serial, else the EDID's MD5); nullopt, with a warning about object on behalf of function,
+// when the EDID cannot be decoded.
+std::optional<std::vector<MemberMatch>> identity_match(const void *edid, size_t size,
+                                                       const void *object, const char *function);
+
+// The device registered for a display of the identity identity_match() gives: of the devices
+// holding it, the one whose "connector" member is connector (NULL: none is), else the first;
+// -1 when none holds it.
+int find_display(tintoraJValue &device_node, const char **classes,
+                 std::vector<MemberMatch> identity, const char *connector);
+
 // The bodies of the exported search functions: -1 with a warning about the object, on behalf
 // of the exported function, for a match text that is not a JSON object, an EDID that cannot be
 // decoded or a document without the device node.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/handles.hh"
 #include "tintora.h"
 
 namespace tintora::db {
@@ -49,6 +50,12 @@ std::optional<std::string> database_path(int scope, const char *reporter);
 // An empty database object for a scope: type id, key name copy, 10 zeroed slots.
 // NULL when memory runs out.
 tintoraDB_s *new_empty_db(const char *key_name, int scope);
+
+// A configuration object of the database file at path, labelled with the path; NULL when the
+// file cannot be read or parsed (the file and configuration functions report why). Throws
+// std::bad_alloc when memory runs out on the way: a caller would otherwise take the file for
+// one that holds nothing.
+unique_config load_database_file(const std::string &path);
 
 // Loads every readable, parsable file of the scope's database path into db. 0 done (also
 // when there was no file), 1 no path found or no memory for the array.

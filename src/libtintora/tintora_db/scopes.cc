@@ -149,8 +149,8 @@ void fail_when_out_of_memory() {
   if (errno == ENOMEM) throw std::bad_alloc();
 }
 
-// A configuration object of the file at path, labelled with the path; NULL when the file
-// cannot be read or parsed (the file and configuration functions report why).
+}  // namespace
+
 unique_config load_database_file(const std::string &path) {
   errno = 0;
   if (!tintoraIsFileFull_(path.c_str(), "r")) {
@@ -166,8 +166,6 @@ unique_config load_database_file(const std::string &path) {
   if (config) config::set_info(*config, path.c_str());
   return config;
 }
-
-}  // namespace
 
 int add_scope(tintoraDB_s &db, int scope) {
   const std::vector<std::string> paths = locate_database_paths(scope, "tintoraDB_AddScope");

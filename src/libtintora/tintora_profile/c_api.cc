@@ -1,6 +1,7 @@
-// The exported profile search and install folder: argument checks, then the C++ side.
+// The exported profile searches and install folder: argument checks, then the C++ side.
 #include "internal/alloc.hh"
 #include "internal/c_edge.hh"
+#include "display_profile.hh"
 #include "icc_folders.hh"
 #include "profile_path.hh"
 #include "tintora.h"
@@ -22,6 +23,16 @@ char *tintoraProfileInstallFolder(int scope, tintoraAlloc_f alloc) {
     const std::optional<std::string> folder =
         tintora::icc::install_folder(scope, "tintoraProfileInstallFolder");
     return folder ? tintora::copy_text(*folder, alloc) : nullptr;
+  });
+}
+
+char *tintoraDisplayProfilePath(const void *edid, size_t size, const char *connector, int scope,
+                                tintoraAlloc_f alloc) {
+  if (!edid) return nullptr;
+  return guarded<char *>(nullptr, [&]() -> char * {
+    const std::optional<std::string> path =
+        tintora::profile::display_profile_path(edid, size, connector, scope);
+    return path ? tintora::copy_text(*path, alloc) : nullptr;
   });
 }
 

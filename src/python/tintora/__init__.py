@@ -18,6 +18,9 @@ directories (color/settings/tintora.json below the configuration directories).
         print(db.get("org/zephyrane/tintora/calibration/last"))
         print(db.keys("org/zephyrane/tintora", depth=1))
 
+    edid = open("/sys/class/drm/card0-DP-1/edid", "rb").read()
+    print(tintora.display_profile(edid, "DP-1"))  # the display's profile file, or None
+
 Failures raise tintora.Error (ReadError, ParseError, WriteError, EdidError)
 with the library's own message; nothing found is None. The library's other
 messages go to the logging module, logger "tintora". The library keeps
@@ -37,6 +40,7 @@ from ._tintora import (
     __version__,
     database_path,
     device_from_edid,
+    display_profile,
     profile_path,
 )
 
@@ -51,5 +55,6 @@ __all__ = [
     "WriteError",
     "database_path",
     "device_from_edid",
+    "display_profile",
     "profile_path",
 ]
