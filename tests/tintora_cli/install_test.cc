@@ -161,10 +161,17 @@ TEST_F(Install, AFailedWriteNamesItsReason) {
          level = level.parent_path())
       fs::permissions(level, fs::perms::others_read | fs::perms::others_exec,
                       fs::perm_options::add);
-    expect_failure(
-        run_through({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"},
-                    {"assign", "0", "--install", profile_}),
-        "Permission denied");
+    const std::vector<std::string> as_nobody = {"/usr/bin/setpriv", "--reuid=65534",
+                                                "--regid=65534", "--clear-groups"};
+    // A build below a folder closed to others (a private temporary folder, say) cannot be run
+    // as nobody at all.
+    const RunResult probe = run_through(as_nobody, {"--version"});
+    if (probe.exit_code != 0) {
+      fs::permissions(user_icc_dir(), fs::perms::owner_all);
+      GTEST_SKIP() << "nobody cannot run the tool built here: " << probe.err;
+    }
+    expect_failure(run_through(as_nobody, {"assign", "0", "--install", profile_}),
+                   "Permission denied");
   } else {
     expect_failure(run({"assign", "0", "--install", profile_}), "Permission denied");
   }
