@@ -12,6 +12,9 @@ constexpr OptionSpec kDeviceOptions[] = {kEdidOption, kConnectorOption};
 constexpr OptionSpec kMonitorsOptions[] = {{"--json", false}};
 constexpr OptionSpec kAssignOptions[] = {
     kEdidOption, kConnectorOption, {"--install", true}, {"--force", false}};
+constexpr OptionSpec kApplyOptions[] = {
+    kConnectorOption, {"--display", true}, {"--clear", false}, {"--watch", false}};
+constexpr OptionSpec kVerifyOptions[] = {kConnectorOption, {"--display", true}};
 constexpr OptionSpec kKeyOptions[] = {{"--scope", true}};
 constexpr OptionSpec kKeyListOptions[] = {{"--scope", true}, {"--depth", true}};
 constexpr OptionSpec kGamutOptions[] = {kEdidOption,        kConnectorOption,  {"-o", true},
@@ -46,6 +49,11 @@ constexpr Command kCommands[] = {
     {"gamut", N_("gamut N|--edid FILE|--connector NAME [-o FILE] [--xy] [--json]"),
      N_("draw a display's gamut as a chromaticity diagram and print its coverage"), kGamutOptions,
      gamut_command},
+    {"apply", N_("apply [N|--connector OUTPUT] [--display DISPLAY] [--clear|--watch]"),
+     N_("put the displays' profiles and calibration on the X server"), kApplyOptions,
+     apply_command},
+    {"verify", N_("verify [N|--connector OUTPUT] [--display DISPLAY]"),
+     N_("tell whether the X server shows what apply puts on it"), kVerifyOptions, verify_command},
     {"key get", N_("key get KEY [--scope user|system|all]"), N_("print the value of a key"),
      kKeyOptions, key_get_command},
     {"key set", N_("key set KEY VALUE [--scope user|system]"), N_("set a key to a string"),
