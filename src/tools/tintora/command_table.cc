@@ -12,8 +12,11 @@ constexpr OptionSpec kDeviceOptions[] = {kEdidOption, kConnectorOption};
 constexpr OptionSpec kMonitorsOptions[] = {{"--json", false}};
 constexpr OptionSpec kAssignOptions[] = {
     kEdidOption, kConnectorOption, {"--install", true}, {"--force", false}};
-constexpr OptionSpec kApplyOptions[] = {
-    kConnectorOption, {"--display", true}, {"--clear", false}, {"--watch", false}};
+constexpr OptionSpec kApplyOptions[] = {kConnectorOption,
+                                        {"--display", true},
+                                        {"--clear", false},
+                                        {"--watch", false},
+                                        {"--print", true}};
 constexpr OptionSpec kVerifyOptions[] = {kConnectorOption, {"--display", true}};
 constexpr OptionSpec kKeyOptions[] = {{"--scope", true}};
 constexpr OptionSpec kKeyListOptions[] = {{"--scope", true}, {"--depth", true}};
@@ -49,9 +52,11 @@ constexpr Command kCommands[] = {
     {"gamut", N_("gamut N|--edid FILE|--connector NAME [-o FILE] [--xy] [--json]"),
      N_("draw a display's gamut as a chromaticity diagram and print its coverage"), kGamutOptions,
      gamut_command},
-    {"apply", N_("apply [N|--connector OUTPUT] [--display DISPLAY] [--clear|--watch]"),
-     N_("put the displays' profiles and calibration on the X server"), kApplyOptions,
-     apply_command},
+    {"apply",
+     N_("apply [N|--connector OUTPUT] [--display DISPLAY] [--clear|--watch|--print COMPOSITOR]"),
+     N_("put the displays' profiles and calibration on the X server, or print a compositor's "
+        "settings for them"),
+     kApplyOptions, apply_command},
     {"verify", N_("verify [N|--connector OUTPUT] [--display DISPLAY]"),
      N_("tell whether the X server shows what apply puts on it"), kVerifyOptions, verify_command},
     {"key get", N_("key get KEY [--scope user|system|all]"), N_("print the value of a key"),
