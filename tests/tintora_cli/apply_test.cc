@@ -128,10 +128,12 @@ class XServer : public CliTest {
     server_ = -1;
   }
 
-  // Runs a shell command against the test's X server; its standard output, or none when it
-  // fails.
+  // Runs a shell command against the test's X server, in the environment tintora runs in
+  // (so ArgyllCMS finds the same XDG directories); its standard output, or none when it fails.
   std::optional<std::string> x(const std::string &command) const {
-    const std::string line = "DISPLAY=" + display_ + " " + command + " 2>>" + scratch("x.log");
+    std::string line = "env";
+    for (const std::string &entry : environment()) line += " '" + entry + "'";
+    line += " " + command + " 2>>" + scratch("x.log");
     FILE *pipe = ::popen(line.c_str(), "r");
     if (!pipe) return std::nullopt;
     std::string out;
@@ -326,6 +328,56 @@ TEST_F(XServer, ASelectionNamesAConnectedDisplay) {
   EXPECT_EQ(run({"apply", "3"}).exit_code, 1);
   EXPECT_EQ(run({"apply", "0", "--connector", kOutput}).exit_code, 2);
   EXPECT_EQ(run({"verify", "--display", ":99999"}).exit_code, 1);
+}
+
+// ArgyllCMS's ucmm store: what dispwin -I records is imported, and what is exported is what
+// dispwin -L loads.
+TEST_F(XServer, ImportUcmmRegistersWhatDispwinInstalled) {
+  const std::string profile = calibrated_profile("warm", "-p 0.8,0.9,1.1");
+  x_ok(std::string(TINTORA_X_PROPERTY_PATH) + " edid " + kOutput + " " + edid_file_);
+  x_ok("dispwin -d1 -I " + profile);
+  const RunResult imported = run({"import", "ucmm"});
+  ASSERT_EQ(imported.exit_code, 0) << imported.err;
+  EXPECT_NE(imported.out.find("device 0: registered, assigned /"), std::string::npos)
+      << imported.out;
+  const RunResult found = run({"profile", "0"});
+  ASSERT_EQ(found.exit_code, 0) << found.err;
+  EXPECT_EQ(read_file(found.out.substr(0, found.out.find('\t'))), read_file(profile));
+  EXPECT_EQ(run({"import", "ucmm"}).exit_code, 0);  // again: nothing to change
+  EXPECT_EQ(json_eval(user_db(), "len(" + std::string(kDevices) + "['monitor'])"), "1");
+  x_ok(std::string("xrandr --output ") + kOutput + " --gamma 0.8:0.8:0.8");
+  ASSERT_EQ(run({"apply"}).exit_code, 0);
+  EXPECT_LE(greatest_difference(live_ramps(), cal_), kStep);
+}
+
+TEST_F(XServer, ExportUcmmIsWhatDispwinLoadsAndKeepsOtherRecords) {
+  const std::string profile = calibrated_profile("warm", "-p 0.8,0.9,1.1");
+  register_display(profile);
+  connect_display("card0-DP-1", read_file(edid_file_));
+  const std::string store = config_home_ + "/color.jcnf";
+  write_file(store, R"({"devices": {"display": {"4": {"NAME": ":0.1", "ICC_PROFILE": "/x.icc"}}},
+                        "other": {"a": "b"}})");
+  const RunResult exported = run({"export", "ucmm"});
+  ASSERT_EQ(exported.exit_code, 0) << exported.err;
+  EXPECT_EQ(exported.out, store + "\t" + user_icc_dir() + "/warm.icc\n");
+  const Json written = parse_json(read_file(store));
+  ASSERT_TRUE(written) << read_file(store);
+  EXPECT_STREQ(json_string_value(json_at(written.get(), "devices/display/4/NAME")), ":0.1");
+  EXPECT_STREQ(json_string_value(json_at(written.get(), "other/a")), "b");
+  EXPECT_STREQ(json_string_value(json_at(written.get(), "devices/display/5/ICC_PROFILE")),
+               (user_icc_dir() + "/warm.icc").c_str());
+
+  x_ok(std::string("xrandr --output ") + kOutput + " --gamma 0.8:0.8:0.8");
+  x_ok("dispwin -d1 -L");
+  EXPECT_LE(greatest_difference(live_ramps(), cal_), kStep);
+  ASSERT_EQ(run({"export", "ucmm"}).exit_code, 0);  // again: the same record, not a new one
+  EXPECT_EQ(json_object_size(json_at(parse_json(read_file(store)).get(), "devices/display")), 2u);
+
+  // A store that is not JSON is left as it is, and neither read nor written.
+  write_file(store, "{\"devices\": ");
+  EXPECT_EQ(run({"export", "ucmm"}).exit_code, 1);
+  EXPECT_EQ(run({"import", "ucmm"}).exit_code, 1);
+  EXPECT_EQ(read_file(store), "{\"devices\": ");
 }
 
 TEST_F(XServer, WatchAppliesAgainAfterARandRChange) {

@@ -40,5 +40,7 @@ int key_list_command(Run &run, const Arguments &arguments);
 int gamut_command(Run &run, const Arguments &arguments);
 int apply_command(Run &run, const Arguments &arguments);
 int verify_command(Run &run, const Arguments &arguments);
+int import_ucmm_command(Run &run, const Arguments &arguments);
+int export_ucmm_command(Run &run, const Arguments &arguments);
 
 }  // namespace tintora::cli
