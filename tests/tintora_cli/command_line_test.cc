@@ -2,6 +2,8 @@
 // synopsis (never the whole manual); help and version; translated messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <regex>
 #include <sstream>
 #include <string>
@@ -154,7 +156,10 @@ std::vector<std::vector<std::string>> listed_commands(const std::string &help) {
     std::string first, second;
     words >> first;
     std::vector<std::string> name{first};
-    if (first == "key" && words >> second) name.push_back(second);
+    // A group's command has a second word of small letters ("key get", "import ucmm").
+    if (words >> second &&
+        std::all_of(second.begin(), second.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+      name.push_back(second);
     commands.push_back(name);
   }
   return commands;
@@ -182,6 +187,11 @@ TEST_F(CommandLine, TranslatedUsageLinesNameThePlaceholdersAsTheTextsDo) {
     EXPECT_EQ(usage.exit_code, 0) << command[0];
     EXPECT_TRUE(usage.out.starts_with("Aufruf: tintora " + command[0])) << usage.out;
     EXPECT_FALSE(std::regex_search(usage.out, english)) << usage.out;
+  }
+  for (const char *group : {"key", "import", "export"}) {  // a group's list of its commands
+    const RunResult listed = run({group, "--help"});
+    EXPECT_TRUE(listed.out.starts_with("Befehle:")) << listed.out;
+    EXPECT_FALSE(std::regex_search(listed.out, english)) << listed.out;
   }
   const RunResult show = run({"show"});
   EXPECT_NE(show.err.find("--edid DATEI oder"), std::string::npos) << show.err;

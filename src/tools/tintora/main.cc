@@ -118,7 +118,7 @@ int group_without_command(std::string_view group, std::string_view next_word) {
   if (next_word == "-h" || next_word == "--help") {
     std::printf("%s\n", _("Commands:"));
     for (const Command *command : members)
-      std::printf("  tintora %s\n      %s\n", command->synopsis, _(command->summary));
+      std::printf("  tintora %s\n      %s\n", _(command->synopsis), _(command->summary));
     return kExitOk;
   }
   std::string names;
