@@ -234,6 +234,9 @@ TEST_F(XServer, VerifyTellsAChangedRampAndAgreesWithArgyllsLoading) {
 
 TEST_F(XServer, ClearRemovesTheAtomsAndLoadsLinearRamps) {
   register_display(calibrated_profile("warm", "-p 0.7,0.8,0.9"));
+  // Nothing to remove yet: clearing still succeeds.
+  const RunResult fresh = run({"apply", "--clear"});
+  EXPECT_EQ(fresh.exit_code, 0) << fresh.err;
   ASSERT_EQ(run({"apply"}).exit_code, 0);
   const RunResult cleared = run({"apply", "--clear"});
   ASSERT_EQ(cleared.exit_code, 0) << cleared.err;

@@ -182,9 +182,12 @@ bool XDisplay::set_output_profile(xcb_randr_output_t output,
                                   const std::optional<std::string> &bytes) {
   const xcb_atom_t property = atom("_ICC_PROFILE");
   if (property == XCB_ATOM_NONE) return false;
-  if (!bytes)
-    return succeeded(connection_,
-                     xcb_randr_delete_output_property_checked(connection_, output, property));
+  if (!bytes) {
+    // RandR answers the removal of a property the output does not have with BadName.
+    Reply<xcb_generic_error_t> error(xcb_request_check(
+        connection_, xcb_randr_delete_output_property_checked(connection_, output, property)));
+    return !error || error->error_code == XCB_NAME;
+  }
   return write_property(true, output, property, XCB_ATOM_CARDINAL, *bytes);
 }
 
