@@ -13,13 +13,13 @@
 #include "table.hh"
 #include "x11/x_display.hh"
 
-// The root window's atoms follow "ICC Profiles in X Specification 0.4" (OpenICC, 2010;
-// http://www.openicc.info/index.php%3Ftitle=ICC_Profiles_in_X_Specification_0.4.html):
-// _ICC_PROFILE holds the first monitor's profile and _ICC_PROFILE_n the n-th one's (there is
-// no _ICC_PROFILE_0), type CARDINAL in 8-bit elements, monitors counted as Xinerama counts
-// them, which RandR follows with the primary monitor first; _ICC_PROFILE_IN_X_VERSION (a
-// STRING) names the version the setter follows. The per-output _ICC_PROFILE property is the
-// RandR 1.2 form of the same, read by the programs that colour-manage per output.
+// The root window's atoms follow OpenICC's "ICC Profiles in X", version 0.4 (Kai-Uwe
+// Behrmann, 2010-03-26, on the OpenICC wiki): _ICC_PROFILE holds the first monitor's
+// profile and _ICC_PROFILE_n the n-th one's (there is no _ICC_PROFILE_0), type CARDINAL in
+// 8-bit elements, monitors counted as Xinerama counts them, which RandR follows with the
+// primary monitor first; _ICC_PROFILE_IN_X_VERSION (a STRING) names the version the setter
+// follows. The per-output _ICC_PROFILE property is the RandR 1.2 form of the same, read by
+// the programs that colour-manage per output.
 
 namespace tintora::cli::x11 {
 namespace {
