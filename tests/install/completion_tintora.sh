@@ -17,11 +17,15 @@ echo edid >"$scratch/sys/class/drm/card0-DP-1/edid"
 echo edid >"$scratch/sys/class/drm/card0-HDMI-A-1/edid"
 : >"$scratch/sys/class/drm/card1-eDP-1/edid"
 
-expect "tintora " add-monitor assign find gamut key list monitors profile remove set show unset
+expect "tintora " add-monitor apply assign export find gamut import key list monitors profile \
+  remove set show unset verify
 expect "tintora --db-file x.json s" set show
 expect "tintora --sys" --system
 expect "tintora key " delete get list set
 expect "tintora key list --" --depth --help --scope
+expect "tintora import " ucmm
+expect "tintora apply --print " hyprland kwin sway weston
+expect "tintora verify --" --connector --display --help
 expect "tintora key get a --scope " all system user
 expect "tintora list --" --class --help --json
 expect "tintora list --class p" printer
