@@ -248,6 +248,24 @@ TEST_F(XServer, ClearRemovesTheAtomsAndLoadsLinearRamps) {
   EXPECT_EQ(run({"verify"}).exit_code, 1);
 }
 
+// A profile larger than one request carries is written whole, in parts, and read back whole.
+TEST_F(XServer, ALargeProfileReachesThePropertiesWhole) {
+  const std::string base = scratch("large-base.icc");
+  const std::string profile = scratch("large.icc");
+  ASSERT_EQ(std::system((std::string(TINTORA_V2_PROFILE_PATH) + " " + base + " 3000000").c_str()),
+            0);
+  x_ok("synthcal -p 0.9,0.9,0.9 " + scratch("large"));
+  x_ok("iccvcgt -i " + base + " " + scratch("large.cal") + " " + profile);
+  register_display(profile);
+  const RunResult applied = run({"apply"});
+  ASSERT_EQ(applied.exit_code, 0) << applied.err;
+  const std::string bytes = read_file(profile);
+  ASSERT_GT(bytes.size(), 3000000u);
+  EXPECT_TRUE(output_profile() == bytes);
+  EXPECT_TRUE(root_atom("_ICC_PROFILE") == bytes);
+  EXPECT_EQ(run({"verify"}).exit_code, 0);
+}
+
 // A profile without calibration curves resets the ramps, so the calibration of the profile
 // applied before does not stay.
 TEST_F(XServer, AProfileWithoutCalibrationLoadsLinearRamps) {
