@@ -34,6 +34,14 @@ std::optional<Calibration> calibration_of(cmsHPROFILE profile, size_t size) {
                      true};
 }
 
+// The profile's size as its header gives it (big-endian, the first four bytes): a file cut
+// short, or with something after the profile, is not a profile to put on a display.
+bool whole_profile(const std::string &bytes) {
+  uint32_t declared = 0;
+  for (size_t i = 0; i < 4; ++i) declared = declared << 8 | static_cast<unsigned char>(bytes[i]);
+  return declared == bytes.size();
+}
+
 }  // namespace
 
 GammaRamps linear_ramps(size_t size) {
@@ -44,7 +52,8 @@ GammaRamps linear_ramps(size_t size) {
 }
 
 std::optional<Calibration> profile_calibration(const std::string &profile, size_t size) {
-  if (profile.size() < 128 || profile.size() > std::numeric_limits<cmsUInt32Number>::max())
+  if (profile.size() < 128 || profile.size() > std::numeric_limits<cmsUInt32Number>::max() ||
+      !whole_profile(profile))
     return std::nullopt;
   cmsContext context = cmsCreateContext(nullptr, nullptr);
   if (!context) return std::nullopt;

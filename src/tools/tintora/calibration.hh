@@ -24,8 +24,8 @@ struct Calibration {
   bool from_profile = false;  // the profile has calibration curves (else the ramps are linear)
 };
 
-// The ramps of size entries the profile's bytes ask for; none when the bytes are not an ICC
-// profile or its calibration curves cannot be read.
+// The ramps of size entries the profile's bytes ask for; none when the bytes are not a whole
+// ICC profile (its header gives another size) or its calibration curves cannot be read.
 std::optional<Calibration> profile_calibration(const std::string &profile, size_t size);
 
 // The greatest difference between two ramps of the same size, in ramp units; SIZE_MAX when
