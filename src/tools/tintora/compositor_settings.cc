@@ -43,12 +43,12 @@ std::string compositor_setting(Compositor compositor, const std::string &output,
       // "icc_profile" (read with the colour-management module enabled in [core]).
       return "[output]\nname=" + output + "\nicc_profile=" + path + "\n";
     case Compositor::kKwin:
-      // kscreen-doctor(1) of Plasma 6 sets an output's ICC profile with the setting
-      // "output.<name>.iccprofile.<path>".
+      // kscreen-doctor takes settings as "output.<name>.<setting>.<value>" (its --help, in
+      // libkscreen's src/doctor/main.cpp); Plasma 6's setting for the profile is iccprofile.
       return "kscreen-doctor " + shell_word("output." + output + ".iccprofile." + path) + "\n";
     case Compositor::kHyprland:
-      // Hyprland's monitor rule (wiki "Monitors") takes the profile as its "icc" argument
-      // after the mode, position and scale.
+      // Hyprland's monitor rule (its wiki's "Monitors" page: name, mode, position, scale,
+      // then pairs of further arguments) with the profile as the "icc" argument.
       return "monitor = " + output + ", preferred, auto, auto, icc, " + path + "\n";
   }
   return {};
