@@ -115,20 +115,19 @@ size_t XDisplay::gamma_size(xcb_randr_crtc_t crtc) {
 std::vector<std::vector<xcb_randr_output_t>> XDisplay::heads() {
   Reply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(
       connection_, xcb_randr_get_monitors(connection_, root_, 1), nullptr));
-  std::vector<std::pair<bool, std::vector<xcb_randr_output_t>>> found;
-  if (reply) {
-    for (xcb_randr_monitor_info_iterator_t it =
-             xcb_randr_get_monitors_monitors_iterator(reply.get());
-         it.rem; xcb_randr_monitor_info_next(&it)) {
-      const xcb_randr_output_t *outputs = xcb_randr_monitor_info_outputs(it.data);
-      found.emplace_back(
-          it.data->primary != 0,
-          copied(outputs, static_cast<size_t>(xcb_randr_monitor_info_outputs_length(it.data))));
-    }
-  }
-  std::stable_partition(found.begin(), found.end(), [](const auto &head) { return head.first; });
   std::vector<std::vector<xcb_randr_output_t>> heads;
-  for (auto &head : found) heads.push_back(std::move(head.second));
+  if (!reply) return heads;
+  for (xcb_randr_monitor_info_iterator_t it = xcb_randr_get_monitors_monitors_iterator(reply.get());
+       it.rem; xcb_randr_monitor_info_next(&it)) {
+    std::vector<xcb_randr_output_t> shown =
+        copied(xcb_randr_monitor_info_outputs(it.data),
+               static_cast<size_t>(xcb_randr_monitor_info_outputs_length(it.data)));
+    // There is one primary monitor at most.
+    if (it.data->primary)
+      heads.insert(heads.begin(), std::move(shown));
+    else
+      heads.push_back(std::move(shown));
+  }
   return heads;
 }
 
