@@ -23,9 +23,6 @@ class Calibration : public CliTest {
  protected:
   void SetUp() override {
     CliTest::SetUp();
-#ifndef TINTORA_V2_PROFILE_PATH
-    GTEST_SKIP() << "the calibration tests need " << TINTORA_X_MISSING;
-#else
     if (std::system("command -v synthcal >/dev/null && command -v iccvcgt >/dev/null") != 0) {
       if (TINTORA_X_REQUIRED) {
         FAIL() << "the calibration tests need ArgyllCMS (synthcal, iccvcgt)";
@@ -39,7 +36,6 @@ class Calibration : public CliTest {
     ASSERT_EQ(std::system(run.c_str()), 0) << run;
     profile_ = read_file(scratch("calibrated.icc"));
     read_curves(read_file(scratch("curves.cal")));
-#endif
   }
 
   // The 256 rows of ArgyllCMS's .cal file: red, green and blue at level i/255.
