@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -117,10 +118,10 @@ std::vector<std::string> stale_atoms(XDisplay &display, const Plan &plan) {
   return stale;
 }
 
+// Whether the root window has the atom of any head (read by name, not by value).
 bool any_head_atom(XDisplay &display) {
-  if (display.root_property(kRootAtom)) return true;
-  for (const std::string &name : display.root_property_names(std::string(kRootAtom) + "_"))
-    if (head_of_atom(name) > 0) return true;
+  for (const std::string &name : display.root_property_names(kRootAtom))
+    if (name == kRootAtom || head_of_atom(name) > 0) return true;
   return false;
 }
 
