@@ -20,6 +20,19 @@ if(TINTORA_BUILD_TOOLS)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT tool)
   install(FILES ${PROJECT_SOURCE_DIR}/completion/tintora
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT cli)
+  # The session's autostart runs `tintora apply` at login where an X display is set.
+  # The session's autostart runs `tintora apply` at login where an X display is set. Its
+  # folder is chosen when installing: /etc/xdg/autostart for the prefix /usr (the packages),
+  # else etc/xdg/autostart below the prefix.
+  install(CODE "set(tintora_autostart_entry \"${PROJECT_SOURCE_DIR}/data/tintora-apply.desktop\")"
+          COMPONENT cli)
+  install(CODE [[
+    set(tintora_autostart_dir "${CMAKE_INSTALL_PREFIX}/etc/xdg/autostart")
+    if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+      set(tintora_autostart_dir /etc/xdg/autostart)
+    endif()
+    file(INSTALL "${tintora_autostart_entry}" DESTINATION "${tintora_autostart_dir}")
+  ]] COMPONENT cli)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Docs.cmake)
@@ -130,6 +143,8 @@ tintora_device lists, exports, adds and erases the devices of a colour device
 database file. With its manual page and bash completion.")
 
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME tintora)
+# The autostart entry lives in /etc, where dpkg keeps the administrator's changes to it.
+set(CPACK_DEBIAN_CLI_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/conffiles)
 set(CPACK_DEBIAN_CLI_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_CLI_DESCRIPTION "everyday commands for monitors' and other devices' colour settings
 tintora registers monitors from their EDID, gives devices their colour

@@ -46,6 +46,9 @@ expect "tintora --db-file x.json s" set show
 expect "tintora --sys" --system
 expect "tintora key " delete get list set
 expect "tintora key list --" --depth --help --scope
+expect "tintora import " ucmm
+expect "tintora apply --print " hyprland kwin sway weston
+expect "tintora verify --" --connector --display --help
 expect "tintora key get a --scope " all system user
 expect "tintora list --" --class --help --json
 expect "tintora list --class p" printer

@@ -99,7 +99,7 @@ lacks "$tool" "$libdir/libTintora.so.$version" "$prefix/bin/tintora"
 field_has "$tool" Depends libtintora0
 
 has "$cli" "$prefix/bin/tintora" "$prefix/share/bash-completion/completions/tintora" \
-  "$prefix/share/man/man1/tintora.1.gz"
+  "$prefix/share/man/man1/tintora.1.gz" /etc/xdg/autostart/tintora-apply.desktop
 lacks "$cli" "$prefix/share/man/man1/tintora.1"
 lacks "$cli" "$libdir/libTintora.so.$version" "$prefix/bin/tintora_device"
 field_has "$cli" Package tintora

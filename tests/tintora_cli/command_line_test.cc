@@ -259,6 +259,11 @@ TEST_F(CommandLine, TranslatedUsageLinesNameThePlaceholdersAsTheTextsDo) {
   const RunResult verbs = run({"key", "--help"});
   EXPECT_NE(verbs.out.find("tintora key get SCHLÜSSEL"), std::string::npos) << verbs.out;
   EXPECT_FALSE(std::regex_search(verbs.out, english)) << verbs.out;
+  for (const char *group : {"import", "export"}) {  // the other commands made of verbs
+    const RunResult listed = run({group, "--help"});
+    EXPECT_TRUE(listed.out.starts_with("Befehle:")) << listed.out;
+    EXPECT_FALSE(std::regex_search(listed.out, english)) << listed.out;
+  }
   const RunResult show = run({"show"});
   EXPECT_NE(show.err.find("--edid DATEI oder"), std::string::npos) << show.err;
   EXPECT_NE(show.err.find("Aufruf: tintora show N|--edid DATEI|--connector NAME"),

@@ -290,3 +290,18 @@ int add_monitor_command(Run &run, const Arguments &arguments) {
 }
 
 }  // namespace tintora::cli
+
+namespace tintora::cli {
+
+int register_display(Database &database, const std::string &name, const std::string &edid) {
+  std::string problem;
+  std::optional<std::string> record = edid_record(edid, problem);
+  if (!record) {
+    fail(format_text(_("%s holds no usable EDID: %s"), name.c_str(), problem.c_str()));
+    return -1;
+  }
+  tintoraJValue *array = monitor_array(database);
+  return array ? register_source(database, *array, {name, {}, edid, std::move(*record)}) : -1;
+}
+
+}  // namespace tintora::cli

@@ -15,6 +15,12 @@ constexpr OptionSpec kProfileOptions[] = {
 constexpr OptionSpec kMonitorsOptions[] = {{"--json", false}};
 constexpr OptionSpec kAssignOptions[] = {
     kEdidOption, kConnectorOption, {"--install", true}, {"--force", false}};
+constexpr OptionSpec kApplyOptions[] = {kConnectorOption,
+                                        {"--display", true},
+                                        {"--clear", false},
+                                        {"--watch", false},
+                                        {"--print", true}};
+constexpr OptionSpec kVerifyOptions[] = {kConnectorOption, {"--display", true}};
 constexpr OptionSpec kKeyOptions[] = {{"--scope", true}};
 constexpr OptionSpec kKeyListOptions[] = {{"--scope", true}, {"--depth", true}};
 constexpr OptionSpec kGamutOptions[] = {kEdidOption,        kConnectorOption,  {"-o", true},
@@ -31,6 +37,19 @@ constexpr Command kKeyVerbs[] = {
      key_delete_command},
     {"list", N_("key list [KEY] [--depth N] [--scope user|system|all]"),
      N_("list the key paths below a key"), kKeyListOptions, key_list_command},
+};
+
+// TRANSLATORS: the usage lines: translate only the placeholders in capitals (FILE), never the
+// command and option names.
+constexpr Command kImportVerbs[] = {
+    {"ucmm", N_("import ucmm [FILE]"),
+     N_("register the displays of ArgyllCMS's color.jcnf and assign their profiles"), {},
+     import_ucmm_command},
+};
+constexpr Command kExportVerbs[] = {
+    {"ucmm", N_("export ucmm [FILE]"),
+     N_("write the connected displays' profiles into ArgyllCMS's color.jcnf"), {},
+     export_ucmm_command},
 };
 
 // TRANSLATORS: the usage lines: translate only the placeholders in capitals (FILE, KEY),
@@ -62,6 +81,15 @@ constexpr Command kCommands[] = {
     {"gamut", N_("gamut N|--edid FILE|--connector NAME [-o FILE] [--xy] [--json]"),
      N_("draw a display's gamut as a chromaticity diagram and print its coverage"), kGamutOptions,
      gamut_command},
+    {"apply",
+     N_("apply [N|--connector OUTPUT] [--display DISPLAY] [--clear|--watch|--print COMPOSITOR]"),
+     N_("put the displays' profiles and calibration on the X server, or print a compositor's "
+        "settings for them"),
+     kApplyOptions, apply_command},
+    {"verify", N_("verify [N|--connector OUTPUT] [--display DISPLAY]"),
+     N_("tell whether the X server shows what apply puts on it"), kVerifyOptions, verify_command},
+    {"import", nullptr, nullptr, {}, nullptr, kImportVerbs},
+    {"export", nullptr, nullptr, {}, nullptr, kExportVerbs},
     {"key", nullptr, nullptr, {}, nullptr, kKeyVerbs},
 };
 

@@ -43,5 +43,9 @@ int key_set_command(Run &run, const Arguments &arguments);
 int key_delete_command(Run &run, const Arguments &arguments);
 int key_list_command(Run &run, const Arguments &arguments);
 int gamut_command(Run &run, const Arguments &arguments);
+int apply_command(Run &run, const Arguments &arguments);
+int verify_command(Run &run, const Arguments &arguments);
+int import_ucmm_command(Run &run, const Arguments &arguments);
+int export_ucmm_command(Run &run, const Arguments &arguments);
 
 }  // namespace tintora::cli

@@ -43,4 +43,8 @@ std::optional<std::string> edid_record(const std::string &edid, std::string &pro
 int registered_position(Database &database, const std::string &edid,
                         const std::string &connector = {});
 
+// Registers the display of an EDID (named name in messages) as a new monitor device of the
+// database being edited; its position, or -1 after a message.
+int register_display(Database &database, const std::string &name, const std::string &edid);
+
 }  // namespace tintora::cli

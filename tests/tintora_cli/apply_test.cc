@@ -1,0 +1,430 @@
+// tintora apply, apply --clear, apply --watch and verify on an X server of the test's own
+// (Xvfb, started with -noreset so that the properties stay between the clients). The
+// output gets an EDID property by a small xcb helper; ArgyllCMS makes the calibration curves
+// (synthcal, iccvcgt) and reads the video card's ramps back (dispwin), so the ramps are
+// checked against a reading made independently of the code under test.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <thread>
+
+#include "cli_fixture.hh"
+
+namespace tintora::test::cli {
+namespace {
+
+#ifdef TINTORA_X_PROPERTY_PATH
+constexpr const char *kOutput = "screen";  // Xvfb's one RandR output
+
+// The rows of an ArgyllCMS .cal file: input level, then red, green and blue, each 0..1.
+using CalRows = std::vector<std::array<double, 4>>;
+
+CalRows read_cal(const std::string &text) {
+  CalRows rows;
+  std::istringstream in(text);
+  std::string line;
+  bool data = false;
+  while (std::getline(in, line)) {
+    if (line.starts_with("BEGIN_DATA") && !line.starts_with("BEGIN_DATA_FORMAT")) {
+      data = true;
+    } else if (line.starts_with("END_DATA") && !line.starts_with("END_DATA_FORMAT")) {
+      data = false;
+    } else if (data) {
+      std::array<double, 4> row{};
+      std::istringstream values(line);
+      values >> row[0] >> row[1] >> row[2] >> row[3];
+      if (values) rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+// The greatest difference between the channels of two tables of the same levels.
+double greatest_difference(const CalRows &a, const CalRows &b) {
+  if (a.size() != b.size() || a.empty()) return INFINITY;
+  double most = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    for (size_t channel = 1; channel < 4; ++channel)
+      most = std::max(most, std::fabs(a[i][channel] - b[i][channel]));
+  return most;
+}
+
+CalRows linear_rows(size_t size) {
+  CalRows rows;
+  for (size_t i = 0; i < size; ++i) {
+    const double level = static_cast<double>(i) / static_cast<double>(size - 1);
+    rows.push_back({level, level, level, level});
+  }
+  return rows;
+}
+
+class XServer : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    if (*TINTORA_X_MISSING) {
+      if (TINTORA_X_REQUIRED) {
+        FAIL() << "the X tests need " << TINTORA_X_MISSING;
+      }
+      GTEST_SKIP() << "the X tests need " << TINTORA_X_MISSING;
+    }
+    start_server();
+    edid_file_ = scratch("display.edid");
+    const std::string shared = shared_edid("004073cb9d3e.bin");
+    write_file(edid_file_, shared.empty() ? demo_edid() : shared);
+  }
+
+  void TearDown() override { stop_server(); }
+
+  std::vector<std::string> environment() const override {
+    std::vector<std::string> env = CliTest::environment();
+    env.push_back("DISPLAY=" + display_);
+    return env;
+  }
+
+  // Starts Xvfb on a display number it picks itself (-displayfd), so that tests running in
+  // parallel never meet; it ends with the test, or with the test program if that dies.
+  void start_server() {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const std::string log = scratch("xvfb.log");
+    server_ = ::fork();
+    if (server_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      ::close(ready[0]);
+      const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+      const std::string fd = std::to_string(ready[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen",
+               "0", "1024x768x24", static_cast<char *>(nullptr));
+      ::_exit(127);
+    }
+    ::close(ready[1]);
+    std::string number;
+    pollfd descriptor{ready[0], POLLIN, 0};
+    char c = 0;
+    while (::poll(&descriptor, 1, 10000) > 0 && ::read(ready[0], &c, 1) == 1 && c != '\n')
+      number += c;
+    ::close(ready[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start: " << read_file(log);
+    display_ = ":" + number;
+  }
+
+  void stop_server() {
+    if (server_ <= 0) return;
+    ::kill(server_, SIGTERM);
+    ::waitpid(server_, nullptr, 0);
+    server_ = -1;
+  }
+
+  // Runs a shell command against the test's X server, in the environment tintora runs in
+  // (so ArgyllCMS finds the same XDG directories); its standard output, or none when it fails.
+  std::optional<std::string> x(const std::string &command) const {
+    std::string line = "env";
+    for (const std::string &entry : environment()) line += " '" + entry + "'";
+    line += " " + command + " 2>>" + scratch("x.log");
+    FILE *pipe = ::popen(line.c_str(), "r");
+    if (!pipe) return std::nullopt;
+    std::string out;
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      out.append(buffer, got);
+    return ::pclose(pipe) == 0 ? std::optional<std::string>(out) : std::nullopt;
+  }
+
+  void x_ok(const std::string &command) const {
+    ASSERT_TRUE(x(command)) << command << ": " << read_file(scratch("x.log"));
+  }
+
+  std::optional<std::string> root_atom(const std::string &name) const {
+    return x(std::string(TINTORA_X_PROPERTY_PATH) + " get root " + name);
+  }
+  std::optional<std::string> output_profile() const {
+    return x(std::string(TINTORA_X_PROPERTY_PATH) + " get " + kOutput + " _ICC_PROFILE");
+  }
+
+  // Gives the output its EDID and registers the display with the profile at path.
+  void register_display(const std::string &profile) {
+    x_ok(std::string(TINTORA_X_PROPERTY_PATH) + " edid " + kOutput + " " + edid_file_);
+    RunResult added = run({"add-monitor", edid_file_});
+    ASSERT_EQ(added.exit_code, 0) << added.err;
+    RunResult assigned = run({"assign", "0", "--install", profile, "--force"});
+    ASSERT_EQ(assigned.exit_code, 0) << assigned.err;
+  }
+
+  // A display profile with ArgyllCMS's calibration curves made by synthcal from its options;
+  // cal_ holds the curves as synthcal wrote them.
+  std::string calibrated_profile(const std::string &name, const std::string &curves) {
+    const std::string base = scratch(name + "-base.icc");
+    const std::string cal = scratch(name);
+    const std::string profile = scratch(name + ".icc");
+    EXPECT_EQ(std::system((std::string(TINTORA_V2_PROFILE_PATH) + " " + base).c_str()), 0);
+    x_ok("synthcal " + curves + " " + cal);
+    x_ok("iccvcgt -i " + base + " " + cal + ".cal " + profile);
+    cal_ = read_cal(read_file(cal + ".cal"));
+    return profile;
+  }
+
+  // The CRTC's ramps as ArgyllCMS reads them.
+  CalRows live_ramps() const {
+    const std::string file = scratch("live.cal");
+    std::filesystem::remove(file);
+    if (!x("dispwin -d1 -s " + file)) return {};
+    return read_cal(read_file(file));
+  }
+
+  // One step of the 256-entry ramps that Xvfb's CRTC has.
+  static constexpr double kStep = 1.0 / 255.0;
+
+  std::string display_;
+  pid_t server_ = -1;
+  std::string edid_file_;
+  CalRows cal_;
+};
+
+TEST_F(XServer, ApplySetsTheAtomsThePropertyAndTheRampsArgyllReads) {
+  const std::string profile = calibrated_profile("warm", "-p 0.8,1.0,1.25 -s 0.9,1.0,0.95");
+  register_display(profile);
+  const std::string installed = user_icc_dir() + "/warm.icc";
+  for (int round = 0; round < 2; ++round) {  // applying again changes nothing
+    const RunResult applied = run({"apply"});
+    ASSERT_EQ(applied.exit_code, 0) << applied.err;
+    EXPECT_EQ(applied.out, std::string(kOutput) + "\t" + installed + "\tcalibration loaded\n");
+    EXPECT_EQ(output_profile(), read_file(profile));
+    EXPECT_EQ(root_atom("_ICC_PROFILE"), read_file(profile));
+    EXPECT_EQ(root_atom("_ICC_PROFILE_IN_X_VERSION"), "0.4");
+    EXPECT_FALSE(root_atom("_ICC_PROFILE_1"));
+    EXPECT_FALSE(root_atom("_ICC_PROFILE_0"));
+    EXPECT_LE(greatest_difference(live_ramps(), cal_), kStep);
+    EXPECT_EQ(run({"verify"}).exit_code, 0);
+  }
+  const std::string types = x("xprop -root _ICC_PROFILE_IN_X_VERSION _ICC_PROFILE").value_or("");
+  EXPECT_NE(types.find("_ICC_PROFILE_IN_X_VERSION(STRING) = \"0.4\""), std::string::npos) << types;
+  EXPECT_NE(types.find("_ICC_PROFILE(CARDINAL) = 0, 0,"), std::string::npos) << types;
+}
+
+TEST_F(XServer, VerifyTellsAChangedRampAndAgreesWithArgyllsLoading) {
+  const std::string profile = calibrated_profile("cool", "-p 1.2,1.0,0.8");
+  register_display(profile);
+  ASSERT_EQ(run({"apply"}).exit_code, 0);
+  ASSERT_EQ(run({"verify"}).exit_code, 0);
+
+  x_ok(std::string("xrandr --output ") + kOutput + " --gamma 0.8:0.8:0.8");
+  const RunResult clobbered = run({"verify"});
+  EXPECT_EQ(clobbered.exit_code, 1);
+  EXPECT_NE(clobbered.out.find("gamma ramps are not the calibration"), std::string::npos)
+      << clobbered.out;
+
+  // ArgyllCMS loading the same profile's curves is what apply loads, within a step.
+  x_ok("dispwin -d1 " + profile);
+  const RunResult reloaded = run({"verify"});
+  EXPECT_EQ(reloaded.exit_code, 0) << reloaded.out << reloaded.err;
+}
+
+TEST_F(XServer, ClearRemovesTheAtomsAndLoadsLinearRamps) {
+  register_display(calibrated_profile("warm", "-p 0.7,0.8,0.9"));
+  // Nothing to remove yet: clearing still succeeds.
+  const RunResult fresh = run({"apply", "--clear"});
+  EXPECT_EQ(fresh.exit_code, 0) << fresh.err;
+  ASSERT_EQ(run({"apply"}).exit_code, 0);
+  const RunResult cleared = run({"apply", "--clear"});
+  ASSERT_EQ(cleared.exit_code, 0) << cleared.err;
+  EXPECT_EQ(cleared.out, std::string(kOutput) + "\tcleared\n");
+  EXPECT_FALSE(output_profile());
+  EXPECT_FALSE(root_atom("_ICC_PROFILE"));
+  EXPECT_FALSE(root_atom("_ICC_PROFILE_IN_X_VERSION"));
+  EXPECT_LE(greatest_difference(live_ramps(), linear_rows(256)), kStep);
+  EXPECT_EQ(run({"verify"}).exit_code, 1);
+}
+
+// A profile larger than one request carries is written whole, in parts, and read back whole.
+TEST_F(XServer, ALargeProfileReachesThePropertiesWhole) {
+  const std::string base = scratch("large-base.icc");
+  const std::string profile = scratch("large.icc");
+  ASSERT_EQ(std::system((std::string(TINTORA_V2_PROFILE_PATH) + " " + base + " 3000000").c_str()),
+            0);
+  x_ok("synthcal -p 0.9,0.9,0.9 " + scratch("large"));
+  x_ok("iccvcgt -i " + base + " " + scratch("large.cal") + " " + profile);
+  register_display(profile);
+  const RunResult applied = run({"apply"});
+  ASSERT_EQ(applied.exit_code, 0) << applied.err;
+  const std::string bytes = read_file(profile);
+  ASSERT_GT(bytes.size(), 3000000u);
+  EXPECT_TRUE(output_profile() == bytes);
+  EXPECT_TRUE(root_atom("_ICC_PROFILE") == bytes);
+  EXPECT_EQ(run({"verify"}).exit_code, 0);
+}
+
+// A profile without calibration curves resets the ramps, so the calibration of the profile
+// applied before does not stay.
+TEST_F(XServer, AProfileWithoutCalibrationLoadsLinearRamps) {
+  register_display(calibrated_profile("warm", "-p 0.7,0.8,0.9"));
+  ASSERT_EQ(run({"apply"}).exit_code, 0);
+  const std::string plain = make_profile(scratch("plain.icc"), "No calibration");
+  ASSERT_EQ(run({"assign", "0", "--install", plain}).exit_code, 0);
+  const RunResult applied = run({"apply"});
+  ASSERT_EQ(applied.exit_code, 0) << applied.err;
+  EXPECT_NE(applied.out.find("\tno calibration in the profile\n"), std::string::npos)
+      << applied.out;
+  EXPECT_LE(greatest_difference(live_ramps(), linear_rows(256)), kStep);
+  EXPECT_EQ(root_atom("_ICC_PROFILE"), read_file(plain));
+}
+
+// The root window's atoms count the heads with the primary first; a second head without
+// outputs still counts, and an atom of a head that went is removed.
+TEST_F(XServer, RootAtomsFollowTheHeadsAndStaleOnesGo) {
+  const std::string profile = calibrated_profile("warm", "-p 0.9,0.9,0.9");
+  register_display(profile);
+  const std::string bytes = read_file(profile);
+  struct Step {
+    const char *setup;  // xrandr options
+    bool first;         // the output's head is the first: _ICC_PROFILE, else _ICC_PROFILE_1
+  };
+  const Step steps[] = {
+      {"--setmonitor other 100/100x100/100+1024+0 none", false},
+      {"--output screen --primary", true},
+      {"--output screen --noprimary", false},
+      {"--delmonitor other", true},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.setup);
+    x_ok(std::string("xrandr ") + step.setup);
+    if (std::string_view(step.setup).starts_with("--delmonitor")) {
+      EXPECT_EQ(run({"verify"}).exit_code, 1);  // _ICC_PROFILE_1 is stale now
+    }
+    ASSERT_EQ(run({"apply"}).exit_code, 0);
+    EXPECT_EQ(root_atom("_ICC_PROFILE"), step.first ? std::optional(bytes) : std::nullopt);
+    EXPECT_EQ(root_atom("_ICC_PROFILE_1"), step.first ? std::nullopt : std::optional(bytes));
+    EXPECT_FALSE(root_atom("_ICC_PROFILE_0"));
+    EXPECT_EQ(run({"verify"}).exit_code, 0);
+  }
+}
+
+TEST_F(XServer, DisplaysWithoutAProfileAreSkippedAndMissingOnesFail) {
+  // No EDID on the output yet: nothing to do, said under -v.
+  const RunResult bare = run({"-v", "apply"});
+  EXPECT_EQ(bare.exit_code, 0) << bare.err;
+  EXPECT_NE(bare.err.find("screen: the output has no EDID; skipped"), std::string::npos)
+      << bare.err;
+  x_ok(std::string(TINTORA_X_PROPERTY_PATH) + " edid " + kOutput + " " + edid_file_);
+  const RunResult unregistered = run({"-v", "apply"});
+  EXPECT_EQ(unregistered.exit_code, 0);
+  EXPECT_NE(unregistered.err.find("the display is not registered"), std::string::npos);
+  EXPECT_EQ(unregistered.out, "");
+  EXPECT_FALSE(root_atom("_ICC_PROFILE"));
+
+  ASSERT_EQ(run({"add-monitor", edid_file_}).exit_code, 0);
+  ASSERT_EQ(run({"assign", "0", "gone.icc"}).exit_code, 0);
+  const RunResult missing = run({"apply"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.err.find("gone.icc of device 0 is in no ICC directory"), std::string::npos)
+      << missing.err;
+  EXPECT_EQ(run({"verify"}).exit_code, 1);
+
+  write_file(user_icc_dir() + "/gone.icc", "not a profile, but long enough to be read as one?");
+  const RunResult broken = run({"apply"});
+  EXPECT_EQ(broken.exit_code, 1);
+  EXPECT_NE(broken.err.find("is not an ICC profile"), std::string::npos) << broken.err;
+  EXPECT_FALSE(output_profile());
+}
+
+TEST_F(XServer, ASelectionNamesAConnectedDisplay) {
+  register_display(calibrated_profile("warm", "-p 0.9,0.9,0.9"));
+  EXPECT_EQ(run({"apply", "0"}).exit_code, 0);
+  EXPECT_EQ(run({"apply", "--connector", kOutput}).exit_code, 0);
+  const RunResult other = run({"apply", "--connector", "HDMI-9"});
+  EXPECT_EQ(other.exit_code, 1);
+  EXPECT_NE(other.err.find("no connected X output is named HDMI-9"), std::string::npos);
+  EXPECT_EQ(run({"apply", "3"}).exit_code, 1);
+  EXPECT_EQ(run({"apply", "0", "--connector", kOutput}).exit_code, 2);
+  EXPECT_EQ(run({"verify", "--display", ":99999"}).exit_code, 1);
+}
+
+// ArgyllCMS's ucmm store: what dispwin -I records is imported, and what is exported is what
+// dispwin -L loads.
+TEST_F(XServer, ImportUcmmRegistersWhatDispwinInstalled) {
+  const std::string profile = calibrated_profile("warm", "-p 0.8,0.9,1.1");
+  x_ok(std::string(TINTORA_X_PROPERTY_PATH) + " edid " + kOutput + " " + edid_file_);
+  x_ok("dispwin -d1 -I " + profile);
+  const RunResult imported = run({"import", "ucmm"});
+  ASSERT_EQ(imported.exit_code, 0) << imported.err;
+  EXPECT_NE(imported.out.find("device 0: registered, assigned /"), std::string::npos)
+      << imported.out;
+  const RunResult found = run({"profile", "0"});
+  ASSERT_EQ(found.exit_code, 0) << found.err;
+  EXPECT_EQ(read_file(found.out.substr(0, found.out.find('\t'))), read_file(profile));
+  EXPECT_EQ(run({"import", "ucmm"}).exit_code, 0);  // again: nothing to change
+  EXPECT_EQ(json_eval(user_db(), "len(" + std::string(kDevices) + "['monitor'])"), "1");
+  x_ok(std::string("xrandr --output ") + kOutput + " --gamma 0.8:0.8:0.8");
+  ASSERT_EQ(run({"apply"}).exit_code, 0);
+  EXPECT_LE(greatest_difference(live_ramps(), cal_), kStep);
+}
+
+TEST_F(XServer, ExportUcmmIsWhatDispwinLoadsAndKeepsOtherRecords) {
+  const std::string profile = calibrated_profile("warm", "-p 0.8,0.9,1.1");
+  register_display(profile);
+  connect_display("card0-DP-1", read_file(edid_file_));
+  const std::string store = config_home_ + "/color.jcnf";
+  write_file(store, R"({"devices": {"display": {"4": {"NAME": ":0.1", "ICC_PROFILE": "/x.icc"}}},
+                        "other": {"a": "b"}})");
+  const RunResult exported = run({"export", "ucmm"});
+  ASSERT_EQ(exported.exit_code, 0) << exported.err;
+  EXPECT_EQ(exported.out, store + "\t" + user_icc_dir() + "/warm.icc\n");
+  const Json written = parse_json(read_file(store));
+  ASSERT_TRUE(written) << read_file(store);
+  EXPECT_STREQ(json_string_value(json_at(written.get(), "devices/display/4/NAME")), ":0.1");
+  EXPECT_STREQ(json_string_value(json_at(written.get(), "other/a")), "b");
+  EXPECT_STREQ(json_string_value(json_at(written.get(), "devices/display/5/ICC_PROFILE")),
+               (user_icc_dir() + "/warm.icc").c_str());
+
+  x_ok(std::string("xrandr --output ") + kOutput + " --gamma 0.8:0.8:0.8");
+  x_ok("dispwin -d1 -L");
+  EXPECT_LE(greatest_difference(live_ramps(), cal_), kStep);
+  ASSERT_EQ(run({"export", "ucmm"}).exit_code, 0);  // again: the same record, not a new one
+  EXPECT_EQ(json_object_size(json_at(parse_json(read_file(store)).get(), "devices/display")), 2u);
+
+  // A store that is not JSON is left as it is, and neither read nor written.
+  write_file(store, "{\"devices\": ");
+  EXPECT_EQ(run({"export", "ucmm"}).exit_code, 1);
+  EXPECT_EQ(run({"import", "ucmm"}).exit_code, 1);
+  EXPECT_EQ(read_file(store), "{\"devices\": ");
+}
+
+TEST_F(XServer, WatchAppliesAgainAfterARandRChange) {
+  const std::string profile = calibrated_profile("warm", "-p 0.9,0.9,0.9");
+  register_display(profile);
+  const int watcher = start({"apply", "--watch"}, "watch");
+  const auto until = [&](const std::function<bool()> &done) {
+    for (int i = 0; i < 100 && !done(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return done();
+  };
+  EXPECT_TRUE(until([&] { return root_atom("_ICC_PROFILE").has_value(); }));
+  // A second head, listed first, makes the output's head the second one.
+  x_ok("xrandr --setmonitor other 100/100x100/100+1024+0 none");
+  EXPECT_TRUE(until([&] { return root_atom("_ICC_PROFILE_1").has_value(); }));
+  EXPECT_TRUE(until([&] { return !root_atom("_ICC_PROFILE").has_value(); }));
+  ::kill(watcher, SIGTERM);
+  const RunResult ended = wait_for(watcher, "watch");
+  EXPECT_EQ(ended.exit_code, 0) << ended.err;
+}
+#else
+TEST(XServer, Skipped) {
+  if (TINTORA_X_REQUIRED) FAIL() << "the X tests need " << TINTORA_X_MISSING;
+  GTEST_SKIP() << "the X tests need " << TINTORA_X_MISSING;
+}
+#endif
+
+}  // namespace
+}  // namespace tintora::test::cli
