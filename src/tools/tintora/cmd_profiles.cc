@@ -13,11 +13,11 @@
 #include "internal/format_text.hh"
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
+#include "internal/json_text.hh"
 #include "internal/profile_names.hh"
 #include "internal/replace_in_folder.hh"
 #include "json_writer.hh"
 #include "profiles.hh"
-#include "tree_edit.hh"
 
 namespace tintora::cli {
 namespace {
@@ -288,8 +288,11 @@ int assign_command(Run &run, const Arguments &arguments) {
     tintoraJValue *node = choice ? member_holder(database, choice->position) : nullptr;
     if (!node) return Edit::kFail;
     const std::string key = DeviceView(node).key(kProfileMember);
-    unique_jtree value = string_node(name);
-    if (!value || !set_member(*node, key, std::move(value))) throw std::bad_alloc();
+    std::string value;
+    append_json_string(value, name);
+    if (tintoraConfig_DeviceSet(database.config(), nullptr, choice->position, key.c_str(),
+                                value.c_str()) != 0)
+      throw std::bad_alloc();
     return Edit::kWrite;
   });
 }

@@ -40,8 +40,8 @@ std::optional<DeviceChoice> device_of(Database &database, const Arguments &argum
   if (!position)
     throw UsageError{format_text(_("'%s' is not a device position (0, 1, ...)"), word.c_str())};
   if (!database.device(*position)) {
-    fail(format_text(_("there is no device %d in %s (it holds %zu)"), *position,
-                     database.path().c_str(), database.devices().size()));
+    fail(format_text(_("there is no device %d in %s (it holds %d)"), *position,
+                     database.path().c_str(), database.device_count()));
     return std::nullopt;
   }
   return DeviceChoice{*position, 1};
@@ -112,7 +112,7 @@ std::string DeviceView::key(std::string_view name) const {
 std::vector<int> matching_devices(Database &database, const std::string &match_json) {
   std::vector<int> found;
   // The library warns when asked about a document without devices.
-  if (database.devices().empty() || !database.config()) return found;
+  if (database.device_count() == 0) return found;
   for (int start = 0;;) {
     const int position =
         tintoraConfig_DeviceFind(database.config(), nullptr, start, match_json.c_str());

@@ -4,19 +4,21 @@
 
 #include <string>
 #include <string_view>
-
-#include "internal/handles.hh"
+#include <vector>
 
 namespace tintora::cli {
 
 struct Pair {
   std::string key;
-  std::string text;    // what follows "=" or ":="
-  bool json = false;   // given with ":="
-  unique_jtree value;  // a string node of text, or the JSON value text spells
+  std::string text;        // what follows "=" or ":="
+  bool json = false;       // given with ":="
+  std::string value_json;  // the value as JSON text: text quoted, or text itself after ":="
 };
 
 // Throws UsageError for a word that is not a pair, or a value after ":=" that is not JSON.
 Pair read_pair(std::string_view word);
+
+// The JSON object text of the pairs, in their order (what find matches devices against).
+std::string pairs_object(const std::vector<Pair> &pairs);
 
 }  // namespace tintora::cli
