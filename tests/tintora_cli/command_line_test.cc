@@ -189,7 +189,8 @@ TEST_F(CommandLine, HelpListsEveryCommandAndEachCommandHasItsOwn) {
   }
   const RunResult show = run({"show", "--help"});
   EXPECT_EQ(show.exit_code, 0);
-  EXPECT_TRUE(show.out.starts_with("usage: tintora show N|--edid FILE|--connector NAME"))
+  EXPECT_TRUE(
+      show.out.starts_with("usage: tintora show N|KEY=VALUE|--edid FILE|--connector NAME"))
       << show.out;
   EXPECT_EQ(run({"key", "list", "-h"}).exit_code, 0);
   // The group's own help shows the usage of each of its commands.
@@ -261,7 +262,7 @@ TEST_F(CommandLine, TranslatedUsageLinesNameThePlaceholdersAsTheTextsDo) {
   EXPECT_FALSE(std::regex_search(verbs.out, english)) << verbs.out;
   const RunResult show = run({"show"});
   EXPECT_NE(show.err.find("--edid DATEI oder"), std::string::npos) << show.err;
-  EXPECT_NE(show.err.find("Aufruf: tintora show N|--edid DATEI|--connector NAME"),
+  EXPECT_NE(show.err.find("Aufruf: tintora show N|SCHLÜSSEL=WERT|--edid DATEI|--connector NAME"),
             std::string::npos)
       << show.err;
 }

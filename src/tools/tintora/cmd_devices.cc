@@ -23,17 +23,7 @@ constexpr const char *kLineMembers[] = {"manufacturer", "model", "serial", "prof
 // The class --class names; throws UsageError for a class outside the built-in list.
 const char *chosen_class(const Arguments &arguments) {
   const std::optional<std::string_view> wanted = arguments.value("--class");
-  if (!wanted) return nullptr;
-  int count = 0;
-  const char **classes = tintoraConfigGetDeviceClasses(nullptr, &count);
-  std::string known;
-  for (int c = 0; c < count; ++c) {
-    if (*wanted == classes[c]) return classes[c];
-    known += (c ? ", " : "") + std::string(classes[c]);
-  }
-  const std::string text(*wanted);
-  throw UsageError{
-      format_text(_("unknown device class '%s' (known: %s)"), text.c_str(), known.c_str())};
+  return wanted ? known_class(*wanted) : nullptr;
 }
 
 // Prints the devices at positions, one line each, or with --json as an array of objects.

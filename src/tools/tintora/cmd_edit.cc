@@ -1,6 +1,7 @@
-// The commands that change devices: set, unset, remove. Each names its device again under
+// The commands that change devices: set, unset, remove, add. Each names its device again under
 // the database's lock, in the file as it is then, and changes it through the library's device
 // edits, which keep every other member and every value's JSON type.
+#include <cstdio>
 #include <vector>
 
 #include "commands.hh"
@@ -20,7 +21,7 @@ std::optional<DeviceChoice> object_device(Run &run, Database &database,
   return chosen;
 }
 
-// The operands after the device's N (when it was given by N).
+// The operands after the device's N (when it was given by N or KEY=VALUE).
 std::vector<std::string_view> after_device(const Arguments &arguments, const DeviceChoice &choice) {
   const auto &operands = arguments.operands();
   return {operands.begin() + static_cast<std::ptrdiff_t>(choice.operands_used), operands.end()};
@@ -86,6 +87,26 @@ int remove_command(Run &run, const Arguments &arguments) {
     return Edit::kWrite;
   });
   if (exit_code == kExitOk) note(removed);
+  return exit_code;
+}
+
+int add_command(Run &run, const Arguments &arguments) {
+  arguments.expect_operands(1, std::nullopt);
+  const std::string device_class = known_class(arguments.operands().front());
+  const std::vector<Pair> pairs =
+      read_pairs({arguments.operands().begin() + 1, arguments.operands().end()});
+  if (pairs.empty()) throw UsageError{_("nothing to add: give KEY=TEXT or KEY:=JSON")};
+  int added = -1;
+  const int exit_code = edit_database(run, [&](Database &database) {
+    added = tintoraConfig_DeviceAdd(database.config(), nullptr, device_class.c_str(), "{}");
+    if (added < 0) {
+      fail(format_text(_("cannot add a device to %s"), database.path().c_str()));
+      return Edit::kFail;
+    }
+    set_pairs(database, added, pairs);
+    return Edit::kWrite;
+  });
+  if (exit_code == kExitOk) std::printf("%d\n", added);
   return exit_code;
 }
 

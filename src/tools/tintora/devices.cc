@@ -7,9 +7,24 @@
 #include "internal/format_text.hh"
 #include "internal/i18n.hh"
 #include "json_writer.hh"
+#include "pairs.hh"
 
 namespace tintora::cli {
 namespace {
+
+// The one device a KEY=VALUE selector matches; none, after a message naming the count, when it
+// matches none or several.
+std::optional<int> selected_position(Database &database, const Pair &selector) {
+  const std::vector<int> found = matching_devices(database, pairs_object({selector}));
+  if (found.size() == 1) return found.front();
+  const std::string shown = selector.key + (selector.json ? ":=" : "=") + selector.text;
+  if (found.empty())
+    fail(format_text(_("%s matches no device; it has to match one"), shown.c_str()));
+  else
+    fail(
+        format_text(_("%s matches %zu devices; it has to match one"), shown.c_str(), found.size()));
+  return std::nullopt;
+}
 
 std::optional<DeviceChoice> device_of(Database &database, const Arguments &arguments) {
   const bool by_edid = arguments.has(kEdidOption.name);
@@ -34,8 +49,14 @@ std::optional<DeviceChoice> device_of(Database &database, const Arguments &argum
     return DeviceChoice{position, 0};
   }
   if (arguments.operands().empty())
-    throw UsageError{_("no device given: name it by N, --edid FILE or --connector NAME")};
+    throw UsageError{
+        _("no device given: name it by N, KEY=VALUE, --edid FILE or --connector NAME")};
   const std::string word(arguments.operands().front());
+  if (is_pair(word)) {
+    const std::optional<int> position = selected_position(database, read_pair(word));
+    if (!position) return std::nullopt;
+    return DeviceChoice{*position, 1};
+  }
   const std::optional<int> position = read_count(word);
   if (!position)
     throw UsageError{format_text(_("'%s' is not a device position (0, 1, ...)"), word.c_str())};
@@ -65,6 +86,19 @@ std::optional<DeviceChoice> choose_device(Run &run, Database &database, const Ar
   if (choice && operands_after)
     arguments.expect_operands(choice->operands_used, choice->operands_used + *operands_after);
   return choice;
+}
+
+const char *known_class(std::string_view word) {
+  int count = 0;
+  const char **classes = tintoraConfigGetDeviceClasses(nullptr, &count);
+  std::string known;
+  for (int c = 0; c < count; ++c) {
+    if (word == classes[c]) return classes[c];
+    known += (c ? ", " : "") + std::string(classes[c]);
+  }
+  const std::string text(word);
+  throw UsageError{
+      format_text(_("unknown device class '%s' (known: %s)"), text.c_str(), known.c_str())};
 }
 
 tintoraJValue *member_holder(const Database &database, int position) {

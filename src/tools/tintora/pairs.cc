@@ -20,6 +20,11 @@ size_t key_end_of(std::string_view word, bool &json) {
 
 }  // namespace
 
+bool is_pair(std::string_view word) {
+  bool json = false;
+  return key_end_of(word, json) != std::string_view::npos;
+}
+
 Pair read_pair(std::string_view word) {
   const std::string shown(word);
   Pair pair;

@@ -1,4 +1,4 @@
-// The KEY=TEXT and KEY:=JSON words of set and find, the convention of httpie: "=" gives a
+// The KEY=TEXT and KEY:=JSON words of set, add and find, the convention of httpie: "=" gives a
 // string, ":=" a JSON value (a number, true, false, null, an array or an object).
 #pragma once
 
@@ -17,6 +17,9 @@ struct Pair {
 
 // Throws UsageError for a word that is not a pair, or a value after ":=" that is not JSON.
 Pair read_pair(std::string_view word);
+
+// Whether word has the form of a pair (KEY=... or KEY:=...).
+bool is_pair(std::string_view word);
 
 // The JSON object text of the pairs, in their order (what find matches devices against).
 std::string pairs_object(const std::vector<Pair> &pairs);
