@@ -6,12 +6,12 @@
 #include "commands.hh"
 #include "displays.hh"
 #include "internal/device_database.hh"
-#include "internal/handles.hh"
 #include "internal/format_text.hh"
+#include "internal/handles.hh"
 #include "internal/i18n.hh"
+#include "internal/json_text.hh"
 #include "json_writer.hh"
 #include "table.hh"
-#include "internal/json_text.hh"
 
 namespace tintora::cli {
 namespace {
