@@ -189,8 +189,7 @@ TEST_F(CommandLine, HelpListsEveryCommandAndEachCommandHasItsOwn) {
   }
   const RunResult show = run({"show", "--help"});
   EXPECT_EQ(show.exit_code, 0);
-  EXPECT_TRUE(
-      show.out.starts_with("usage: tintora show N|KEY=VALUE|--edid FILE|--connector NAME"))
+  EXPECT_TRUE(show.out.starts_with("usage: tintora show N|KEY=VALUE|--edid FILE|--connector NAME"))
       << show.out;
   EXPECT_EQ(run({"key", "list", "-h"}).exit_code, 0);
   // The group's own help shows the usage of each of its commands.
