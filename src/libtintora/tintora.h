@@ -759,6 +759,22 @@ TINTORA_API int tintoraConfig_EditFile(const char *path,
                                        int (*edit)(tintoraConfig_s *config, void *data), void *data,
                                        char *error_buffer, size_t error_buffer_size);
 
+/** Flag of tintoraConfig_EditFileFlags(): a file holding comments is edited all the same, and
+ *  the document written back holds none (tintoraConfig_EditFile() refuses such a file, as
+ *  writing it would drop them unasked). */
+#define tintoraEDIT_DROP_COMMENTS 0x01
+
+/** Changes the database file at @p path as tintoraConfig_EditFile() does, with @p flags (a sum
+ *  of tintoraEDIT_* flags; 0 is tintoraConfig_EditFile() itself) saying what the caller lets
+ *  the write drop: with ::tintoraEDIT_DROP_COMMENTS a file holding comments is read and, when
+ *  the edit changes the document, written back without them. Unknown flags are ignored.
+ *  Results, the lock, the buffer and the NULL arguments are those of tintoraConfig_EditFile().
+ *  Since 0.3. */
+TINTORA_API int tintoraConfig_EditFileFlags(const char *path, int flags,
+                                            int (*edit)(tintoraConfig_s *config, void *data),
+                                            void *data, char *error_buffer,
+                                            size_t error_buffer_size);
+
 /** Returns the ICC folder that profiles of the user (::tintoraSCOPE_USER) or of the system
  *  (::tintoraSCOPE_SYSTEM) are installed into, whether or not it exists, as a text made with
  *  @p alloc (NULL: malloc) and owned by the caller. It is the first folder that

@@ -52,6 +52,7 @@ expect "tintora verify --" --connector --display --help
 expect "tintora key get a --scope " all system user
 expect "tintora list --" --class --help --json
 expect "tintora list --class p" printer
+expect "tintora add s" scanner
 expect "tintora show 0 --" --connector --edid --help --json
 expect "tintora profile 0 --" --connector --edid --help --json --path
 expect "tintora assign 0 --i" --install

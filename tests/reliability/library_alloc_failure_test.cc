@@ -822,6 +822,20 @@ const Case kCases[] = {
      },
      // Out of memory on the way (the edit's own failure is 9), the file stays as it was.
      R"((1|9) (?![\s\S]*added-under-lock)[\s\S]*"illuminant": "D50"[\s\S]*)"},
+    {"ConfigEditFileDroppingComments",
+     [](Library &library, const ScratchHome &home) {
+       const std::string text = example_database();
+       write_file(home.user_db(), "// the example\n" + text);
+       const std::string path = home.user_db().string();
+       char reason[256] = "";
+       const int rc = library([&] {
+         return tintoraConfig_EditFileFlags(path.c_str(), tintoraEDIT_DROP_COMMENTS,
+                                            add_scanned_device, nullptr, reason, sizeof reason);
+       });
+       return std::to_string(rc) + " " + read_file(home.user_db()).substr(0, 14);
+     },
+     // Out of memory on the way: the file stays as it was, its comment with it.
+     R"((1|9) // the example)"},
     {"DBSearchEmptyKeyname",
      [](Library &library, const ScratchHome &) {
        return taken_text(library([] {

@@ -189,7 +189,7 @@ TEST_F(CommandLine, HelpListsEveryCommandAndEachCommandHasItsOwn) {
   }
   const RunResult show = run({"show", "--help"});
   EXPECT_EQ(show.exit_code, 0);
-  EXPECT_TRUE(show.out.starts_with("usage: tintora show N|--edid FILE|--connector NAME"))
+  EXPECT_TRUE(show.out.starts_with("usage: tintora show N|KEY=VALUE|--edid FILE|--connector NAME"))
       << show.out;
   EXPECT_EQ(run({"key", "list", "-h"}).exit_code, 0);
   // The group's own help shows the usage of each of its commands.
@@ -241,8 +241,9 @@ TEST_F(CommandLine, TranslatedUsageLinesNameThePlaceholdersAsTheTextsDo) {
   const RunResult help = run({"--help"});
   if (help.out.find("Commands:") != std::string::npos)
     GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed (scripts/test makes it)";
-  EXPECT_NE(help.out.find("Aufruf: tintora [--db-file DATEI | --system] [--drop-comments] [-v] BEFEHL"),
-            std::string::npos)
+  EXPECT_NE(
+      help.out.find("Aufruf: tintora [--db-file DATEI | --system] [--drop-comments] [-v] BEFEHL"),
+      std::string::npos)
       << help.out;
   EXPECT_NE(help.out.find("  --db-file DATEI  mit DATEI statt"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("'tintora BEFEHL --help'"), std::string::npos) << help.out;
@@ -266,7 +267,7 @@ TEST_F(CommandLine, TranslatedUsageLinesNameThePlaceholdersAsTheTextsDo) {
   }
   const RunResult show = run({"show"});
   EXPECT_NE(show.err.find("--edid DATEI oder"), std::string::npos) << show.err;
-  EXPECT_NE(show.err.find("Aufruf: tintora show N|--edid DATEI|--connector NAME"),
+  EXPECT_NE(show.err.find("Aufruf: tintora show N|SCHLÜSSEL=WERT|--edid DATEI|--connector NAME"),
             std::string::npos)
       << show.err;
 }

@@ -247,6 +247,83 @@ TEST_F(Devices, UnsetAndRemoveTakeOutOnlyWhatTheyName) {
   EXPECT_NE(run({"show", "1"}).out.find("PJ870"), std::string::npos);
 }
 
+// add registers a device by hand as the last of its class, its values keeping their JSON
+// types, and prints its position; what it cannot add leaves the file as it was.
+TEST_F(Devices, AddRegistersADeviceByHandAndPrintsItsPosition) {
+  const RunResult printer = run({"add", "printer", "model=LP-4", "dpi:=600", "duplex:=true"});
+  ASSERT_EQ(printer.exit_code, 0) << printer.err;
+  EXPECT_EQ(printer.out, "3\n");
+  const RunResult monitor = run({"add", "monitor", "model=M3", "model=M4"});
+  ASSERT_EQ(monitor.exit_code, 0) << monitor.err;
+  EXPECT_EQ(monitor.out, "2\n");
+  const Json db = user_database();
+  ASSERT_TRUE(db);
+  EXPECT_STREQ(json_string_value(member(db.get(), 2, "model")), "M4");  // the last pair counts
+  json_t *added = json_at(db.get(), "org/zephyrane/tintora/device/printer/[1]");
+  EXPECT_EQ(json_integer_value(json_object_get(added, "dpi")), 600);
+  EXPECT_TRUE(json_is_true(json_object_get(added, "duplex")));
+  EXPECT_EQ(json_integer_value(json_at(db.get(), "vendor/n")), 7);
+  EXPECT_NE(run({"show", "4"}).out.find("LP-4"), std::string::npos);
+
+  struct Refused {
+    std::vector<std::string> args;
+    int exit_code;
+    const char *message;
+  };
+  const Refused refused[] = {
+      {{"add"}, 2, "usage: tintora add CLASS"},
+      {{"add", "printer"}, 2, "nothing to add"},
+      {{"add", "plotter", "a=b"}, 2, "unknown device class 'plotter'"},
+      {{"add", "printer", "dpi:=six"}, 2, "is not a JSON value"},
+      {{"add", "printer", "dpi"}, 2, "neither KEY=TEXT nor KEY:=JSON"},
+      {{"add", "scanner", "a=b"}, 1, "scanner is not an array"},
+  };
+  const std::string before = read_file(user_db());
+  for (const Refused &r : refused) {
+    SCOPED_TRACE(r.args.size() > 1 ? r.args[1] : r.args[0]);
+    const RunResult result = run(r.args);
+    EXPECT_EQ(result.exit_code, r.exit_code) << result.err;
+    EXPECT_NE(result.err.find(r.message), std::string::npos) << result.err;
+    EXPECT_EQ(read_file(user_db()), before);
+  }
+}
+
+// Wherever N goes, a KEY=VALUE selector may stand that matches exactly one device, as find
+// matches; none or several is an error naming the count, and nothing is changed.
+TEST_F(Devices, ASelectorNamesTheOneDeviceItMatches) {
+  EXPECT_NE(run({"show", "model=PJ870"}).out.find("device 2 (printer)"), std::string::npos);
+  EXPECT_NE(run({"show", "dpi:=1200", "--json"}).out.find("\"glossy\": true"), std::string::npos);
+  ASSERT_EQ(run({"set", "model=PJ870", "dpi:=600", "kind=office"}).exit_code, 0);
+  ASSERT_EQ(run({"set", "manufacturer=Vexa", "kind=office"}).exit_code, 0);
+  Json db = user_database();
+  EXPECT_EQ(json_integer_value(json_at(db.get(), "org/zephyrane/tintora/device/printer/[0]/dpi")),
+            600);
+  EXPECT_STREQ(json_string_value(member(db.get(), 1, "kind")), "office");
+
+  const std::string before = read_file(user_db());
+  struct Unmatched {
+    std::vector<std::string> args;
+    const char *message;
+  };
+  const Unmatched unmatched[] = {
+      {{"show", "model=nothing"}, "model=nothing matches no device"},
+      {{"remove", "kind=office"}, "kind=office matches 2 devices"},
+      {{"set", "kind=office", "a=b"}, "kind=office matches 2 devices"},
+      {{"unset", "dpi:=1200", "dpi"}, "dpi:=1200 matches no device"},
+      {{"profile", "kind=office"}, "matches 2 devices"},
+  };
+  for (const Unmatched &u : unmatched) {
+    SCOPED_TRACE(u.args[0] + " " + u.args[1]);
+    const RunResult result = run(u.args);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find(u.message), std::string::npos) << result.err;
+    EXPECT_EQ(read_file(user_db()), before);
+  }
+  const RunResult removed = run({"remove", "model=PJ870"});
+  ASSERT_EQ(removed.exit_code, 0) << removed.err;
+  EXPECT_NE(removed.err.find("removed device 2 (printer)"), std::string::npos) << removed.err;
+}
+
 TEST_F(Devices, AnEntryThatIsNoObjectCannotTakeMembers) {
   put_user_db(database_text(R"("monitor": ["just a text"])"));
   const std::string before = read_file(user_db());

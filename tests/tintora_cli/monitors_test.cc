@@ -137,7 +137,7 @@ TEST_F(Monitors, AddMonitorChangesNothingWhenOneSourceFails) {
       << result.err;
   result = run({"add-monitor", scratch("demo.edid")});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_NE(result.err.find("monitor is not a JSON array"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("monitor is not an array"), std::string::npos) << result.err;
   EXPECT_EQ(read_file(user_db()), before);
 }
 

@@ -57,7 +57,11 @@ TEST_F(Refusals, AnUnusableDatabaseFailsEveryCommandAndStaysAsItWas) {
                    (args.size() > 1 ? args[1] : ""));
       const RunResult result = run(args);
       EXPECT_EQ(result.exit_code, 1);
-      EXPECT_NE(result.err.find("cannot use the database " + user_db()), std::string::npos)
+      // Readers name the file they could not use; writers pass on the library's refusal, which
+      // names it too.
+      EXPECT_TRUE(result.err.find("cannot use the database " + user_db()) != std::string::npos ||
+                  result.err.find("the database is left as it was: " + user_db()) !=
+                      std::string::npos)
           << result.err;
       EXPECT_NE(result.err.find(kind.reason), std::string::npos) << result.err;
       EXPECT_EQ(read_file(user_db()), kind.content);

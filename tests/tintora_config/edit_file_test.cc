@@ -239,6 +239,46 @@ TEST_F(EditFile, AFileThatCannotBeReadOrParsedIsRefusedAndKept) {
   }
 }
 
+// Only a caller that lets them go gets a file with comments edited, and then the comments are
+// gone from what is written; every other refusal stays.
+TEST_F(EditFile, DroppingCommentsIsTheCallersChoice) {
+  const std::string commented = "{\n  // the office monitor\n  \"org\": {\"a\": 1}\n}\n";
+  write_file(database(), commented);
+  Edit edit = adding("m");
+  char reason[512] = "";
+  EXPECT_EQ(
+      tintoraConfig_EditFileFlags(database().c_str(), 0, &Edit::run, &edit, reason, sizeof reason),
+      1);
+  EXPECT_NE(std::string(reason).find("line 2 holds a comment"), std::string::npos) << reason;
+  EXPECT_EQ(read_file(database()), commented);
+
+  // Nothing changed: nothing is written, the comments stay.
+  Edit nothing([](tintoraConfig_s *) { return 0; });
+  EXPECT_EQ(tintoraConfig_EditFileFlags(database().c_str(), tintoraEDIT_DROP_COMMENTS, &Edit::run,
+                                        &nothing, reason, sizeof reason),
+            0);
+  EXPECT_EQ(read_file(database()), commented);
+
+  EXPECT_EQ(tintoraConfig_EditFileFlags(database().c_str(), tintoraEDIT_DROP_COMMENTS, &Edit::run,
+                                        &edit, reason, sizeof reason),
+            0)
+      << reason;
+  EXPECT_EQ(edit.calls, 1);
+  EXPECT_EQ(read_file(database()).find("office"), std::string::npos);
+  EXPECT_EQ(document_in(database()),
+            R"({"org":{"a":1,"zephyrane":{"tintora":{"device":{"monitor":[{"id":"m"}]}}}}})");
+
+  write_file(database(), "{\"org\": {\"a\": \"x\\u0000y\"}} // cut");
+  EXPECT_EQ(tintoraConfig_EditFileFlags(database().c_str(), tintoraEDIT_DROP_COMMENTS, &Edit::run,
+                                        &edit, reason, sizeof reason),
+            1);
+  EXPECT_NE(std::string(reason).find("\\u0000"), std::string::npos) << reason;
+  EXPECT_EQ(tintoraConfig_EditFileFlags(nullptr, tintoraEDIT_DROP_COMMENTS, &Edit::run, &edit,
+                                        nullptr, 0),
+            -1);
+  EXPECT_EQ(tintoraConfig_EditFileFlags(database().c_str(), 0, nullptr, &edit, nullptr, 0), -1);
+}
+
 TEST_F(EditFile, ALockThatCannotBeTakenIsARefusalNotAnUnlockedWrite) {
   if (running_as_root()) GTEST_SKIP() << "root may write into any folder";
   write_file(database(), "{}");

@@ -231,13 +231,19 @@ int tintoraConfig_DeviceRemove(tintoraConfig_s *config, const char **device_clas
 
 int tintoraConfig_EditFile(const char *path, int (*edit)(tintoraConfig_s *config, void *data),
                            void *data, char *error_buffer, size_t error_buffer_size) {
+  return tintoraConfig_EditFileFlags(path, 0, edit, data, error_buffer, error_buffer_size);
+}
+
+int tintoraConfig_EditFileFlags(const char *path, int flags,
+                                int (*edit)(tintoraConfig_s *config, void *data), void *data,
+                                char *error_buffer, size_t error_buffer_size) {
   if (!path || !edit) return -1;
   if (error_buffer && error_buffer_size) error_buffer[0] = '\0';
   std::string reason;
   // Nothing comes back when the edit ran out of memory on the way (the lock is given up and
   // nothing written).
   const std::optional<int> status = guarded<std::optional<int>>(
-      std::nullopt, [&] { return config::edit_file(path, edit, data, reason); });
+      std::nullopt, [&] { return config::edit_file(path, edit, data, reason, flags); });
   if (!status) reason = _("out of memory");
   if (!reason.empty()) pass_on_reason(reason, error_buffer, error_buffer_size);
   return status.value_or(config::kFileNotEdited);

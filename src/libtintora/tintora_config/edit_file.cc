@@ -37,10 +37,11 @@ struct ReadDocument {
 // The read step: the file at path by the rule of what a database file is, as a writer reads
 // it. A missing or blank file is an empty object; a file that cannot be read, is not a device
 // database, or holds what writing it back would cut or drop (a \u0000 escape, a lone surrogate,
-// comments) is refused.
-ReadDocument read_for_editing(const char *path) {
-  DatabaseFile file = read_database_file(
-      path, tintoraFILE_MISSING_IS_EMPTY | tintoraFILE_TO_REWRITE | tintoraFILE_REFUSE_COMMENTS);
+// comments unless the caller lets them be dropped) is refused.
+ReadDocument read_for_editing(const char *path, int edit_flags) {
+  const int comments = (edit_flags & tintoraEDIT_DROP_COMMENTS) ? 0 : tintoraFILE_REFUSE_COMMENTS;
+  DatabaseFile file =
+      read_database_file(path, tintoraFILE_MISSING_IS_EMPTY | tintoraFILE_TO_REWRITE | comments);
   if (!file.config) return {nullptr, format_text("%s: %s", path, file.reason.c_str())};
   return {std::move(file.config), {}};
 }
@@ -110,8 +111,8 @@ int write_document(const char *path, const tintoraJValue &root, std::string &rea
 }
 
 // Reads, edits and writes the file; the caller holds its lock.
-int edit_locked(const char *path, EditFunction edit, void *data, std::string &reason) {
-  ReadDocument document = read_for_editing(path);
+int edit_locked(const char *path, EditFunction edit, void *data, std::string &reason, int flags) {
+  ReadDocument document = read_for_editing(path, flags);
   if (!document.config) {
     reason = std::move(document.reason);
     return kFileNotEdited;
@@ -130,7 +131,7 @@ int edit_locked(const char *path, EditFunction edit, void *data, std::string &re
 
 }  // namespace
 
-int edit_file(const char *path, EditFunction edit, void *data, std::string &reason) {
+int edit_file(const char *path, EditFunction edit, void *data, std::string &reason, int flags) {
   // The lock file lives beside the database, so a database in a folder not made yet gets its
   // folder first.
   errno = 0;
@@ -143,7 +144,7 @@ int edit_file(const char *path, EditFunction edit, void *data, std::string &reas
                          system_reason(has_folder ? errno : folder_error).c_str());
     return kFileNotEdited;
   }
-  return edit_locked(path, edit, data, reason);
+  return edit_locked(path, edit, data, reason, flags);
 }
 
 }  // namespace tintora::config

@@ -20,6 +20,7 @@ inline constexpr int kFileNotEdited = 1;
 // edit returns 0 writes the document back if it changed, all before the lock is given up.
 // 0 done; kFileNotEdited with the reason in reason (and nothing written, edit not called when
 // the file could not be had); otherwise the non-zero value edit returned, nothing written.
-int edit_file(const char *path, EditFunction edit, void *data, std::string &reason);
+// flags: tintoraEDIT_* (tintoraEDIT_DROP_COMMENTS lets a file with comments be edited).
+int edit_file(const char *path, EditFunction edit, void *data, std::string &reason, int flags = 0);
 
 }  // namespace tintora::config

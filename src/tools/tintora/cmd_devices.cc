@@ -23,17 +23,7 @@ constexpr const char *kLineMembers[] = {"manufacturer", "model", "serial", "prof
 // The class --class names; throws UsageError for a class outside the built-in list.
 const char *chosen_class(const Arguments &arguments) {
   const std::optional<std::string_view> wanted = arguments.value("--class");
-  if (!wanted) return nullptr;
-  int count = 0;
-  const char **classes = tintoraConfigGetDeviceClasses(nullptr, &count);
-  std::string known;
-  for (int c = 0; c < count; ++c) {
-    if (*wanted == classes[c]) return classes[c];
-    known += (c ? ", " : "") + std::string(classes[c]);
-  }
-  const std::string text(*wanted);
-  throw UsageError{
-      format_text(_("unknown device class '%s' (known: %s)"), text.c_str(), known.c_str())};
+  return wanted ? known_class(*wanted) : nullptr;
 }
 
 // Prints the devices at positions, one line each, or with --json as an array of objects.
@@ -41,7 +31,7 @@ void print_devices(const Database &database, const std::vector<int> &positions, 
   if (json) {
     std::vector<std::string> records;
     for (const int position : positions) {
-      const DeviceSlot &slot = *database.device(position);
+      const DeviceSlot slot = *database.device(position);
       const DeviceView view(slot.node);
       JsonRecord record;
       record.add_number("position", position);
@@ -61,7 +51,7 @@ void print_devices(const Database &database, const std::vector<int> &positions, 
   Table table;
   table.add_row({_("N"), _("CLASS"), _("MANUFACTURER"), _("MODEL"), _("SERIAL"), _("PROFILE")});
   for (const int position : positions) {
-    const DeviceSlot &slot = *database.device(position);
+    const DeviceSlot slot = *database.device(position);
     const DeviceView view(slot.node);
     std::vector<std::string> row = {std::to_string(position), slot.device_class};
     for (const char *name : kLineMembers) {
@@ -75,28 +65,19 @@ void print_devices(const Database &database, const std::vector<int> &positions, 
 
 std::vector<int> positions_of_class(const Database &database, const char *device_class) {
   std::vector<int> positions;
-  const auto &devices = database.devices();
-  for (size_t i = 0; i < devices.size(); ++i)
-    if (!device_class || std::strcmp(devices[i].device_class, device_class) == 0)
-      positions.push_back(static_cast<int>(i));
+  const int count = database.device_count();
+  for (int i = 0; i < count; ++i)
+    if (!device_class || std::strcmp(database.device(i)->device_class, device_class) == 0)
+      positions.push_back(i);
   return positions;
 }
 
 // The JSON object of the pairs of find: KEY=TEXT matches a value whose text is TEXT,
 // KEY:=JSON one that is that JSON value (true, null, an object ...).
 std::string match_object(const std::vector<std::string_view> &words) {
-  std::string json = "{";
-  for (const std::string_view word : words) {
-    const Pair pair = read_pair(word);
-    if (json.size() > 1) json += ", ";
-    append_json_string(json, pair.key);
-    json += ": ";
-    if (pair.json)
-      json += pair.text;
-    else
-      append_json_string(json, pair.text);
-  }
-  return json + "}";
+  std::vector<Pair> pairs;
+  for (const std::string_view word : words) pairs.push_back(read_pair(word));
+  return pairs_object(pairs);
 }
 
 void print_members(const tintoraJValue &device) {
@@ -149,7 +130,7 @@ int show_command(Run &run, const Arguments &arguments) {
   if (!database) return kExitFailure;
   const std::optional<DeviceChoice> choice = choose_device(run, *database, arguments, 0);
   if (!choice) return kExitFailure;
-  const DeviceSlot &slot = *database->device(choice->position);
+  const DeviceSlot slot = *database->device(choice->position);
   if (arguments.has("--json")) {
     std::string text;
     append_indented_json(text, *slot.node, 0);

@@ -122,7 +122,7 @@ std::string device_name(const DeviceView &view, const std::string &fallback) {
 // colorant tags; the label shown beside it goes to label.
 std::optional<Gamut> named_profile_gamut(const Run &run, const DeviceView &view,
                                          std::string &label) {
-  const std::string name = view.text("profile_name");
+  const std::string name = view.text(kProfileMember);
   if (name.empty()) return std::nullopt;
   const ProfileLookup lookup = find_profile(run, name);
   if (!lookup.found) {
@@ -240,7 +240,7 @@ int gamut_command(Run &run, const Arguments &arguments) {
   diagram.device_name = device_name(view, subject->what);
   const DeviceChromaticities chromaticities = device_gamut(view);
   diagram.device = chromaticities.gamut;
-  if (const std::string name = view.text("profile_name"); !name.empty() && !is_profile_name(name))
+  if (const std::string name = view.text(kProfileMember); !name.empty() && !is_profile_name(name))
     return fail(not_a_profile_name(name));
   diagram.profile = named_profile_gamut(run, view, diagram.profile_name);
   if (!diagram.device && !chromaticities.unusable.empty()) {

@@ -70,8 +70,8 @@ unique_db scope_database(Run &run, int scope) {
     if (!path) continue;
     const std::unique_ptr<Database> file = Database::load(path.get(), tintoraFILE_MISSING_IS_EMPTY);
     if (!file) return nullptr;
+    if (file->empty()) continue;
     unique_config config = file->take_config();
-    if (!config) continue;
     if (tintoraArray_Push(&database->configs) != 0) throw std::bad_alloc();
     database->configs.items[tintoraArray_Count(&database->configs)] = config.release();
   }
@@ -142,7 +142,7 @@ int key_get_command(Run &run, const Arguments &arguments) {
     Database *database = run.database();
     if (!database) return kExitFailure;
     const int status =
-        database->config() ? tintoraConfig_GetString(database->config(), key.c_str(), &value) : -1;
+        database->empty() ? -1 : tintoraConfig_GetString(database->config(), key.c_str(), &value);
     return print_value(status, value, key, database->path());
   }
   const unique_db database = scope_database(run, scope);
@@ -168,7 +168,7 @@ int key_list_command(Run &run, const Arguments &arguments) {
     Database *database = run.database();
     if (!database) return kExitFailure;
     where = database->path();
-    if (database->config())
+    if (!database->empty())
       status = tintoraConfig_GetKeyNames(database->config(), key.c_str(), *depth, nullptr, &names,
                                          &count);
   } else {
@@ -196,8 +196,7 @@ int key_set_command(Run &run, const Arguments &arguments) {
   if (run.options().db_file)
     return edit_database(run, [&](Database &database) {
       if (!writes_one_value(database, key)) return Edit::kFail;
-      tintoraJValue *node =
-          tintoraJTreeGetValue(database.editable_root(), tintoraJFlagCreate, key.c_str());
+      tintoraJValue *node = tintoraJTreeGetValue(database.root(), tintoraJFlagCreate, key.c_str());
       if (!node) {
         fail(format_text(_("cannot make the key %s in %s"), key.c_str(), database.path().c_str()));
         return Edit::kFail;

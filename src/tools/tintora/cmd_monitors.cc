@@ -7,10 +7,11 @@
 #include "displays.hh"
 #include "internal/device_database.hh"
 #include "internal/format_text.hh"
+#include "internal/handles.hh"
 #include "internal/i18n.hh"
+#include "internal/json_text.hh"
 #include "json_writer.hh"
 #include "table.hh"
-#include "tree_edit.hh"
 
 namespace tintora::cli {
 namespace {
@@ -27,50 +28,6 @@ struct EdidSource {
   std::string edid;
   std::string record;
 };
-
-// The monitor array of the database, made when missing. NULL, after a message, when the file
-// holds something else where the device node or the array belongs.
-tintoraJValue *monitor_array(Database &database) {
-  tintoraJValue *root = database.editable_root();
-  const auto refuse = [&](const std::string &what) -> tintoraJValue * {
-    fail(format_text(_("cannot add a device to %s: %s"), database.path().c_str(), what.c_str()));
-    return nullptr;
-  };
-  // Only objects may stand along the chain; a new root is still empty.
-  std::string path;
-  tintoraJValue *node = root;
-  for (const char **key = kDeviceChain; node; ++key) {
-    if (node->type != tintoraJTypeObject && !(node == root && node->type == 0))
-      return refuse(format_text(_("%s is not a JSON object"), path.empty() ? "/" : path.c_str()));
-    if (!*key) break;
-    path += (path.empty() ? "" : "/") + std::string(*key);
-    const char *keys[] = {*key, nullptr};
-    node =
-        node->type == tintoraJTypeObject ? tintoraJTreeGet(node, keys, tintoraJTypeAny) : nullptr;
-  }
-  tintoraJValue *device_node = tintoraJTreeGetValue(root, tintoraJFlagCreate, kDeviceNodePath);
-  if (!device_node) throw std::bad_alloc();
-  if (device_node->type == tintoraJTypeNull) {  // just made
-    device_node->type = tintoraJTypeObject;
-    device_node->u.object = {};
-  }
-  tintoraJValue *array = find_member(*device_node, "monitor");
-  if (!array) {
-    if (!set_member(*device_node, "monitor", array_node())) throw std::bad_alloc();
-    array = find_member(*device_node, "monitor");
-  }
-  if (array->type != tintoraJTypeArray)
-    return refuse(format_text(_("%s/monitor is not a JSON array"), kDeviceNodePath));
-  return array;
-}
-
-// The position the last device of array has.
-int last_position_in(const Database &database, const tintoraJValue *array) {
-  const auto &devices = database.devices();
-  for (size_t i = devices.size(); i-- > 0;)
-    if (devices[i].array == array) return static_cast<int>(i);
-  return -1;
-}
 
 // The record of source's EDID, or none after a message saying why it is refused.
 bool make_record(EdidSource &source, const std::string &problem_before_decoding = {}) {
@@ -123,24 +80,37 @@ bool collect_sources(const Arguments &arguments, std::vector<EdidSource> &source
   return true;
 }
 
-// The text of a device's connector member; empty when it has none.
+// The text of a device's connector member, the first of that key as the library reads it;
+// empty when it has none.
 std::string connector_of(tintoraJValue &device) {
-  const tintoraJValue *member =
-      device.type == tintoraJTypeObject ? find_member(device, kConnectorMember) : nullptr;
-  return member && member->type == tintoraJTypeString && member->u.text ? member->u.text : "";
+  const char *keys[] = {kConnectorMember, nullptr};
+  const tintoraJValue *member = device.type == tintoraJTypeObject
+                                    ? tintoraJTreeGet(&device, keys, tintoraJTypeString)
+                                    : nullptr;
+  return member && member->u.text ? member->u.text : "";
 }
 
-// Adds the device record of source, with its connector, to array; returns its position.
-int register_source(Database &database, tintoraJValue &array, const EdidSource &source) {
-  std::string problem;
-  unique_jtree device(parse_document(source.record.c_str(), problem));
-  if (!device) throw std::bad_alloc();
-  if (!source.connector.empty() &&
-      !set_member(*device, kConnectorMember, string_node(source.connector)))
+// Sets the connector member of the device at position to connector.
+void set_connector(Database &database, int position, const std::string &connector) {
+  std::string value;
+  append_json_string(value, connector);
+  if (tintoraConfig_DeviceSet(database.config(), nullptr, position, kConnectorMember,
+                              value.c_str()) != 0)
     throw std::bad_alloc();
-  if (!append_element(array, std::move(device))) throw std::bad_alloc();
-  database.tree_changed();
-  return last_position_in(database, &array);
+}
+
+// Adds the device record of source, with its connector, as the last monitor; returns its
+// position, or -1 after a message when the file holds something else where the device node
+// or the monitor array belongs (the library's warning says what).
+int register_source(Database &database, const EdidSource &source) {
+  const int position =
+      tintoraConfig_DeviceAdd(database.config(), nullptr, "monitor", source.record.c_str());
+  if (position < 0) {
+    fail(format_text(_("cannot add a device to %s"), database.path().c_str()));
+    return -1;
+  }
+  if (!source.connector.empty()) set_connector(database, position, source.connector);
+  return position;
 }
 
 // Registers displays in one edit of the database, telling apart displays of one identity
@@ -185,9 +155,8 @@ class Registration {
       lines_[i] = registered_already(source, position);
       return true;
     }
-    tintoraJValue *array = monitor_array(database_);
-    if (!array) return false;
-    const int added = register_source(database_, *array, source);
+    const int added = register_source(database_, source);
+    if (added < 0) return false;
     kept_.insert(database_.device(added)->node);
     lines_[i] = format_text(_("registered %s as device %d"), source.name.c_str(), added);
     changed_ = true;
@@ -203,9 +172,7 @@ class Registration {
     lines_[i] = registered_already(source, position);
     if (source.connector.empty() || device->type != tintoraJTypeObject) return;
     const std::string before = connector_of(*device);
-    if (!set_member(*device, kConnectorMember, string_node(source.connector)))
-      throw std::bad_alloc();
-    database_.tree_changed();
+    set_connector(database_, position, source.connector);
     changed_ = true;
     if (!before.empty())
       lines_[i] = format_text(_("%s is registered already, as device %d (moved from %s)"),
@@ -300,8 +267,7 @@ int register_display(Database &database, const std::string &name, const std::str
     fail(format_text(_("%s holds no usable EDID: %s"), name.c_str(), problem.c_str()));
     return -1;
   }
-  tintoraJValue *array = monitor_array(database);
-  return array ? register_source(database, *array, {name, {}, edid, std::move(*record)}) : -1;
+  return register_source(database, {name, {}, edid, std::move(*record)});
 }
 
 }  // namespace tintora::cli

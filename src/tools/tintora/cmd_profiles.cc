@@ -13,16 +13,14 @@
 #include "internal/format_text.hh"
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
+#include "internal/json_text.hh"
 #include "internal/profile_names.hh"
 #include "internal/replace_in_folder.hh"
 #include "json_writer.hh"
 #include "profiles.hh"
-#include "tree_edit.hh"
 
 namespace tintora::cli {
 namespace {
-
-constexpr std::string_view kProfileMember = "profile_name";
 
 // The device's position and class as the read database has them.
 struct NamedDevice {
@@ -285,11 +283,7 @@ int assign_command(Run &run, const Arguments &arguments) {
   }
   return edit_database(run, [&](Database &database) {
     const std::optional<DeviceChoice> choice = choose_device(run, database, arguments);
-    tintoraJValue *node = choice ? member_holder(database, choice->position) : nullptr;
-    if (!node) return Edit::kFail;
-    const std::string key = DeviceView(node).key(kProfileMember);
-    unique_jtree value = string_node(name);
-    if (!value || !set_member(*node, key, std::move(value))) throw std::bad_alloc();
+    if (!choice || !set_profile_name(database, choice->position, name)) return Edit::kFail;
     return Edit::kWrite;
   });
 }

@@ -11,7 +11,6 @@
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
 #include "table.hh"
-#include "tree_edit.hh"
 #include "ucmm.hh"
 
 namespace tintora::cli {
@@ -24,7 +23,6 @@ std::optional<std::string> read_store(const std::string &path) {
 }
 
 constexpr const char *kStoreName = "color.jcnf";
-constexpr std::string_view kProfileMember = "profile_name";
 
 // The store's paths below the XDG configuration directories: the user's, for reading also
 // the system's. Reading creates no directories.
@@ -61,15 +59,6 @@ bool read_stores(const std::vector<std::string> &paths, bool missing_is_empty,
   return true;
 }
 
-// Gives the device at position the profile name; false when its node cannot hold members.
-bool set_profile_name(Database &database, int position, const std::string &name) {
-  tintoraJValue *node = member_holder(database, position);
-  if (!node) return false;
-  const std::string key = DeviceView(node).key(kProfileMember);
-  if (!set_member(*node, key, string_node(name))) throw std::bad_alloc();
-  return true;
-}
-
 // Registers one display of the store (when it is not yet) and assigns its profile.
 Edit import_display(Database &database, const UcmmDisplay &display, std::string &line) {
   int position = registered_position(database, display.edid);
@@ -83,7 +72,6 @@ Edit import_display(Database &database, const UcmmDisplay &display, std::string 
     return Edit::kKeep;
   }
   if (!set_profile_name(database, position, display.profile)) return Edit::kFail;
-  database.tree_changed();
   line = format_text(known ? _("device %d: assigned %s") : _("device %d: registered, assigned %s"),
                      position, display.profile.c_str());
   return Edit::kWrite;

@@ -34,6 +34,7 @@ int find_command(Run &run, const Arguments &arguments);
 int set_command(Run &run, const Arguments &arguments);
 int unset_command(Run &run, const Arguments &arguments);
 int remove_command(Run &run, const Arguments &arguments);
+int add_command(Run &run, const Arguments &arguments);
 int monitors_command(Run &run, const Arguments &arguments);
 int add_monitor_command(Run &run, const Arguments &arguments);
 int profile_command(Run &run, const Arguments &arguments);

@@ -1,14 +1,11 @@
 #include "database.hh"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <new>
+#include <exception>
+#include <vector>
 
 #include "internal/device_database.hh"
-#include "internal/file_lock.hh"
 #include "internal/format_text.hh"
-#include "internal/tree_json.hh"
 #include "internal/i18n.hh"
 #include "run.hh"
 
@@ -17,9 +14,10 @@ namespace {
 
 constexpr size_t kReasonSize = 1024;
 
-int cannot_use(const std::string &path, const std::string &reason) {
-  return fail(format_text(_("cannot use the database %s: %s"), path.c_str(), reason.c_str()));
-}
+// What the edit callback returns to the library besides 0: neither may be the library's own
+// "not edited" result 1.
+constexpr int kEditRefused = 2;
+constexpr int kEditThrew = 3;
 
 // The file read by the library's rule of what a database file is; NULL with the reason.
 unique_config read_config(const std::string &path, int flags, std::string &reason) {
@@ -29,23 +27,45 @@ unique_config read_config(const std::string &path, int flags, std::string &reaso
   return config;
 }
 
-// Why a file refused for writing is refused, with the way out when the refusal is its
-// comments: the same file read without that refusal is fine.
-std::string refusal_for_writing(const std::string &path, int flags, const std::string &reason) {
-  if (!(flags & tintoraFILE_REFUSE_COMMENTS)) return reason;
+// The way out when a file refused for writing is refused for its comments: read without that
+// refusal, the same file is fine. Empty when that is not so. Only asked after a refusal.
+std::string comment_hint(const std::string &path) {
   std::string ignored;
-  if (!read_config(path, flags & ~tintoraFILE_REFUSE_COMMENTS, ignored)) return reason;
-  return format_text(_("%s (--drop-comments writes it without them)"), reason.c_str());
+  const int flags = tintoraFILE_MISSING_IS_EMPTY | tintoraFILE_TO_REWRITE;
+  if (read_config(path, flags | tintoraFILE_REFUSE_COMMENTS, ignored) ||
+      !read_config(path, flags, ignored))
+    return {};
+  return _(" (--drop-comments writes it without them)");
 }
 
-// The tree of a configuration object, which keeps an empty object in its place.
-unique_jtree take_tree(tintoraConfig_s &config) {
-  unique_jtree empty = zero_filled_node();
-  if (!empty) throw std::bad_alloc();
-  empty->type = tintoraJTypeObject;
-  unique_jtree tree(config.quor);
-  config.quor = empty.release();
-  return tree;
+// The position of the first device of device_class in the library's numbering of the
+// built-in classes: the number of devices of the classes listed before it.
+int first_position_of(tintoraConfig_s *config, const char *device_class) {
+  int count = 0;
+  const char **classes = tintoraConfigGetDeviceClasses(nullptr, &count);
+  std::vector<const char *> before;
+  for (int c = 0; c < count && classes[c] != device_class; ++c) before.push_back(classes[c]);
+  before.push_back(nullptr);
+  return tintoraConfig_DevicesCount(config, before.data());
+}
+
+// The edit of the command and what became of it, across the library's callback.
+struct EditCall {
+  const std::function<Edit(Database &)> &edit;
+  const std::string &path;
+  std::exception_ptr error;
+};
+
+int edit_callback(tintoraConfig_s *config, void *data) {
+  EditCall &call = *static_cast<EditCall *>(data);
+  // Nothing may be thrown through the library: it is carried past it.
+  try {
+    Database database(*config, call.path);
+    return call.edit(database) == Edit::kFail ? kEditRefused : 0;
+  } catch (...) {
+    call.error = std::current_exception();
+    return kEditThrew;
+  }
 }
 
 }  // namespace
@@ -54,101 +74,48 @@ std::unique_ptr<Database> Database::load(const std::string &path, int flags) {
   std::string reason;
   unique_config config = read_config(path, flags, reason);
   if (!config) {
-    cannot_use(
-        path, (flags & tintoraFILE_TO_REWRITE) ? refusal_for_writing(path, flags, reason) : reason);
+    fail(format_text(_("cannot use the database %s: %s"), path.c_str(), reason.c_str()));
     return nullptr;
   }
-  std::unique_ptr<Database> database(new Database);
-  database->path_ = path;
-  database->root_ = take_tree(*config);
-  database->collect_devices();
-  return database;
+  return std::unique_ptr<Database>(new Database(std::move(config), path));
 }
 
-const DeviceSlot *Database::device(int position) const {
-  if (position < 0 || static_cast<size_t>(position) >= devices_.size()) return nullptr;
-  return &devices_[static_cast<size_t>(position)];
+bool Database::has_devices() const {
+  return root() && tintoraJTreeGet(root(), kDeviceChain, tintoraJTypeObject);
 }
 
-void Database::collect_devices() {
-  devices_.clear();
-  if (!root_) return;
-  tintoraJValue *device_node = tintoraJTreeGet(root_.get(), kDeviceChain, tintoraJTypeObject);
-  if (!device_node) return;
-  int class_count = 0;
-  const char **classes = tintoraConfigGetDeviceClasses(nullptr, &class_count);
-  for (int c = 0; c < class_count; ++c) {
-    const char *keys[] = {classes[c], nullptr};
-    tintoraJValue *array = tintoraJTreeGet(device_node, keys, tintoraJTypeArray);
-    if (!array) continue;
-    for (size_t i = 0; i < array->u.array.count; ++i)
-      devices_.push_back({classes[c], array, i, array->u.array.values[i]});
-  }
+int Database::device_count() const {
+  return has_devices() ? tintoraConfig_DevicesCount(config_, nullptr) : 0;
 }
 
-tintoraConfig_s *Database::config() {
-  if (config_current_) return config_.get();
-  const std::string text = json_text();
-  config_.reset(text.empty() ? nullptr : tintoraConfig_FromMem(text.c_str()));
-  if (config_) tintoraConfig_SetInfo(config_.get(), path_.c_str());
-  config_current_ = true;
-  return config_.get();
-}
-
-unique_config Database::take_config() {
-  config();
-  config_current_ = false;
-  return std::move(config_);
-}
-
-tintoraJValue *Database::editable_root() {
-  if (!root_) root_ = zero_filled_node();
-  return root_.get();
-}
-
-void Database::tree_changed() {
-  collect_devices();
-  config_current_ = false;
-}
-
-std::string Database::json_text() const {
-  if (!root_) return {};
-  const unique_text text = tree_json(*root_);
-  return text ? std::string(text.get()) : std::string();
+std::optional<DeviceSlot> Database::device(int position) const {
+  if (position < 0 || !has_devices()) return std::nullopt;
+  const char *device_class =
+      tintoraConfig_DeviceGet(config_, nullptr, position, nullptr, nullptr, std::malloc);
+  if (!device_class) return std::nullopt;
+  tintoraJValue *device_node = tintoraJTreeGet(root(), kDeviceChain, tintoraJTypeObject);
+  const char *keys[] = {device_class, nullptr};
+  tintoraJValue *array = tintoraJTreeGet(device_node, keys, tintoraJTypeArray);
+  tintoraJValue *node =
+      tintoraJValuePosGet(array, position - first_position_of(config_, device_class));
+  if (!node) return std::nullopt;
+  return DeviceSlot{device_class, node};
 }
 
 int edit_database(Run &run, const std::function<Edit(Database &)> &edit) {
   const std::string *path = run.database_path();
   if (!path) return kExitFailure;
-  tintoraMakeDir_(path->c_str());
-  const FileLock lock(*path);
-  if (!lock.locked())
-    return fail(format_text(_("cannot lock the database %s: %s"), path->c_str(),
-                            std::strerror(lock.error())));
-  // Read under the lock: what another writer wrote before it was ours is kept.
-  const int flags = tintoraFILE_MISSING_IS_EMPTY | tintoraFILE_TO_REWRITE |
-                    (run.options().drop_comments ? 0 : tintoraFILE_REFUSE_COMMENTS);
-  const std::unique_ptr<Database> database = Database::load(*path, flags);
-  if (!database) return kExitFailure;
-  switch (edit(*database)) {
-    case Edit::kKeep:
-      return kExitOk;
-    case Edit::kFail:
-      return kExitFailure;
-    case Edit::kWrite:
-      break;
-  }
-  const std::string text = database->json_text();
-  if (text.empty())
-    return fail(
-        format_text(_("cannot write the database %s: no JSON text was made of it"), path->c_str()));
-  errno = 0;
-  if (tintoraWriteFile(path->c_str(), text.data(), text.size()) != text.size()) {
-    // The library leaves the failed step's errno behind.
-    return fail(format_text(_("cannot write the database %s: %s; it is left as it was"),
-                            path->c_str(), error_text(errno)));
-  }
-  return kExitOk;
+  EditCall call{edit, *path, nullptr};
+  const bool drop_comments = run.options().drop_comments;
+  char reason[kReasonSize] = {};
+  const int status =
+      tintoraConfig_EditFileFlags(path->c_str(), drop_comments ? tintoraEDIT_DROP_COMMENTS : 0,
+                                  edit_callback, &call, reason, sizeof reason);
+  if (call.error) std::rethrow_exception(call.error);
+  if (status == 0) return kExitOk;
+  if (status == kEditRefused) return kExitFailure;
+  const std::string hint = drop_comments ? std::string() : comment_hint(*path);
+  return fail(format_text(_("the database is left as it was: %s%s"), reason, hint.c_str()));
 }
 
 }  // namespace tintora::cli

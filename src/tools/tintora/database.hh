@@ -1,12 +1,11 @@
-// The device database file as the commands see it: its parsed tree, its devices in the
-// numbering every tool uses, and changing it safely.
+// The device database file as the commands see it: the configuration object the library read
+// it into, its devices in the library's numbering, and changing it safely.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "internal/handles.hh"
 #include "tintora.h"
@@ -15,11 +14,9 @@ namespace tintora::cli {
 
 class Run;
 
-// One device of the database: the N of the command line is its index in Database::devices().
+// One device of the database, at its position N of the command line.
 struct DeviceSlot {
   const char *device_class;  // its class, a name of the built-in class list
-  tintoraJValue *array;      // the class array that holds it
-  size_t index;              // its index in that array
   tintoraJValue *node;       // the device (an object, or whatever the file holds there)
 };
 
@@ -29,53 +26,52 @@ class Database {
   // tintoraConfig_FromFile() takes them). NULL, after a message naming the file and the
   // reason, when the library refuses it.
   static std::unique_ptr<Database> load(const std::string &path, int flags);
+  // The database of a configuration object that the caller keeps (the one an edit of the
+  // file is handed).
+  Database(tintoraConfig_s &config, std::string path) : config_(&config), path_(std::move(path)) {}
 
   const std::string &path() const { return path_; }
+  // The configuration object of the document, for the library's device queries and edits.
+  tintoraConfig_s *config() const { return config_; }
   // The document's root: an object, without members for an empty database.
-  tintoraJValue *root() const { return root_.get(); }
+  tintoraJValue *root() const { return config_->quor; }
 
-  // The devices of the built-in classes, class by class in the order of the class list, each
-  // class array in order.
-  const std::vector<DeviceSlot> &devices() const { return devices_; }
-  const DeviceSlot *device(int position) const;
+  // Whether the document holds nothing (a missing or blank file, or "{}").
+  bool empty() const { return !root() || root()->u.object.count == 0; }
 
-  // A configuration object of the document as it stands, for the library's device queries.
-  // NULL for an empty database.
-  tintoraConfig_s *config();
-  // The configuration object of the document, handed over to the caller; NULL for an empty
-  // database.
-  unique_config take_config();
+  // The number of devices of the built-in classes, as the library numbers them.
+  int device_count() const;
+  // The device at position in the library's numbering; none when there is no such device.
+  std::optional<DeviceSlot> device(int position) const;
 
-  // The root to edit, made (empty) when the database has none yet.
-  tintoraJValue *editable_root();
-  // Call after the tree changed: the device list and the configuration object follow it.
-  void tree_changed();
-  // The tree as the JSON text that is written to the file.
-  std::string json_text() const;
+  // The configuration object, handed over to the caller (a loaded database only).
+  unique_config take_config() { return std::move(owned_); }
 
  private:
-  Database() = default;
-  void collect_devices();
+  Database(unique_config config, std::string path)
+      : owned_(std::move(config)), config_(owned_.get()), path_(std::move(path)) {}
+  // Whether the document has the device node: the library warns when asked about devices of
+  // one without it, while to the commands that is a database without devices.
+  bool has_devices() const;
 
+  unique_config owned_;
+  tintoraConfig_s *config_;
   std::string path_;
-  unique_jtree root_;
-  unique_config config_;
-  bool config_current_ = false;
-  std::vector<DeviceSlot> devices_;
 };
 
 // What an edit of the database decided.
 enum class Edit {
-  kWrite,  // write the changed tree
+  kWrite,  // write the changed document
   kKeep,   // nothing to change: leave the file alone, the run succeeds
   kFail,   // leave the file alone, the run fails (the edit said why)
 };
 
-// Changes the database file of the run: takes the lock the library's writers take, reads the
-// file anew under it, lets edit change the tree, writes it back by atomic replace and only
-// then gives up the lock. A file that cannot be read or parsed, or that holds what writing its
-// tree back would cut or (without --drop-comments) drop, is never written over. Returns the
-// exit code.
+// Changes the database file of the run through the library's one safe way of changing a file
+// (tintoraConfig_EditFileFlags): under the lock the library's writers take, the file read
+// anew, edit changing the configuration object, the document written back by atomic replace
+// when it changed. A file that cannot be read or parsed, or that holds what writing it back
+// would cut or (without --drop-comments) drop, is never written over. Returns the exit code;
+// a UsageError or bad_alloc thrown by edit is thrown again after the file was left alone.
 int edit_database(Run &run, const std::function<Edit(Database &)> &edit);
 
 }  // namespace tintora::cli

@@ -6,10 +6,26 @@
 #include "internal/device_database.hh"
 #include "internal/format_text.hh"
 #include "internal/i18n.hh"
+#include "internal/json_text.hh"
 #include "json_writer.hh"
+#include "pairs.hh"
 
 namespace tintora::cli {
 namespace {
+
+// The one device a KEY=VALUE selector matches; none, after a message naming the count, when it
+// matches none or several.
+std::optional<int> selected_position(Database &database, const Pair &selector) {
+  const std::vector<int> found = matching_devices(database, pairs_object({selector}));
+  if (found.size() == 1) return found.front();
+  const std::string shown = selector.key + (selector.json ? ":=" : "=") + selector.text;
+  if (found.empty())
+    fail(format_text(_("%s matches no device; it has to match one"), shown.c_str()));
+  else
+    fail(
+        format_text(_("%s matches %zu devices; it has to match one"), shown.c_str(), found.size()));
+  return std::nullopt;
+}
 
 std::optional<DeviceChoice> device_of(Database &database, const Arguments &arguments) {
   const bool by_edid = arguments.has(kEdidOption.name);
@@ -34,14 +50,20 @@ std::optional<DeviceChoice> device_of(Database &database, const Arguments &argum
     return DeviceChoice{position, 0};
   }
   if (arguments.operands().empty())
-    throw UsageError{_("no device given: name it by N, --edid FILE or --connector NAME")};
+    throw UsageError{
+        _("no device given: name it by N, KEY=VALUE, --edid FILE or --connector NAME")};
   const std::string word(arguments.operands().front());
+  if (is_pair(word)) {
+    const std::optional<int> position = selected_position(database, read_pair(word));
+    if (!position) return std::nullopt;
+    return DeviceChoice{*position, 1};
+  }
   const std::optional<int> position = read_count(word);
   if (!position)
     throw UsageError{format_text(_("'%s' is not a device position (0, 1, ...)"), word.c_str())};
   if (!database.device(*position)) {
-    fail(format_text(_("there is no device %d in %s (it holds %zu)"), *position,
-                     database.path().c_str(), database.devices().size()));
+    fail(format_text(_("there is no device %d in %s (it holds %d)"), *position,
+                     database.path().c_str(), database.device_count()));
     return std::nullopt;
   }
   return DeviceChoice{*position, 1};
@@ -67,11 +89,36 @@ std::optional<DeviceChoice> choose_device(Run &run, Database &database, const Ar
   return choice;
 }
 
+const char *known_class(std::string_view word) {
+  int count = 0;
+  const char **classes = tintoraConfigGetDeviceClasses(nullptr, &count);
+  std::string known;
+  for (int c = 0; c < count; ++c) {
+    if (word == classes[c]) return classes[c];
+    known += (c ? ", " : "") + std::string(classes[c]);
+  }
+  const std::string text(word);
+  throw UsageError{
+      format_text(_("unknown device class '%s' (known: %s)"), text.c_str(), known.c_str())};
+}
+
 tintoraJValue *member_holder(const Database &database, int position) {
   tintoraJValue *device = database.device(position)->node;
   if (device->type == tintoraJTypeObject) return device;
   fail(format_text(_("device %d is not a JSON object and holds no members"), position));
   return nullptr;
+}
+
+bool set_profile_name(Database &database, int position, const std::string &name) {
+  const tintoraJValue *node = member_holder(database, position);
+  if (!node) return false;
+  const std::string key = DeviceView(node).key(kProfileMember);
+  std::string value;
+  append_json_string(value, name);
+  if (tintoraConfig_DeviceSet(database.config(), nullptr, position, key.c_str(), value.c_str()) !=
+      0)
+    throw std::bad_alloc();
+  return true;
 }
 
 DeviceView::DeviceView(const tintoraJValue *device)
@@ -112,7 +159,7 @@ std::string DeviceView::key(std::string_view name) const {
 std::vector<int> matching_devices(Database &database, const std::string &match_json) {
   std::vector<int> found;
   // The library warns when asked about a document without devices.
-  if (database.devices().empty() || !database.config()) return found;
+  if (database.device_count() == 0) return found;
   for (int start = 0;;) {
     const int position =
         tintoraConfig_DeviceFind(database.config(), nullptr, start, match_json.c_str());

@@ -18,11 +18,13 @@ namespace tintora::cli {
 inline constexpr OptionSpec kEdidOption{"--edid", true};
 inline constexpr OptionSpec kConnectorOption{"--connector", true};
 
-// The device a command names: its position N, the first operand; or with --edid FILE or
+// The device a command names: its position N or a KEY=VALUE selector that matches exactly one
+// device (positions shift as devices are added and removed, a serial does not), the first
+// operand; or with --edid FILE or
 // --connector NAME the device registered for that display (and then no operand is taken).
 struct DeviceChoice {
   int position = -1;
-  size_t operands_used = 0;  // 1 for N, 0 for --edid or --connector
+  size_t operands_used = 0;  // 1 for N or KEY=VALUE, 0 for --edid or --connector
 };
 
 // The display that --edid FILE (which names no connector) or --connector NAME names, with
@@ -35,9 +37,19 @@ std::optional<Display> named_display(const Arguments &arguments);
 std::optional<DeviceChoice> choose_device(Run &run, Database &database, const Arguments &arguments,
                                           std::optional<size_t> operands_after = std::nullopt);
 
+// The name of the built-in class list that word names; throws UsageError for any other.
+const char *known_class(std::string_view word);
+
 // The device at position as an object that members can be set in; NULL, after a message,
 // when the file holds something else there.
 tintoraJValue *member_holder(const Database &database, int position);
+
+// The member that names a device's profile.
+constexpr std::string_view kProfileMember = "profile_name";
+
+// Gives the device at position the profile name (in its profile member, as the device's
+// prefix names it); false, after a message, when the device holds no members.
+bool set_profile_name(Database &database, int position, const std::string &name);
 
 // The members of one device, read through its "prefix": with the prefix "EDID_" the member
 // "EDID_model" is what "model" names.

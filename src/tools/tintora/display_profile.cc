@@ -28,7 +28,7 @@ DisplayProfile display_profile(Run &run, const std::string &edid, const std::str
   Database *database = run.database();
   if (database) found.device = registered_position(*database, edid, connector);
   if (found.device >= 0)
-    found.name = DeviceView(database->device(found.device)->node).text("profile_name");
+    found.name = DeviceView(database->device(found.device)->node).text(kProfileMember);
   found.path = located_display_profile(run, edid, connector);
   if (!found.path.empty()) {
     found.status = DisplayProfile::kFound;

@@ -157,7 +157,7 @@ std::optional<std::string> edid_record(const std::string &edid, std::string &pro
 int registered_position(Database &database, const std::string &edid, const std::string &connector) {
   // The library warns when asked about a document without devices; there is nothing to
   // find then anyway.
-  if (database.devices().empty() || !database.config()) return -1;
+  if (database.device_count() == 0) return -1;
   return tintoraConfig_DeviceFindDisplay(database.config(), nullptr, edid.data(), edid.size(),
                                          connector.empty() ? nullptr : connector.c_str());
 }

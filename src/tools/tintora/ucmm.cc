@@ -8,7 +8,6 @@
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
 #include "internal/tree_json.hh"
-#include "tree_edit.hh"
 
 namespace tintora::cli {
 namespace {
@@ -51,8 +50,14 @@ unique_jtree empty_object() {
 }
 
 const char *string_member(tintoraJValue &object, const char *key) {
-  const tintoraJValue *value = find_member(object, key);
+  const tintoraJValue *value = tintoraJTreeGetValue(&object, 0, key);
   return value && value->type == tintoraJTypeString ? value->u.text : nullptr;
+}
+
+// Sets the member key of object (made when missing) to text.
+void set_text(tintoraJValue &object, const std::string &key, const std::string &text) {
+  tintoraJValue *value = tintoraJTreeGetValue(&object, tintoraJFlagCreate, key.c_str());
+  if (!value || tintoraJValueSetString(value, text.c_str()) != 0) throw std::bad_alloc();
 }
 
 unique_jtree parsed(const std::string &text, std::string &problem) {
@@ -65,19 +70,14 @@ unique_jtree parsed(const std::string &text, std::string &problem) {
   return tree;
 }
 
-// The object of display records, made when missing; NULL when something else stands there.
-tintoraJValue *display_records(tintoraJValue &root) {
-  tintoraJValue *node = &root;
-  for (const char *const *key = kDisplayPath; *key; ++key) {
-    tintoraJValue *next = find_member(*node, *key);
-    if (!next) {
-      if (!set_member(*node, *key, empty_object())) throw std::bad_alloc();
-      next = find_member(*node, *key);
-    }
-    if (next->type != tintoraJTypeObject) return nullptr;
-    node = next;
+// Whether the store may hold display records: each level of the way to them is an object or
+// missing (then made when the first record goes in).
+bool holds_records_or_room(tintoraJValue &root) {
+  for (const char *path : {"devices", "devices/display"}) {
+    const tintoraJValue *node = tintoraJTreeGetValue(&root, 0, path);
+    if (node && node->type != tintoraJTypeObject) return false;
   }
-  return node;
+  return true;
 }
 
 // The number after the store's highest numbered record.
@@ -92,26 +92,24 @@ unsigned next_record_number(const tintoraJValue &records) {
   return highest + 1;
 }
 
-unique_jtree record_of(const UcmmDisplay &display) {
-  unique_jtree record = empty_object();
-  if (!set_member(*record, kEdidKey, string_node(edid_text(display.edid))) ||
-      !set_member(*record, kProfileKey, string_node(display.profile)))
-    throw std::bad_alloc();
-  return record;
-}
-
-void put_record(tintoraJValue &records, const UcmmDisplay &display) {
-  for (size_t i = 0; i < records.u.object.count; ++i) {
-    tintoraJValue *record = records.u.object.values[i];
+// Gives the display its profile: in the record that holds its EDID, else in a new record
+// numbered after the highest.
+void put_record(tintoraJValue &root, const UcmmDisplay &display) {
+  tintoraJValue *records =
+      tintoraJTreeGet(&root, const_cast<const char **>(kDisplayPath), tintoraJTypeObject);
+  for (size_t i = 0; records && i < records->u.object.count; ++i) {
+    tintoraJValue *record = records->u.object.values[i];
     const char *edid =
         record->type == tintoraJTypeObject ? string_member(*record, kEdidKey) : nullptr;
     if (edid && edid_bytes(edid) == display.edid) {
-      if (!set_member(*record, kProfileKey, string_node(display.profile))) throw std::bad_alloc();
+      set_text(*record, kProfileKey, display.profile);
       return;
     }
   }
-  if (!set_member(records, std::to_string(next_record_number(records)), record_of(display)))
-    throw std::bad_alloc();
+  const std::string record =
+      "devices/display/" + std::to_string(records ? next_record_number(*records) : 1) + "/";
+  set_text(root, record + kEdidKey, edid_text(display.edid));
+  set_text(root, record + kProfileKey, display.profile);
 }
 
 }  // namespace
@@ -138,12 +136,11 @@ std::optional<std::string> merged_ucmm(const std::string &text,
                                        std::string &problem) {
   unique_jtree tree = parsed(text, problem);
   if (!tree) return std::nullopt;
-  tintoraJValue *records = display_records(*tree);
-  if (!records) {
+  if (!holds_records_or_room(*tree)) {
     problem = _("devices/display is not a JSON object");
     return std::nullopt;
   }
-  for (const UcmmDisplay &display : displays) put_record(*records, display);
+  for (const UcmmDisplay &display : displays) put_record(*tree, display);
   const unique_text json = tree_json(*tree);
   if (!json) throw std::bad_alloc();
   return std::string(json.get()) + "\n";
