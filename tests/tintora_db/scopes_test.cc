@@ -305,6 +305,48 @@ TEST_F(Loading, AFileThatIsNotJsonIsAsIfAbsent) {
   EXPECT_EQ(tintora::test::read_file(user_file()), "{\"org\": {\"zephyrane\": ");
 }
 
+// The files are read by the one rule of what a database file is, but for what the callers of
+// the database object rely on: a blank file is not loaded, a top level that is not an object
+// is, and a NUL byte ends the text. What the rule refuses is not loaded and named in a warning.
+TEST_F(Loading, FilesAreLoadedByTheRuleOfADatabaseFile) {
+  struct Case {
+    const char *what;
+    std::string text;
+    std::optional<tintoraJType> loaded;  // the top level, when the file is loaded
+    const char *warning;                 // part of the one warning, when there is one
+  };
+  const Case cases[] = {
+      {"no bytes", "", std::nullopt, nullptr},
+      {"white space", " \n\t\n", std::nullopt, nullptr},
+      {"a byte-order mark alone", "\xEF\xBB\xBF\n", std::nullopt, nullptr},
+      {"an array", "[1, 2]", tintoraJTypeArray, nullptr},
+      {"a text", "\"text\"", tintoraJTypeString, nullptr},
+      {"a NUL byte at the end", std::string("{\"org\": {}}\0", 12), tintoraJTypeObject, nullptr},
+      {"a NUL byte inside", std::string("{\"org\": {}}\0{\"x\": 1}", 20), tintoraJTypeObject,
+       nullptr},
+      {"cut JSON", "{\n  \"org\": ", std::nullopt, "line 2, column 10"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(user_file(), c.text);
+    captured_messages().clear();
+    DbHandle handle(tintoraDB_NewFrom(nullptr, tintoraSCOPE_USER));
+    ASSERT_NE(handle.db, nullptr);
+    ASSERT_EQ(handle.configs(), c.loaded ? 1 : 0);
+    if (c.loaded) {
+      EXPECT_EQ(handle.config(0)->quor->type, *c.loaded);
+      EXPECT_EQ(handle.config(0)->info, user_file().string());
+    }
+    if (!c.warning) {
+      EXPECT_TRUE(messages().empty()) << messages().front().text;
+      continue;
+    }
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_TRUE(reported(tintoraLevelWarning, c.warning)) << messages().front().text;
+    EXPECT_TRUE(reported(tintoraLevelWarning, user_file().string()));
+  }
+}
+
 TEST_F(Loading, ReleaseClearsTheCallersVariableAndToleratesNull) {
   tintoraDB_Release(nullptr);
   tintoraDB_s *db = nullptr;

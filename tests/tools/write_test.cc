@@ -165,6 +165,15 @@ TEST_F(WriteTest, UnreadableAdditionsAreNotWritten) {
   expect_refused({"-a", "-f", "broken.json", "-w"}, "(line 2, column 16: ");
 }
 
+// A device to add that is not a JSON object is no device: the library refuses to add it, and
+// the file is not written with it.
+TEST_F(WriteTest, AdditionsThatAreNotObjectsAreNotWritten) {
+  put_user_db(read_file(data_file("two_monitors.json")));
+  write_file(scratch("odd.json"),
+             R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":["x",{"model":"A"}]}}}}})");
+  expect_refused({"-a", "-f", "odd.json", "-w"}, "the devices could not be merged into it");
+}
+
 // Members outside the rewritten classes survive: other settings, classes outside the table.
 // A database whose device chain is missing or ends part-way: adding makes the chain and
 // keeps what the file held; erasing finds no device and leaves the file as it was.

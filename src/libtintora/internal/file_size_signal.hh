@@ -5,8 +5,12 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <ctime>
+#include <string_view>
 
 namespace tintora {
 
@@ -41,5 +45,21 @@ class FileSizeSignalGuard {
   bool active_ = false;
   bool raised_ = false;
 };
+
+// Writes every byte to fd under the guard, again after an interrupted write; false with errno
+// set when a write failed (EFBIG noted in the guard).
+inline bool write_all(int fd, std::string_view bytes, FileSizeSignalGuard &guard) {
+  while (!bytes.empty()) {
+    const ssize_t written =
+        ::write(fd, bytes.data(), bytes.size() < SSIZE_MAX ? bytes.size() : SSIZE_MAX);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EFBIG) guard.note_file_too_big();
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
 
 }  // namespace tintora

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <string>
 #include <string_view>
 
@@ -21,21 +20,6 @@
 namespace tintora {
 
 namespace folder_detail {
-
-// Writes every byte to fd; false with errno set when a write failed.
-inline bool write_all(int fd, std::string_view bytes, FileSizeSignalGuard &guard) {
-  while (!bytes.empty()) {
-    const ssize_t written =
-        ::write(fd, bytes.data(), bytes.size() < SSIZE_MAX ? bytes.size() : SSIZE_MAX);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EFBIG) guard.note_file_too_big();
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
 
 // Makes a new temporary for name in the folder; its descriptor, or -1 with errno set.
 inline int create_temporary(int folder_fd, std::string_view name, std::string &temporary) {
@@ -61,7 +45,7 @@ inline int fill_temporary(int fd, std::string_view bytes, const struct stat *rep
   }
   {
     FileSizeSignalGuard guard;
-    if (!error && !write_all(fd, bytes, guard)) error = errno;
+    if (!error && !tintora::write_all(fd, bytes, guard)) error = errno;
   }
   if (!error && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && !error) error = errno;

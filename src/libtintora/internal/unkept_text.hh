@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "internal/unicode_escape.hh"
+
 namespace tintora {
 
 // Offsets of the first comment and of the first escape a tree would not keep; kNowhere for
@@ -23,42 +25,21 @@ namespace unkept {
 
 constexpr size_t kNowhere = UnkeptText::kNowhere;
 
-inline int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The four hex digits at `at` as a number; -1 when they are not four hex digits.
 inline long hex4(std::string_view text, size_t at) {
   if (at + 4 > text.size()) return -1;
-  long unit = 0;
-  for (size_t i = at; i < at + 4; ++i) {
-    const int digit = hex_digit(text[i]);
-    if (digit < 0) return -1;
-    unit = unit * 16 + digit;
-  }
-  return unit;
-}
-
-inline bool high_surrogate(long unit) {
-  return unit >= 0xd800 && unit <= 0xdbff;
-}
-
-inline bool low_surrogate(long unit) {
-  return unit >= 0xdc00 && unit <= 0xdfff;
+  return escape::hex4(reinterpret_cast<const unsigned char *>(text.data() + at));
 }
 
 // The length of the \u escape at `at` (its backslash) and whether a tree keeps it: NUL ends a
 // tree's text, and a surrogate needs its partner right after it to stand for a character.
 inline size_t unicode_escape(std::string_view text, size_t at, bool &kept) {
   const long unit = hex4(text, at + 2);
-  kept = unit > 0 && !low_surrogate(unit);
+  kept = unit > 0 && !escape::is_low_surrogate(unit);
   if (unit < 0) return 2;  // no escape the parser takes: it refuses the text itself
-  if (!high_surrogate(unit)) return 6;
+  if (!escape::is_high_surrogate(unit)) return 6;
   const bool paired = at + 7 < text.size() && text[at + 6] == '\\' && text[at + 7] == 'u' &&
-                      low_surrogate(hex4(text, at + 8));
+                      escape::is_low_surrogate(hex4(text, at + 8));
   kept = paired;
   return paired ? 12 : 6;
 }

@@ -73,7 +73,7 @@ DatabaseFile empty_database(unique_text text, const char *info) {
   tree->type = tintoraJTypeObject;
   unique_config config(make_config_holding(text, tree, info));
   if (!config) throw std::bad_alloc();
-  return {std::move(config), {}};
+  return {std::move(config), {}, true};
 }
 
 // The offset of a NUL byte that has other bytes after it; size when there is none.
@@ -123,7 +123,9 @@ Unkept unkept_in(std::string_view text) {
   return unkept;
 }
 
-DatabaseFile database_of_text(unique_text text, size_t size, const char *info, int flags) {
+DatabaseFile database_of_text(unique_text text, size_t size, const char *info, int flags,
+                              Reading reading) {
+  if (reading == Reading::database_object) size = std::strlen(text.get());
   const size_t nul = inner_nul(text.get(), size);
   std::string_view document(text.get(), std::min(nul, size));
   if (nul < size) return refused(at_position(document, nul, _("a NUL byte inside the text")));
@@ -139,7 +141,8 @@ DatabaseFile database_of_text(unique_text text, size_t size, const char *info, i
     if (std::string_view(description).starts_with("Out of memory")) throw std::bad_alloc();
     return refused(at_position(document, details.fault_offset, first_line(description)));
   }
-  if (tree->type != tintoraJTypeObject) return refused(_("not a device database"));
+  if (tree->type != tintoraJTypeObject && reading == Reading::rule)
+    return refused(_("not a device database"));
   const std::optional<std::string> &cut = details.watched_path;
   if (cut && (flags & tintoraFILE_TO_REWRITE)) return refused(cut_text_reason(*cut));
   if (unkept.first_comment != UnkeptText::kNowhere && (flags & tintoraFILE_TO_REWRITE) &&
@@ -151,12 +154,12 @@ DatabaseFile database_of_text(unique_text text, size_t size, const char *info, i
   return {std::move(config), {}};
 }
 
-DatabaseFile read_database_file(const char *path, int flags) {
+DatabaseFile read_database_file(const char *path, int flags, Reading reading) {
   char *read = nullptr;
   size_t length = 0;
   switch (io::read_regular_file(path, read, length)) {
     case io::RegularRead::read:
-      return database_of_text(unique_text(read), length, path, flags);
+      return database_of_text(unique_text(read), length, path, flags, reading);
     case io::RegularRead::missing:
       if (flags & tintoraFILE_MISSING_IS_EMPTY) return empty_database(nullptr, path);
       return refused(std::strerror(ENOENT));

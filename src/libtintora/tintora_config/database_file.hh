@@ -16,16 +16,25 @@ namespace tintora::config {
 struct DatabaseFile {
   unique_config config;
   std::string reason;
+  // The file held white space alone, nothing, or was missing and taken for empty: its object
+  // is an empty database.
+  bool blank = false;
 };
 
+// How a file is read: by the rule, or as the database object (tintoraDB_NewFrom) has always read
+// its files, which its callers rely on: a top level of any JSON value is kept, and the first NUL
+// byte ends the text, what follows it being no part of the document.
+enum class Reading { rule, database_object };
+
 // Reads the file at path (flags: tintoraFILE_*, as tintoraConfig_FromFile() takes them).
-DatabaseFile read_database_file(const char *path, int flags);
+DatabaseFile read_database_file(const char *path, int flags, Reading reading = Reading::rule);
 
 // The rule for the whole content of a file, text (size bytes, NUL-terminated), labelled info:
 // trailing NUL bytes (older writers wrote one) and a leading UTF-8 byte-order mark are no part
 // of the document; white space alone is an empty database; otherwise the text must be JSON
 // whose top level is an object. On success the object holds text.
-DatabaseFile database_of_text(unique_text text, size_t size, const char *info, int flags);
+DatabaseFile database_of_text(unique_text text, size_t size, const char *info, int flags,
+                              Reading reading = Reading::rule);
 
 // Where the document of a file's text starts: after a UTF-8 byte-order mark, if it has one.
 const char *document_start(const char *text);

@@ -107,7 +107,7 @@ int string_at(const tintoraConfig_s &config, const char *xpath, const char **val
   return node ? kFound : kNoNode;
 }
 
-int string_at_formatted(tintoraConfig_s *config, const char **value, const char *format,
+int string_at_formatted(const tintoraConfig_s *config, const char **value, const char *format,
                         va_list arguments) {
   std::string path;
   if (!print_path(path, format, arguments)) {
@@ -116,7 +116,11 @@ int string_at_formatted(tintoraConfig_s *config, const char **value, const char 
     std::fputs("!!! ERROR: could not allocate memory\n", stderr);
     return kFound;
   }
-  return tintoraConfig_GetString(config, path.c_str(), value);
+  if (!config) {
+    if (value) *value = nullptr;
+    return kBadArguments;
+  }
+  return string_at(*config, path.c_str(), value);
 }
 
 int strings_at(const tintoraConfig_s &config, char *const *xpaths, tintoraAlloc_f alloc,

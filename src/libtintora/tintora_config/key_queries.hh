@@ -32,8 +32,9 @@ bool hand_out_names(const std::vector<std::string> &names, tintoraAlloc_f alloc,
 // tree, NULL for other kinds. kFound, or kNoNode (value NULL) when xpath names no node.
 int string_at(const tintoraConfig_s &config, const char *xpath, const char **value);
 
-// tintoraConfig_GetString() with the path printed from format and its arguments.
-int string_at_formatted(tintoraConfig_s *config, const char **value, const char *format,
+// string_at() with the path printed from format and its arguments; kBadArguments (value NULL)
+// for a NULL config, once the path is printed.
+int string_at_formatted(const tintoraConfig_s *config, const char **value, const char *format,
                         va_list arguments);
 
 // Copies (made with alloc) of the texts at the NULL-terminated xpaths into a new list in

@@ -43,13 +43,13 @@ bool grow_by_one(T **&array, size_t count) {
 
 // The lost node is a new one, or the top of new nodes not yet joined to the tree.
 tintoraJValue *report_no_memory(tintoraJValue *lost_node) {
-  tintoraJTreeFree(lost_node);
+  jtree::free_tree(lost_node);
   QUOR_TREE_REPORT(kGetValue, "could not allocate memory");
   return nullptr;
 }
 
 tintoraJValue *report_conversion_failed(tintoraJValue *lost_node) {
-  tintoraJTreeFree(lost_node);
+  jtree::free_tree(lost_node);
   quor_message_p(quor_MSG_ERROR, nullptr, "Out of memory");
   return nullptr;
 }
@@ -327,7 +327,7 @@ tintoraJValue *create_path(tintoraJValue &anchor, const Segment &first_missing,
   while (walker.next(segment)) {
     deepest = create_child(*deepest, segment);
     if (!deepest) {
-      tintoraJTreeFree(top);
+      jtree::free_tree(top);
       return nullptr;
     }
   }

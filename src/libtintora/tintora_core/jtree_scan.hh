@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/unicode_escape.hh"
 #include "internal/utf8.hh"
 #include "tintora.h"
 
@@ -31,24 +32,6 @@ enum class ScanResult {
 // Bytes that stand for themselves inside a string: printable ASCII apart from '"' and '\\'.
 constexpr bool is_plain_string_byte(unsigned char c) {
   return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
-}
-
-inline int hex_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The four hex digits at p as a number, or -1.
-inline long hex4(const unsigned char *p) {
-  long value = 0;
-  for (int i = 0; i < 4; ++i) {
-    const int digit = hex_value(p[i]);
-    if (digit < 0) return -1;
-    value = value * 16 + digit;
-  }
-  return value;
 }
 
 // Builder is the tree builder: open(type), close(), add_key/add_string(bytes, length),
@@ -204,16 +187,16 @@ class PlainJsonScanner {
       }
     }
     if (c != 'u') return false;
-    const long unit = hex4(p_ + 2);
-    if (unit <= 0 || (unit >= 0xdc00 && unit <= 0xdfff)) return false;
-    if (unit < 0xd800 || unit > 0xdbff) {
+    const long unit = escape::hex4(p_ + 2);
+    if (unit <= 0 || escape::is_low_surrogate(unit)) return false;
+    if (!escape::is_high_surrogate(unit)) {
       utf8::append_code_point(scratch_, static_cast<uint32_t>(unit));
       p_ += 6;
       return true;
     }
     if (p_[6] != '\\' || p_[7] != 'u') return false;
-    const long low = hex4(p_ + 8);
-    if (low < 0xdc00 || low > 0xdfff) return false;
+    const long low = escape::hex4(p_ + 8);
+    if (!escape::is_low_surrogate(low)) return false;
     utf8::append_code_point(
         scratch_, static_cast<uint32_t>(0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00)));
     p_ += 12;

@@ -51,10 +51,11 @@ std::optional<std::string> database_path(int scope, const char *reporter);
 // NULL when memory runs out.
 tintoraDB_s *new_empty_db(const char *key_name, int scope);
 
-// A configuration object of the database file at path, labelled with the path; NULL when the
-// file cannot be read or parsed (the file and configuration functions report why). Throws
-// std::bad_alloc when memory runs out on the way: a caller would otherwise take the file for
-// one that holds nothing.
+// A configuration object of the database file at path, read by the rule of what a database
+// file is (tintora_config/database_file.hh) as the database object reads it (any top level; a NUL
+// byte ends the text), labelled with the path. NULL when the file is missing or blank, and after a
+// warning saying why when the rule refuses it. Throws std::bad_alloc when memory runs out on the
+// way: a caller would otherwise take the file for one that holds nothing.
 unique_config load_database_file(const std::string &path);
 
 // Loads every readable, parsable file of the scope's database path into db. 0 done (also

@@ -1,10 +1,8 @@
 // Scopes, the growable pointer array and the loading of a scope's database files.
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "basedir_search/search.hh"
 #include "basedir_search/xdg_directories.hh"
@@ -141,30 +139,20 @@ tintoraDB_s *new_empty_db(const char *key_name, int scope) {
   return db.release();
 }
 
-namespace {
-
-// Throws std::bad_alloc when the step before ran out of memory: a database without the file
-// would answer as though the file held nothing.
-void fail_when_out_of_memory() {
-  if (errno == ENOMEM) throw std::bad_alloc();
-}
-
-}  // namespace
-
 unique_config load_database_file(const std::string &path) {
-  errno = 0;
-  if (!tintoraIsFileFull_(path.c_str(), "r")) {
-    fail_when_out_of_memory();
+  config::DatabaseFile file = config::read_database_file(path.c_str(), tintoraFILE_MISSING_IS_EMPTY,
+                                                         config::Reading::database_object);
+  if (!file.config) {
+    TN_REPORT_AS(tintoraLevelWarning, nullptr, "tintoraDB_AddScope", "\"%s\" %s", path.c_str(),
+                 file.reason.c_str());
     return nullptr;
   }
-  unique_text text(tintoraOpenFile(path.c_str(), nullptr));
-  if (!text) fail_when_out_of_memory();
-  if (!text) return nullptr;
-  errno = 0;
-  unique_config config(config::make_config(config::document_start(text.get())));
-  if (!config) fail_when_out_of_memory();
-  if (config) config::set_info(*config, path.c_str());
-  return config;
+  // Kept as it is because the callers of tintoraDB_NewFrom and tintoraDB_AddScope rely on it: a
+  // blank file is not loaded, so that the database counts no file for it (and, read as the
+  // database object reads, a top level that is not an object is loaded, a NUL byte ends the
+  // text).
+  if (file.blank) return nullptr;
+  return std::move(file.config);
 }
 
 int add_scope(tintoraDB_s &db, int scope) {

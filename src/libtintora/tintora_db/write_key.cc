@@ -150,7 +150,8 @@ EditedTree load_target(unique_db db, const std::string &file, const SetRequest &
   EditedTree document{std::move(db), nullptr};
   unique_text text;
   if (file_exists(file)) {
-    text.reset(tintoraOpenFile(file.c_str(), nullptr));
+    size_t length = 0;
+    text.reset(io::read_file(file.c_str(), &length));
     if (!text) {
       report_unreadable(request, file, _("the file could not be opened"));
       document.readable = false;

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <optional>
 #include <new>
 #include <string>
@@ -70,18 +69,8 @@ class TemporaryFile {
     return ::fchmod(fd_, original.st_mode & 07777) == 0;
   }
 
-  bool write_all(const char *bytes, size_t size, FileSizeSignalGuard &guard) {
-    while (size > 0) {
-      const ssize_t written = ::write(fd_, bytes, size < SSIZE_MAX ? size : SSIZE_MAX);
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EFBIG) guard.note_file_too_big();
-        return false;
-      }
-      bytes += written;
-      size -= static_cast<size_t>(written);
-    }
-    return true;
+  bool write_all(std::string_view bytes, FileSizeSignalGuard &guard) {
+    return tintora::write_all(fd_, bytes, guard);
   }
 
   // Flushes the content to disk and closes the file; false when either step failed.
@@ -138,7 +127,7 @@ bool replace_file(const std::string &target, const ContentMaker &make, int &erro
     FileSizeSignalGuard guard;
     int write_error = 0;
     const PieceWriter write_piece = [&](std::string_view piece) {
-      if (temporary.write_all(piece.data(), piece.size(), guard)) return true;
+      if (temporary.write_all(piece, guard)) return true;
       write_error = errno;
       return false;
     };

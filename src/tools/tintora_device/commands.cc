@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "internal/device_database.hh"
-#include "internal/device_record_text.hh"
 #include "internal/json_text.hh"
 
 namespace tintora::device {
@@ -21,80 +20,55 @@ const char *or_empty(const char *text) {
   return text ? text : "";
 }
 
-// The key/value pairs one device is listed with, read from the tree exactly as the library's
-// record of the device holds them: the pairs end at the first member without a name, a string
-// or number shows its text, any other value the record's text for it (kept in texts), and a
-// member without a value node shows nothing.
+// The key/value pairs one device is listed with: the library's record of the device at a
+// position (tintoraConfig_DeviceGet), so that the listing numbers and shows devices as the
+// library does. The pairs end at the first member without a name; a member without a value
+// shows nothing.
 class Pairs {
  public:
-  void read(const tintoraJValue *device) {
+  Pairs() = default;
+  Pairs(const Pairs &) = delete;
+  Pairs &operator=(const Pairs &) = delete;
+  ~Pairs() { release(); }
+
+  // The record of the device at position; its class, NULL when there is none.
+  const char *read(tintoraConfig_s *config, const char **classes, int position) {
+    release();
     items_.clear();
-    texts_.clear();
-    if (!device || device->type != tintoraJTypeObject) return;  // a record without pairs
-    const auto &members = device->u.object;
-    texts_.reserve(members.count);  // the texts stay where they are while they are listed
-    for (size_t j = 0; j < members.count && members.keys; ++j) {
-      const char *key = members.keys[j];
-      if (!key || !*key) break;
-      const tintoraJValue *value = child_at(*device, j);
-      const char *text = nullptr;
-      if (value && record::is_scalar_text_kind(value))
-        text = record::scalar_text(*value).data();
-      else if (value)
-        text = texts_.emplace_back(record::value_text(*value)).c_str();
-      items_.emplace_back(key, text);
-    }
+    char **keys = nullptr;
+    char **values = nullptr;
+    const char *device_class =
+        config ? tintoraConfig_DeviceGet(config, classes, position, &keys, &values, &keep)
+               : nullptr;
+    for (size_t j = 0; keys && keys[j]; ++j)
+      items_.emplace_back(keys[j], values ? values[j] : nullptr);
+    return device_class;
   }
 
   const std::vector<std::pair<const char *, const char *>> &items() const { return items_; }
   size_t size() const { return items_.size(); }
 
  private:
+  // A record's lists end at their first NULL, which need not follow their last text (a member
+  // without a name), so the texts are kept as they are made and released together.
+  static void *keep(size_t size) noexcept {
+    void *block = std::malloc(size);
+    if (!block) return nullptr;
+    try {
+      blocks_.push_back(block);
+    } catch (...) {
+      std::free(block);
+      return nullptr;
+    }
+    return block;
+  }
+  static void release() {
+    for (void *block : blocks_) std::free(block);
+    blocks_.clear();
+  }
+
+  static inline std::vector<void *> blocks_;
   std::vector<std::pair<const char *, const char *>> items_;
-  std::vector<std::string> texts_;
-};
-
-// The devices of the run's classes in position order, read from the database's tree as the
-// library numbers them: class by class in the order of the class list, each class array in
-// order.
-class DeviceWalk {
- public:
-  explicit DeviceWalk(const RunData &run) : classes_(run.classes.names()) {
-    const tintoraConfig_s *config = run.database.config.get();
-    device_node_ =
-        config ? tintoraJTreeGet(config->quor, kDeviceChain, tintoraJTypeObject) : nullptr;
-    enter_class();
-  }
-
-  // The next device and its class; false when none is left.
-  bool next(const char *&device_class, const tintoraJValue *&device) {
-    while (array_ && index_ >= array_->u.array.count) {
-      ++classes_;
-      enter_class();
-    }
-    if (!array_) return false;
-    device_class = *classes_;
-    device = array_->u.array.values ? array_->u.array.values[index_] : nullptr;
-    ++index_;
-    return true;
-  }
-
- private:
-  // Moves to the first class from the current one that has an array; none at the list's end.
-  void enter_class() {
-    array_ = nullptr;
-    index_ = 0;
-    for (; device_node_ && *classes_; ++classes_) {
-      const char *name[] = {*classes_, nullptr};
-      array_ = tintoraJTreeGet(device_node_, name, tintoraJTypeArray);
-      if (array_) return;
-    }
-  }
-
-  const char **classes_;
-  tintoraJValue *device_node_ = nullptr;
-  const tintoraJValue *array_ = nullptr;
-  size_t index_ = 0;
 };
 
 // Whether standard output and standard error lead to the same file (2>&1, a terminal).
@@ -154,9 +128,8 @@ void append_quoted(std::string &out, const char *text) {
   out.push_back('"');
 }
 
-void print_device(const RunData &run, int position, const char *device_class,
-                  const tintoraJValue *device, ListingOutput &output, Pairs &pairs) {
-  pairs.read(device);
+void print_device(const RunData &run, int position, const char *device_class, ListingOutput &output,
+                  const Pairs &pairs) {
   const bool long_listing = run.options.long_listing;
   if (long_listing && position != 0) output.err().push_back('\n');
   if (run.options.verbose) {
@@ -267,12 +240,13 @@ void list_devices(const RunData &run) {
   const Options &options = run.options;
   ListingOutput output(options.verbose);
   Pairs pairs;
-  DeviceWalk walk(run);
-  const char *device_class = nullptr;
-  const tintoraJValue *device = nullptr;
-  for (int position = 0; position < count && walk.next(device_class, device); ++position)
-    if (!options.position_given() || position == options.position)
-      print_device(run, position, device_class, device, output, pairs);
+  tintoraConfig_s *config = run.database.config.get();
+  for (int position = 0; position < count; ++position) {
+    if (options.position_given() && position != options.position) continue;
+    const char *device_class = pairs.read(config, run.classes.names(), position);
+    if (!device_class) break;
+    print_device(run, position, device_class, output, pairs);
+  }
 }
 
 namespace {

@@ -188,15 +188,6 @@ unique_jtree LoadedFile::parse(std::string &error) const {
   return unique_jtree(parse_document(text(), error));
 }
 
-unique_jtree LoadedFile::take_tree() {
-  if (!config || !config->quor) return nullptr;
-  unique_jtree empty = zero_filled_node();
-  if (!empty) return nullptr;
-  unique_jtree tree(config->quor);
-  config->quor = empty.release();
-  return tree;
-}
-
 LoadedFile load_database(const std::string &path, ClassList &classes, bool named, bool rewrite) {
   LoadedFile file;
   file.name = path;

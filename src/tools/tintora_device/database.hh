@@ -15,7 +15,7 @@ namespace tintora::device {
 class ClassList {
  public:
   explicit ClassList(const std::optional<std::string_view> &device_class);
-  const char **names() { return names_; }
+  const char **names() const { return names_; }
   int count() const { return count_; }
   const char *name(int index) const { return names_[index]; }
   bool single_class() const { return !own_names_.empty(); }
@@ -50,10 +50,6 @@ struct LoadedFile {
   bool blank() const;
   // Parses the content into a tree of its own; on failure error holds the parser's text.
   unique_jtree parse(std::string &error) const;
-  // Hands over the configuration object's tree to a run that edits it once the object has
-  // answered its last query, which spares parsing the content a second time; the object keeps
-  // an empty node in its place. NULL (the object unchanged) without an object or memory.
-  unique_jtree take_tree();
 };
 
 // Reads the database file by the library's rule and counts its devices in classes. Files that

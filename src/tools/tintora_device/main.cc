@@ -152,9 +152,9 @@ int run(int argc, char **argv) {
   if (!document.text.empty()) std::fwrite(document.text.data(), 1, document.text.size(), stdout);
   if (options.erase && !document.erased()) return report_nothing_erased(options, path);
   std::fflush(stdout);
-  // The document is made: the database's tree is no longer read, and the rewrite edits it.
+  // The document is made: the database is no longer read, and the rewrite edits it in place.
   const int written =
-      write_back(data, document, additions_failed ? &*additions : nullptr, database.take_tree());
+      write_back(data, document, additions_failed ? &*additions : nullptr, database.config.get());
   return written != kExitOk ? written : exit_code;
 }
 

@@ -4,12 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <utility>
 
@@ -37,11 +34,10 @@ enum class Content {
 struct Inspection {
   Content content = Content::kNothing;
   std::string problem;  // why the file is unusable
-  unique_jtree tree;    // the file's tree (kDevicesOnly, kMore)
 };
 
 Inspection unusable(std::string problem) {
-  return {Content::kUnusable, std::move(problem), nullptr};
+  return {Content::kUnusable, std::move(problem)};
 }
 
 // True when every member of the device node is the one array of a class of the run.
@@ -59,19 +55,16 @@ bool holds_only_classes(const tintoraJValue &device_node, const ClassList &class
   return true;
 }
 
-// parsed: the database's tree when the run already holds it (NULL: the text is parsed here).
-Inspection inspect(const LoadedFile &database, const ClassList &classes, unique_jtree parsed) {
+Inspection inspect(const LoadedFile &database, const ClassList &classes) {
   if (!database.exists) return {};
   // The library's rule has judged the file as it was read.
   if (!database.config) return unusable(database.problem);
-  unique_jtree tree = std::move(parsed);
-  if (!tree) throw std::bad_alloc();
 
   // Walk down the chain: each member of it that exists must be an object, and the file holds
   // nothing else when every level has that one member alone.
   bool only_devices = true;
   std::string path;
-  tintoraJValue *node = tree.get();
+  tintoraJValue *node = database.config->quor;
   for (const char *const *key = kDeviceChain; *key; ++key) {
     const size_t members = node->u.object.count;
     tintoraJValue *next = first_member(node, *key);
@@ -79,7 +72,7 @@ Inspection inspect(const LoadedFile &database, const ClassList &classes, unique_
     path += *key;
     if (!next) {
       only_devices = only_devices && members == 0;
-      return {only_devices ? Content::kDevicesOnly : Content::kMore, {}, std::move(tree)};
+      return {only_devices ? Content::kDevicesOnly : Content::kMore, {}};
     }
     if (next->type != tintoraJTypeObject)
       return unusable(format_text(_("the file is not a device database (%s is not a JSON object)"),
@@ -97,7 +90,7 @@ Inspection inspect(const LoadedFile &database, const ClassList &classes, unique_
                       path.c_str(), classes.name(c)));
   }
   only_devices = only_devices && holds_only_classes(*node, classes);
-  return {only_devices ? Content::kDevicesOnly : Content::kMore, {}, std::move(tree)};
+  return {only_devices ? Content::kDevicesOnly : Content::kMore, {}};
 }
 
 tintoraJValue *class_array(tintoraJValue *device_node, const char *name) {
@@ -113,46 +106,33 @@ std::string class_path(const char *name) {
   return std::string(kDeviceNodePath) + "/" + name;
 }
 
-// Moves every element of from to the end of to. A tree's memory comes from malloc, and its
-// owner may grow it with realloc, so the block of to grows once for all of them.
-bool move_elements(tintoraJValue &to, tintoraJValue &from) {
-  const size_t count = to.u.array.count + from.u.array.count;
-  if (from.u.array.count == 0) return true;
-  auto **grown = static_cast<tintoraJValue **>(
-      std::realloc(to.u.array.values, count * sizeof(tintoraJValue *)));
-  if (!grown) return false;
-  std::copy_n(from.u.array.values, from.u.array.count, grown + to.u.array.count);
-  to.u.array.values = grown;
-  to.u.array.count = count;
-  from.u.array.count = 0;  // the elements belong to the database tree now
-  return true;
-}
-
-// Takes the erased device out of the database tree: classes emptied by it go with it.
-void erase_device(tintoraJValue *root, const DeviceDocument &document, const ClassList &classes) {
+// Takes the erased device out of the database (the library's removal); a class the erase
+// leaves empty goes, with the members of the device chain it leaves empty.
+void erase_device(tintoraConfig_s &database, const DeviceDocument &document,
+                  const ClassList &classes) {
   if (!document.erased()) return;
-  const std::string path = class_path(classes.name(document.erased_class)) + "/[" +
-                           std::to_string(document.erased_index) + "]";
-  tintoraJTreeFreeNode(root, path.c_str());
+  const char *erased_class = classes.name(document.erased_class);
+  const char *one_class[] = {erased_class, nullptr};
+  if (tintoraConfig_DeviceRemove(&database, one_class, document.erased_index) != 0) return;
+  const tintoraJValue *array = class_array(device_node_of(database.quor), erased_class);
+  if (array && array->u.array.count == 0)
+    tintoraJTreeFreeNode(database.quor, class_path(erased_class).c_str());
 }
 
-// Appends the devices to add, as their own JSON values, to the class arrays of the database
-// tree; a class the tree lacks is made at the end of its device node.
-bool append_additions(tintoraJValue *root, const LoadedFile *additions, const ClassList &classes) {
+// Appends the devices to add to their classes of the database (the library's addition, which
+// makes a missing class at the end of the device node and a missing device chain).
+bool append_additions(tintoraConfig_s &database, const LoadedFile *additions,
+                      const ClassList &classes) {
   tintoraJValue *added_node = additions ? device_node_of(additions->tree.get()) : nullptr;
   if (!added_node) return true;
   for (int c = 0; c < classes.count(); ++c) {
-    tintoraJValue *added = class_array(added_node, classes.name(c));
-    if (!added || added->u.array.count == 0) continue;
-    const std::string path = class_path(classes.name(c));
-    if (tintoraJValue *existing = tintoraJTreeGetValue(root, 0, path.c_str())) {
-      if (!move_elements(*existing, *added)) return false;
-      continue;
+    const tintoraJValue *added = class_array(added_node, classes.name(c));
+    for (size_t i = 0; added && i < added->u.array.count; ++i) {
+      const unique_text device = tree_json(*added->u.array.values[i]);
+      if (!device ||
+          tintoraConfig_DeviceAdd(&database, classes.names(), classes.name(c), device.get()) < 0)
+        return false;
     }
-    tintoraJValue *made = tintoraJTreeGetValue(root, tintoraJFlagCreate, path.c_str());
-    if (!made) return false;
-    // The nodes trade contents: the tree takes the array, the additions keep a null node.
-    std::swap(*made, *added);
   }
   return true;
 }
@@ -231,7 +211,7 @@ std::string cut_short_source(const RunData &run) {
 }  // namespace
 
 int write_back(const RunData &run, const DeviceDocument &document,
-               const LoadedFile *failed_additions, unique_jtree database_tree) {
+               const LoadedFile *failed_additions, tintoraConfig_s *database) {
   const std::string &path = run.database.name;
   const Options &options = run.options;
   if (run.classes.single_class()) {
@@ -256,7 +236,7 @@ int write_back(const RunData &run, const DeviceDocument &document,
                  path.c_str(), options.position, options.position);
     return 1;
   }
-  Inspection inspection = inspect(run.database, run.classes, std::move(database_tree));
+  const Inspection inspection = inspect(run.database, run.classes);
   if (inspection.content == Content::kUnusable) {
     TN_TOOL_WARN(_("Can not write file %s: %s; it is left as it was"), path.c_str(),
                  inspection.problem.c_str());
@@ -269,20 +249,21 @@ int write_back(const RunData &run, const DeviceDocument &document,
                  path.c_str(), source.c_str());
     return 1;
   }
-  unique_jtree tree = std::move(inspection.tree);
-  if (!tree) tree.reset(tintoraJTreeParse("{}", nullptr, 0));
-  if (!tree) {
+  // A file that is not there yet starts as an empty database.
+  unique_config fresh(database ? nullptr : tintoraConfig_FromMem("{}"));
+  tintoraConfig_s *edited = database ? database : fresh.get();
+  if (!edited) {
     TN_TOOL_WARN(_("Can not write file %s: the devices could not be merged into it"), path.c_str());
     return 1;
   }
-  erase_device(tree.get(), document, run.classes);
-  if (!append_additions(tree.get(), run.additions, run.classes)) {
+  erase_device(*edited, document, run.classes);
+  if (!append_additions(*edited, run.additions, run.classes)) {
     TN_TOOL_WARN(_("Can not write file %s: the devices could not be merged into it"), path.c_str());
     return 1;
   }
-  if (inspection.content != Content::kMore && !holds_devices(tree.get(), run.classes))
-    return write_without_devices(path, tree.get());
-  return write_tree(path, tree.get());
+  if (inspection.content != Content::kMore && !holds_devices(edited->quor, run.classes))
+    return write_without_devices(path, edited->quor);
+  return write_tree(path, edited->quor);
 }
 
 }  // namespace tintora::device

@@ -11,9 +11,9 @@ namespace tintora::device {
 // written; a read-only file is refused). Refuses, with a warning and
 // without touching the file, whenever writing would lose data the run did not show.
 // failed_additions: the source of -a when its devices could not be read or it added none.
-// database_tree: the database's tree taken from its configuration object, to be edited in
-// place; NULL when there is none, and the file's text is then parsed anew. Returns the exit code.
+// database: the database's configuration object, edited in place through the library's device
+// functions once the document is made; NULL when the file gave none. Returns the exit code.
 int write_back(const RunData &run, const DeviceDocument &document,
-               const LoadedFile *failed_additions, unique_jtree database_tree);
+               const LoadedFile *failed_additions, tintoraConfig_s *database);
 
 }  // namespace tintora::device
