@@ -580,8 +580,10 @@ TINTORA_API char *tintoraDBSearchEmptyKeyname(const char *parent_key_path, int s
  *  the year is the model year and "EDID_model_year": true follows); "EDID_gamma" (left out
  *  when undefined); "EDID_red_x", "EDID_red_y", "EDID_green_x", "EDID_green_y",
  *  "EDID_blue_x", "EDID_blue_y", "EDID_white_x", "EDID_white_y": the chromaticity
- *  coordinates, numbers that read back as the exact ten-bit fractions; "EDID_version":
- *  "1.3", "1.4" ...; "EDID_md5": the lower-case hex MD5 of all @p size bytes.
+ *  coordinates, numbers that read back as the exact ten-bit fractions; "EDID_srgb": true
+ *  when the EDID declares sRGB its default colour space (left out otherwise; since 0.3);
+ *  "EDID_version": "1.3", "1.4" ...; "EDID_md5": the lower-case hex MD5 of all @p size
+ *  bytes.
  *
  *  A descriptor text ends at its line feed (or at a NUL byte), loses its trailing spaces,
  *  and has every byte outside printable ASCII (0x20 to 0x7E) replaced by U+FFFD; an empty

@@ -31,8 +31,9 @@ struct Record {
   std::optional<double> gamma;
   // red x, red y, green x, green y, blue x, blue y, white x, white y
   std::array<double, 8> chromaticity{};
-  std::string version;  // "1.3", "1.4" ...
-  std::string md5;      // lower-case hex MD5 of every byte given
+  std::string version;        // "1.3", "1.4" ...
+  std::string md5;            // lower-case hex MD5 of every byte given
+  bool srgb_default = false;  // the EDID declares sRGB its default colour space
 };
 
 // The bytes of an EDID as a C caller gives them (no bytes for NULL).

@@ -84,6 +84,7 @@ std::string record_json(const Record &record) {
   if (record.gamma) members.number("EDID_gamma", *record.gamma);
   for (size_t i = 0; i < record.chromaticity.size(); ++i)
     members.number(kChromaticityKeys[i], record.chromaticity[i]);
+  if (record.srgb_default) members.raw("EDID_srgb", "true");
   members.text("EDID_version", record.version);
   members.text("EDID_md5", record.md5);
   members.close();
