@@ -1,7 +1,5 @@
 // tintora gamut: what a display can show, as a chromaticity diagram (SVG) with its
 // triangle over the reference spaces, and its coverage figures.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -15,6 +13,7 @@
 #include "devices.hh"
 #include "display_subject.hh"
 #include "figures.hh"
+#include "output_file.hh"
 #include "internal/format_text.hh"
 #include "internal/i18n.hh"
 #include "internal/profile_names.hh"
@@ -89,41 +88,6 @@ std::optional<Gamut> named_profile_gamut(const Run &run, const DeviceView &view,
   const std::string &description = file.check.info->description;
   label = description.empty() ? name : description;
   return gamut;
-}
-
-// Writes text to path through a temporary file beside it, so that a reader never sees half a
-// picture and a failed run leaves what was there.
-bool write_file(const std::string &path, const std::string &text, std::string &reason) {
-  std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += size_t(n);
-  }
-  int error = written == text.size() ? 0 : errno ? errno : ENOSPC;
-  // The picture is for people to open, as any file they write: mode 0666 less the umask.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (!error && ::fchmod(fd, 0666 & ~mask) != 0) error = errno;
-  if (::close(fd) != 0 && !error) error = errno;
-  if (!error && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error) {
-    reason = std::strerror(error);
-    ::unlink(temporary.c_str());
-  }
-  return !error;
-}
-
-bool print(std::FILE *stream, const std::string &text) {
-  return std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
-         std::fflush(stream) == 0;
 }
 
 }  // namespace
