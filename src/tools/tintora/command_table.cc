@@ -25,6 +25,9 @@ constexpr OptionSpec kKeyOptions[] = {{"--scope", true}};
 constexpr OptionSpec kKeyListOptions[] = {{"--scope", true}, {"--depth", true}};
 constexpr OptionSpec kGamutOptions[] = {kEdidOption,        kConnectorOption,  {"-o", true},
                                         {"--output", true}, {"--json", false}, {"--xy", false}};
+constexpr OptionSpec kMakeProfileOptions[] = {
+    kEdidOption,         kConnectorOption,   {"-o", true},   {"--output", true},
+    {"--assign", false}, {"--force", false}, {"--v2", false}};
 
 // TRANSLATORS: the usage lines: translate only the placeholders in capitals (KEY, VALUE),
 // never the command and option names.
@@ -81,6 +84,9 @@ constexpr Command kCommands[] = {
     {"gamut", N_("gamut N|--edid FILE|--connector NAME [-o FILE] [--xy] [--json]"),
      N_("draw a display's gamut as a chromaticity diagram and print its coverage"), kGamutOptions,
      gamut_command},
+    {"make-profile",
+     N_("make-profile N|--edid FILE|--connector NAME [-o FILE] [--assign [--force]] [--v2]"),
+     N_("make a display profile of a monitor's EDID"), kMakeProfileOptions, make_profile_command},
     {"apply",
      N_("apply [N|--connector OUTPUT] [--display DISPLAY] [--clear|--watch|--print COMPOSITOR]"),
      N_("put the displays' profiles and calibration on the X server, or print a compositor's "

@@ -47,5 +47,6 @@ int apply_command(Run &run, const Arguments &arguments);
 int verify_command(Run &run, const Arguments &arguments);
 int import_ucmm_command(Run &run, const Arguments &arguments);
 int export_ucmm_command(Run &run, const Arguments &arguments);
+int make_profile_command(Run &run, const Arguments &arguments);
 
 }  // namespace tintora::cli
