@@ -16,9 +16,9 @@ struct Chromaticities {
 
 enum class Fault {
   kNone,
-  kNoArea,          // the three primaries make no triangle of positive area
-  kOutsideLocus,    // a primary lies outside the spectral locus and its line of purples
-  kWhiteOutside,    // the white point lies outside the primaries' triangle
+  kNoArea,        // the three primaries make no triangle of positive area
+  kOutsideLocus,  // a primary lies outside the spectral locus and its line of purples
+  kWhiteOutside,  // the white point lies outside the primaries' triangle
 };
 
 // The first fault of the chromaticities, in the order above.

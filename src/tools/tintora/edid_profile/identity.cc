@@ -25,9 +25,8 @@ bool is_real_serial(std::string_view serial) {
 }
 
 MetaEntries made_profile_meta(const DisplayIdentity &identity) {
-  MetaEntries meta = {{"EDID_md5", identity.md5},
-                      {"EDID_mnft", identity.mnft},
-                      {"EDID_model", identity.model}};
+  MetaEntries meta = {
+      {"EDID_md5", identity.md5}, {"EDID_mnft", identity.mnft}, {"EDID_model", identity.model}};
   if (is_real_serial(identity.serial)) meta.emplace_back("EDID_serial", identity.serial);
   meta.emplace_back("DATA_source", kMadeSource);
   return meta;

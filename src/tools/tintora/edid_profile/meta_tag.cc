@@ -1,5 +1,6 @@
 #include "meta_tag.hh"
 
+#include <algorithm>
 #include <memory>
 #include <type_traits>
 
@@ -67,6 +68,8 @@ std::optional<MetaEntries> read_meta(std::string_view bytes) {
   if (cmsHANDLE dict = cmsReadTag(profile, cmsSigMetaTag))
     for (const cmsDICTentry *entry = cmsDictGetEntryList(dict); entry; entry = entry->Next)
       entries.emplace_back(utf8_text(entry->Name), utf8_text(entry->Value));
+  // Little CMS lists the entries last first (each one it reads goes before the others).
+  std::reverse(entries.begin(), entries.end());
   cmsCloseProfile(profile);
   return entries;
 }
