@@ -14,6 +14,7 @@
 #include "made_profile.hh"
 #include "meta_tag.hh"
 #include "output_file.hh"
+#include "profile_identity.hh"
 #include "profiles.hh"
 
 namespace tintora::cli {
@@ -70,11 +71,6 @@ double gamma_of(const DeviceView &view) {
   return gamma;
 }
 
-DisplayIdentity identity_of(const DeviceView &view) {
-  return {view.text("md5"), view.text("mnft"), view.text("manufacturer"), view.text("model"),
-          view.text("serial")};
-}
-
 // Whether the profile installed as name was made by make-profile for this display.
 bool is_made_profile_of(const Run &run, const std::string &name, const DisplayIdentity &identity) {
   const ProfileLookup lookup = find_profile(run, name);
@@ -118,11 +114,7 @@ int assign_installing(Run &run, int position, const std::string &name, const std
                       bool force) {
   std::vector<std::string> words = {std::to_string(position), name, "--install", file};
   if (force) words.emplace_back("--force");
-  std::vector<char *> pointers;
-  for (std::string &word : words) pointers.push_back(word.data());
-  for (const Command &command : command_table())
-    if (command.name == "assign") return command.run(run, Arguments(command.options, pointers));
-  return kExitFailure;
+  return run_command(run, "assign", std::move(words));
 }
 
 // Installs the made profile as edid-<EDID_md5>.icc and assigns it to the registered device:
@@ -182,7 +174,7 @@ int make_profile_command(Run &run, const Arguments &arguments) {
     note(format_text(_("warning: the EDID of %s declares sRGB its colour space, but its "
                        "primaries are not sRGB's; the profile follows the primaries"),
                      subject->what.c_str()));
-  const DisplayIdentity identity = identity_of(view);
+  const DisplayIdentity identity = device_identity(view);
   const std::optional<std::string> bytes = edid_profile::make_display_profile(
       {*chromaticities, gamma_of(view), identity, arguments.has("--v2")});
   if (!bytes)

@@ -14,7 +14,7 @@ constexpr OptionSpec kProfileOptions[] = {
     kEdidOption, kConnectorOption, {"--path", false}, {"--json", false}};
 constexpr OptionSpec kMonitorsOptions[] = {{"--json", false}};
 constexpr OptionSpec kAssignOptions[] = {
-    kEdidOption, kConnectorOption, {"--install", true}, {"--force", false}};
+    kEdidOption, kConnectorOption, {"--install", true}, {"--force", false}, {"--match", false}};
 constexpr OptionSpec kApplyOptions[] = {kConnectorOption,
                                         {"--display", true},
                                         {"--clear", false},
@@ -45,13 +45,17 @@ constexpr Command kKeyVerbs[] = {
 // TRANSLATORS: the usage lines: translate only the placeholders in capitals (FILE), never the
 // command and option names.
 constexpr Command kImportVerbs[] = {
-    {"ucmm", N_("import ucmm [FILE]"),
-     N_("register the displays of ArgyllCMS's color.jcnf and assign their profiles"), {},
+    {"ucmm",
+     N_("import ucmm [FILE]"),
+     N_("register the displays of ArgyllCMS's color.jcnf and assign their profiles"),
+     {},
      import_ucmm_command},
 };
 constexpr Command kExportVerbs[] = {
-    {"ucmm", N_("export ucmm [FILE]"),
-     N_("write the connected displays' profiles into ArgyllCMS's color.jcnf"), {},
+    {"ucmm",
+     N_("export ucmm [FILE]"),
+     N_("write the connected displays' profiles into ArgyllCMS's color.jcnf"),
+     {},
      export_ucmm_command},
 };
 
@@ -79,7 +83,8 @@ constexpr Command kCommands[] = {
      add_monitor_command},
     {"profile", N_("profile N|--edid FILE|--connector NAME [--path|--json]"),
      N_("print the path of the profile file a device names"), kProfileOptions, profile_command},
-    {"assign", N_("assign N|--edid FILE|--connector NAME [PROFILE] [--install FILE [--force]]"),
+    {"assign",
+     N_("assign N|--edid FILE|--connector NAME [PROFILE] [--install FILE [--force]] [--match]"),
      N_("give a device its profile, installing the file if asked"), kAssignOptions, assign_command},
     {"gamut", N_("gamut N|--edid FILE|--connector NAME [-o FILE] [--xy] [--json]"),
      N_("draw a display's gamut as a chromaticity diagram and print its coverage"), kGamutOptions,
@@ -87,6 +92,9 @@ constexpr Command kCommands[] = {
     {"make-profile",
      N_("make-profile N|--edid FILE|--connector NAME [-o FILE] [--assign [--force]] [--v2]"),
      N_("make a display profile of a monitor's EDID"), kMakeProfileOptions, make_profile_command},
+    {"profiles", N_("profiles [--json]"),
+     N_("list the profiles of the ICC folders and the devices they were made for"),
+     kMonitorsOptions, profiles_command},
     {"apply",
      N_("apply [N|--connector OUTPUT] [--display DISPLAY] [--clear|--watch|--print COMPOSITOR]"),
      N_("put the displays' profiles and calibration on the X server, or print a compositor's "
