@@ -115,6 +115,8 @@ Display display_of_record(const std::string &name, const std::string &record) {
     (i < 3 ? display.request.chromaticities.primaries[i] : display.request.chromaticities.white) =
         xy;
   }
+  const std::string gamma = member(record, "EDID_gamma");
+  if (!gamma.empty()) display.request.gamma = std::stod(gamma);
   display.request.identity = {member(record, "EDID_md5"), member(record, "EDID_mnft"),
                               member(record, "EDID_manufacturer"), member(record, "EDID_model"),
                               member(record, "EDID_serial")};

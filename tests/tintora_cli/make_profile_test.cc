@@ -1,6 +1,7 @@
 // make-profile as a user runs it: a display profile of a monitor's EDID, written to a file or
 // installed and assigned; refused for EDIDs whose chromaticities make no display.
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <array>
 #include <cmath>
@@ -86,6 +87,32 @@ TEST_F(MakeProfile, RefusesChromaticitiesThatMakeNoDisplay) {
   EXPECT_EQ(run({"make-profile", "--edid", scratch("good.edid")}).exit_code, 2);
   EXPECT_EQ(run({"make-profile", "--edid", scratch("good.edid"), "-o", "x", "--force"}).exit_code,
             2);
+}
+
+TEST_F(MakeProfile, ToneCurvesFollowTheEdidsGammaElse22) {
+  struct Case {
+    unsigned char gamma_byte;
+    double gamma;
+  };
+  for (const Case c : {Case{140, 2.4}, Case{100, 2.0}, Case{0xff, 2.2}}) {
+    SCOPED_TRACE(c.gamma);
+    EdidBuilder builder;
+    builder.set(23, c.gamma_byte);
+    const std::vector<unsigned char> bytes = builder.bytes();
+    write_file(scratch("gamma.edid"), std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(run({"make-profile", "--edid", scratch("gamma.edid"), "-o", scratch("gamma.icc")})
+                  .exit_code,
+              0);
+    const std::string icc = read_file(scratch("gamma.icc"));
+    cmsHPROFILE profile = cmsOpenProfileFromMem(icc.data(), cmsUInt32Number(icc.size()));
+    ASSERT_TRUE(profile);
+    for (const cmsTagSignature tag : {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag}) {
+      const auto *curve = static_cast<const cmsToneCurve *>(cmsReadTag(profile, tag));
+      ASSERT_TRUE(curve);
+      EXPECT_NEAR(cmsEstimateGamma(curve, 0.001), c.gamma, 0.005);
+    }
+    cmsCloseProfile(profile);
+  }
 }
 
 TEST_F(MakeProfile, WarnsOfTheSrgbFlagBesideOtherPrimaries) {
