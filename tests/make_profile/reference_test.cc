@@ -255,6 +255,30 @@ TEST(MadeProfile, LittleCmsReadsTheBradfordMatrixAndTheDisplaysIdentity) {
   }
 }
 
+TEST(MadeProfile, TextsOutsideAsciiComeBackWhole) {
+  ProfileRequest request = displays()[0].request;
+  request.identity.manufacturer = "Bildschirmwerk Jörg";
+  request.identity.model = "Größe 24 \xe2\x80\x93 \xf0\x9f\x96\xa5";  // a dash, an emoji
+  const std::optional<std::string> bytes = tintora::edid_profile::make_display_profile(request);
+  ASSERT_TRUE(bytes);
+  const std::optional<tintora::edid_profile::MetaEntries> meta =
+      tintora::edid_profile::read_meta(*bytes);
+  ASSERT_TRUE(meta);
+  // Little CMS keeps 16 bits of each character: one past U+FFFF becomes U+FFFD, not another.
+  EXPECT_EQ(tintora::edid_profile::meta_value(*meta, "EDID_model"),
+            "Größe 24 \xe2\x80\x93 \xef\xbf\xbd");
+  // A byte that starts no UTF-8 sequence becomes U+FFFD rather than ending the text.
+  request.identity.model =
+      "A\xff"
+      "B";
+  const std::optional<std::string> replaced = tintora::edid_profile::make_display_profile(request);
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(
+      tintora::edid_profile::meta_value(*tintora::edid_profile::read_meta(*replaced), "EDID_model"),
+      "A\xef\xbf\xbd"
+      "B");
+}
+
 // Runs command and returns its standard output; empty when it fails.
 std::string output_of(const std::string &command) {
   FILE *pipe = popen(command.c_str(), "r");

@@ -16,7 +16,8 @@ std::string utf8_text(const wchar_t *wide) {
   std::string text;
   for (; wide && *wide; ++wide) {
     const auto code_point = static_cast<uint32_t>(*wide);
-    utf8::append_code_point(text, code_point <= 0x10FFFF ? code_point : 0xFFFD);
+    const bool valid = code_point <= 0x10FFFF && !(code_point >= 0xD800 && code_point < 0xE000);
+    utf8::append_code_point(text, valid ? code_point : 0xFFFD);
   }
   return text;
 }
@@ -36,7 +37,10 @@ std::wstring wide_text(std::string_view text) {
   const auto *p = reinterpret_cast<const unsigned char *>(terminated.c_str());
   for (size_t i = 0; i < terminated.size();) {
     size_t length = p[i] < 0x80 ? 1 : utf8::valid_sequence_length(p + i);
-    const uint32_t code_point = length ? decoded(p + i, length) : 0xFFFD;
+    uint32_t code_point = length ? decoded(p + i, length) : 0xFFFD;
+    // Little CMS stores each wide character of a profile text in 16 bits, which would turn a
+    // character past U+FFFF into another one.
+    if (code_point > 0xFFFF) code_point = 0xFFFD;
     wide.push_back(static_cast<wchar_t>(code_point));
     i += length ? length : 1;
   }

@@ -18,8 +18,8 @@ bool write_meta(cmsHPROFILE profile, const MetaEntries &entries);
 // an ICC profile.
 std::optional<MetaEntries> read_meta(std::string_view bytes);
 
-// text, UTF-8, as wide characters (code points); a byte that starts no valid sequence
-// becomes U+FFFD.
+// text, UTF-8, as wide characters (code points) for Little CMS; a byte that starts no valid
+// sequence, and a character past U+FFFF (which Little CMS cannot store), become U+FFFD.
 std::wstring wide_text(std::string_view text);
 
 }  // namespace tintora::edid_profile
