@@ -86,7 +86,7 @@ std::optional<Subject> choose_subject(Run &run, Database &database, const Argume
     fail(format_text(_("the EDID of %s cannot be read: %s"), shown.c_str(), problem.c_str()));
     return std::nullopt;
   }
-  Subject subject{shown, {tintoraJTreeParse(record->c_str(), nullptr, 0), {}}, nullptr, -1};
+  Subject subject{shown, unique_jtree(tintoraJTreeParse(record->c_str(), nullptr, 0)), nullptr, -1};
   if (!subject.record) {
     fail(format_text(_("the EDID of %s cannot be read: %s"), shown.c_str(), record->c_str()));
     return std::nullopt;

@@ -3,24 +3,20 @@
 // chromaticities as its members give them.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "devices.hh"
 #include "geometry.hh"
+#include "internal/handles.hh"
 
 namespace tintora::cli {
 
-struct JTreeFree {
-  void operator()(tintoraJValue *tree) const { tintoraJTreeFree(tree); }
-};
-
 struct Subject {
-  std::string what;  // "device 3", or the EDID file or connector, for messages
-  std::unique_ptr<tintoraJValue, JTreeFree> record;  // an unregistered display's record
-  const tintoraJValue *node = nullptr;               // the members: the device's, or record
-  int position = -1;                                 // the registered device's, or -1
+  std::string what;                     // "device 3", or the EDID file or connector, for messages
+  unique_jtree record;                  // an unregistered display's record
+  const tintoraJValue *node = nullptr;  // the members: the device's, or record
+  int position = -1;                    // the registered device's, or -1
 };
 
 // The device the command line names. --edid and --connector name a display: its registered
