@@ -795,6 +795,16 @@ TINTORA_API char *tintoraProfileInstallFolder(int scope, tintoraAlloc_f alloc);
 TINTORA_API char *tintoraDisplayProfilePath(const void *edid, size_t size, const char *connector,
                                             int scope, tintoraAlloc_f alloc);
 
+/** Returns 1 when @p serial, a monitor's serial as a text (the EDID_serial member of a device
+ *  record or of a profile's meta tag), tells one monitor from another, and 0 for the
+ *  placeholders that many monitors of a model share instead of their own serial and that
+ *  tintoraConfig_DeviceFindEdid() therefore passes over: the empty text, 16843009 (the serial
+ *  number 0x01010101), one character repeated ("0", "0000000000000") and "SerialNumber" in
+ *  any case. 0 for NULL. A text does not say whether the EDID gave it as a number, so a
+ *  serial number whose decimal digits repeat one ("1111") counts as a placeholder here. Since
+ *  0.3. */
+TINTORA_API int tintoraEdidIsRealSerial(const char *serial);
+
 #ifdef __cplusplus
 }
 #endif

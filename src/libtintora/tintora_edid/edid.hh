@@ -53,6 +53,10 @@ std::string record_json(const Record &record);
 // repeated ("0000000000000", "1") or "SerialNumber" in any case. True without a serial.
 bool lacks_real_serial(const Record &record);
 
+// The same rule for a serial known only as a text (a record's EDID_serial, a profile's meta
+// tag), where a serial number and a descriptor text read alike: 16843009 or a placeholder text.
+bool is_placeholder_serial_text(std::string_view serial);
+
 // The members, as key and value text, that identify the monitor among the devices: the
 // manufacturer ID, product code and serial when the EDID has a real serial (not a
 // placeholder), else the MD5 alone. The record still holds a placeholder serial, as the EDID
