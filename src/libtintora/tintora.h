@@ -795,6 +795,15 @@ TINTORA_API char *tintoraProfileInstallFolder(int scope, tintoraAlloc_f alloc);
 TINTORA_API char *tintoraDisplayProfilePath(const void *edid, size_t size, const char *connector,
                                             int scope, tintoraAlloc_f alloc);
 
+/** Returns the ICC folders that tintoraProfilePath() searches in @p scope, in its order, so
+ *  that a program can list the profiles the search finds: one block made with @p alloc (NULL:
+ *  malloc) and owned by the caller, holding each folder's path ended by a NUL, the last one
+ *  followed by another NUL (an empty list is a single NUL). The folders are located by the
+ *  rules tintoraProfilePath() gives, whether or not they exist; nothing is created. A scope
+ *  without the user's or the system's bit has no folders. NULL when out of memory. Nothing
+ *  aborts. Since 0.3. */
+TINTORA_API char *tintoraProfileFolders(int scope, tintoraAlloc_f alloc);
+
 /** Returns 1 when @p serial, a monitor's serial as a text (the EDID_serial member of a device
  *  record or of a profile's meta tag), tells one monitor from another, and 0 for the
  *  placeholders that many monitors of a model share instead of their own serial and that
