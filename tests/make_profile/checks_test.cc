@@ -60,10 +60,11 @@ TEST(MadeProfileChecks, TheSrgbFlagWantsSrgbsPrimariesWithinHalfAHundredth) {
 }
 
 TEST(MadeProfileChecks, OnlyRealSerialsCount) {
-  for (const char *placeholder : {"", "0", "16843009", "00000000", "1111", "AAAA", "SerialNumber",
-                                  "SERIALNUMBER", "serialnumber"})
+  // The library's rule: a lone character ("1") is one repeated, as the device lookup sees it.
+  for (const char *placeholder : {"", "0", "1", "16843009", "00000000", "1111", "AAAA",
+                                  "SerialNumber", "SERIALNUMBER", "serialnumber"})
     EXPECT_FALSE(tintora::edid_profile::is_real_serial(placeholder)) << '"' << placeholder << '"';
-  for (const char *real : {"S8F00066019", "21573", "1", "A1A1", "SerialNumber2"})
+  for (const char *real : {"S8F00066019", "21573", "A1A1", "SerialNumber2"})
     EXPECT_TRUE(tintora::edid_profile::is_real_serial(real)) << real;
 }
 

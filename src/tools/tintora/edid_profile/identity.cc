@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "tintora.h"
+
 namespace tintora::edid_profile {
 namespace {
 
@@ -17,11 +19,8 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool is_real_serial(std::string_view serial) {
-  if (serial.empty() || serial == "0" || serial == "16843009") return false;
-  if (equals_ignoring_case(serial, "SerialNumber")) return false;
-  const bool one_character = serial.find_first_not_of(serial.front()) == std::string_view::npos;
-  return !(serial.size() > 1 && one_character);
+bool is_real_serial(const std::string &serial) {
+  return tintoraEdidIsRealSerial(serial.c_str());
 }
 
 MetaEntries made_profile_meta(const DisplayIdentity &identity) {

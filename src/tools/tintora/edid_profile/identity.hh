@@ -22,9 +22,9 @@ struct DisplayIdentity {
 // A profile's meta tag: name and value of each entry, in the tag's order.
 using MetaEntries = std::vector<std::pair<std::string, std::string>>;
 
-// Whether serial tells one monitor from another: panels of a model often share a made-up
-// one (0, 0x01010101, one character repeated, the text "SerialNumber"), or none.
-bool is_real_serial(std::string_view serial);
+// Whether serial tells one monitor from another, by the library's rule (panels of a model
+// often share a made-up one: 0x01010101, one character repeated, the text "SerialNumber").
+bool is_real_serial(const std::string &serial);
 
 // The meta tag of the profile tintora makes for the display: its EDID's MD5, manufacturer
 // ID, model and real serial, and DATA_source "edid" for where the colorimetry came from.
