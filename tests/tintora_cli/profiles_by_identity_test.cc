@@ -65,6 +65,33 @@ TEST_F(ProfilesByIdentity, ListsTheFoldersProfilesAndTheDevicesTheyFit) {
   EXPECT_EQ(squeezed, "plain.icc display Plain display - -");
 }
 
+// The listing covers the folders the profile search looks in, for the run's scope: the user's
+// other stores too, and with --system the system's folders alone.
+TEST_F(ProfilesByIdentity, ListsTheFoldersTheSearchLooksInForTheScope) {
+  make_profile(data_home_ + "/icc/store.icc", "Other store");
+  make_profile(system_icc_dir() + "/system.icc", "System profile");
+  const auto paths = [this](std::vector<std::string> words) {
+    words.emplace_back("profiles");
+    words.emplace_back("--json");
+    const RunResult listed = run(words);
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    const Json json = parse_json(listed.out);
+    std::vector<std::string> found;
+    for (size_t i = 0; json && i < json_array_size(json.get()); ++i)
+      found.emplace_back(json_string_value(json_object_get(json_array_get(json.get(), i), "path")));
+    return found;
+  };
+  EXPECT_EQ(paths({}), (std::vector<std::string>{data_home_ + "/icc/store.icc",
+                                                 system_icc_dir() + "/system.icc"}));
+  EXPECT_EQ(paths({"--system"}), std::vector<std::string>{system_icc_dir() + "/system.icc"});
+  // assign --match finds the profile in the other store as the search does.
+  make_installed(scratch("demo.edid"), "../../icc/demo.icc");
+  ASSERT_EQ(run({"add-monitor", scratch("demo.edid")}).exit_code, 0);
+  const RunResult matched = run({"assign", "0", "--match"});
+  EXPECT_EQ(matched.exit_code, 0) << matched.err;
+  EXPECT_EQ(profile_name(), "demo.icc");
+}
+
 TEST_F(ProfilesByIdentity, AssignMatchTakesTheOneProfileThatNamesTheDisplay) {
   ASSERT_EQ(run({"add-monitor", scratch("demo.edid")}).exit_code, 0);
   const RunResult none = run({"assign", "0", "--match"});

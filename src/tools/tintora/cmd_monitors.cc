@@ -152,8 +152,8 @@ int register_source(Database &database, tintoraJValue &array, const EdidSource &
 // becomes a new device.
 class Registration {
  public:
-  Registration(Database &database, const std::vector<EdidSource> &sources)
-      : database_(database), sources_(sources), lines_(sources.size()) {}
+  Registration(const Run &run, Database &database, const std::vector<EdidSource> &sources)
+      : run_(run), database_(database), sources_(sources), lines_(sources.size()) {}
 
   Edit run() {
     for (size_t i = 0; i < sources_.size(); ++i)
@@ -193,7 +193,7 @@ class Registration {
     const int added = register_source(database_, *array, source);
     kept_.insert(database_.device(added)->node);
     lines_[i] = format_text(_("registered %s as device %d"), source.name.c_str(), added);
-    for (std::string &text : fitting_profile_notes(database_, added))
+    for (std::string &text : fitting_profile_notes(run_, database_, added))
       notes_.push_back(std::move(text));
     changed_ = true;
     return true;
@@ -222,10 +222,11 @@ class Registration {
   }
   bool is_kept(const tintoraJValue *device) const { return kept_.contains(device); }
 
+  const Run &run_;
   Database &database_;
   const std::vector<EdidSource> &sources_;
   std::vector<std::string> lines_;                  // what became of each source, in their order
-  std::vector<std::string> notes_;
+  std::vector<std::string> notes_;                  // the profiles of the ICC folders that fit them
   std::unordered_set<const tintoraJValue *> kept_;  // the devices displays here have taken
   bool changed_ = false;
 };
@@ -284,7 +285,7 @@ int add_monitor_command(Run &run, const Arguments &arguments) {
   if (sources.empty()) return kExitFailure;  // each was refused, with a message
   std::vector<std::string> lines, notes;
   const int exit_code = edit_database(run, [&](Database &database) {
-    Registration registration(database, sources);
+    Registration registration(run, database, sources);
     const Edit edit = registration.run();
     lines = registration.lines();
     notes = registration.notes();

@@ -83,7 +83,7 @@ int profiles_command(Run &run, const Arguments &arguments) {
   std::vector<std::string> records;
   Table table;
   table.add_row({_("PATH"), _("CLASS"), _("DESCRIPTION"), _("EDID"), _("DEVICE")});
-  for (const InstalledProfile &profile : installed_profiles()) {
+  for (const InstalledProfile &profile : installed_profiles(run)) {
     const std::vector<int> devices = fitting_devices(*database, profile);
     records.push_back(json_record(profile, devices));
     const bool display = profile.info && profile.info->device_class == cmsSigDisplayClass;
@@ -112,7 +112,7 @@ int assign_matching(Run &run, const Arguments &arguments) {
     throw UsageError{_("--match finds the profile itself: it takes no --install or --force")};
   const DeviceView device(database->device(choice->position)->node);
   std::vector<std::string> fitting;
-  for (const InstalledProfile &profile : installed_profiles())
+  for (const InstalledProfile &profile : installed_profiles(run))
     if (profile_fits(profile, device)) fitting.push_back(profile.path);
   if (fitting.empty())
     return fail(format_text(_("no profile in the ICC folders names the display of device %d"),

@@ -1,6 +1,11 @@
 #include "profile_identity.hh"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <new>
 
 #include "internal/format_text.hh"
 #include "internal/i18n.hh"
@@ -11,45 +16,41 @@
 namespace tintora::cli {
 namespace {
 
-// Every file directly in an ICC folder; the folders are those find_profile() searches.
-constexpr const char *kIccFiles = "color/icc/*";
-
 bool is_monitor(const DeviceSlot &slot) {
   return slot.device_class && std::string_view(slot.device_class) == "monitor";
 }
 
-// Keeps the folders in the order found and sorts each folder's files by name, so that the
-// listing does not depend on the order of the directory entries.
-void sort_by_folder_then_name(std::vector<std::string> &files) {
+// The ICC folders the library searches for the run's scope, in its order.
+std::vector<std::string> icc_folders(const Run &run) {
+  std::unique_ptr<char, decltype(&std::free)> list(
+      tintoraProfileFolders(profile_scope(run), nullptr), &std::free);
+  if (!list) throw std::bad_alloc();
   std::vector<std::string> folders;
-  std::vector<std::pair<size_t, std::string>> keyed;
-  for (std::string &file : files) {
-    const std::string folder = file.substr(0, file.rfind('/'));
-    auto known = std::find(folders.begin(), folders.end(), folder);
-    if (known == folders.end()) known = folders.insert(folders.end(), folder);
-    keyed.emplace_back(static_cast<size_t>(known - folders.begin()), std::move(file));
-  }
-  std::sort(keyed.begin(), keyed.end());
-  files.clear();
-  for (auto &[folder, file] : keyed) files.push_back(std::move(file));
+  for (const char *folder = list.get(); *folder; folder += std::strlen(folder) + 1)
+    folders.emplace_back(folder);
+  return folders;
+}
+
+// The regular files directly in folder (a link counts as what it points to), by name, so that
+// the listing does not depend on the order of the directory entries; none when it cannot be
+// read.
+std::vector<std::string> files_in(const std::string &folder) {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (const auto &entry : std::filesystem::directory_iterator(folder, error))
+    if (std::error_code kind; entry.is_regular_file(kind)) files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 }  // namespace
 
-std::vector<InstalledProfile> installed_profiles() {
-  char **paths = nullptr;
-  const int count =
-      basedir_search(nullptr, &paths, xdg_kind_data, xdg_mode_read, xdg_scope_user, kIccFiles);
-  std::vector<std::string> files;
-  for (int i = 0; i < count && paths; ++i)
-    if (tintoraIsFileFull_(paths[i], "r")) files.emplace_back(paths[i]);
-  if (paths) xdg_free(paths, count);
-  sort_by_folder_then_name(files);
+std::vector<InstalledProfile> installed_profiles(const Run &run) {
   std::vector<InstalledProfile> profiles;
-  for (const std::string &file : files) {
-    profiles.push_back(
-        read_installed_profile(file, read_profile_file(file).bytes.value_or(std::string())));
-  }
+  for (const std::string &folder : icc_folders(run))
+    for (const std::string &file : files_in(folder))
+      profiles.push_back(
+          read_installed_profile(file, read_profile_file(file).bytes.value_or(std::string())));
   return profiles;
 }
 
@@ -97,12 +98,13 @@ void check_profile_identity(const std::string &file, const Database &database, i
                    file.c_str(), position));
 }
 
-std::vector<std::string> fitting_profile_notes(const Database &database, int position) {
+std::vector<std::string> fitting_profile_notes(const Run &run, const Database &database,
+                                               int position) {
   std::vector<std::string> notes;
   const DeviceSlot *slot = database.device(position);
   if (!slot) return notes;
   const DeviceView view(slot->node);
-  for (const InstalledProfile &profile : installed_profiles())
+  for (const InstalledProfile &profile : installed_profiles(run))
     if (profile_fits(profile, view))
       notes.push_back(
           format_text(_("the profile %s fits device %d (tintora assign %d --match assigns it)"),

@@ -22,9 +22,10 @@ struct InstalledProfile {
   edid_profile::MetaEntries meta;   // its meta tag; empty when it has none
 };
 
-// The files of the ICC folders (color/icc below the XDG data home and data dirs), in the
-// order the folders are searched, each folder's files by name.
-std::vector<InstalledProfile> installed_profiles();
+// The files directly in the ICC folders that the library searches for the run's scope
+// (tintoraProfileFolders()), in the order the folders are searched, each folder's files by
+// name.
+std::vector<InstalledProfile> installed_profiles(const Run &run);
 
 // What the profile in bytes holds; info is none when the bytes are not an ICC profile.
 InstalledProfile read_installed_profile(const std::string &path, const std::string &bytes);
@@ -44,6 +45,7 @@ void check_profile_identity(const std::string &file, const Database &database, i
 
 // What to tell of the profiles of the ICC folders that fit the monitor registered as device
 // position, one note each.
-std::vector<std::string> fitting_profile_notes(const Database &database, int position);
+std::vector<std::string> fitting_profile_notes(const Run &run, const Database &database,
+                                               int position);
 
 }  // namespace tintora::cli
