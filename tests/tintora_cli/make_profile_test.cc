@@ -166,6 +166,21 @@ TEST_F(MakeProfile, AssignInstallsByTheMd5AndReplacesOnlyItsOwnProfile) {
   EXPECT_TRUE(file_exists(user_icc_dir() + "/calibrated.icc"));
 }
 
+// With --system the made profile is installed where the system's profiles go, as assign
+// --install puts them, and the user's folder gets nothing.
+TEST_F(MakeProfile, SystemAssignInstallsIntoTheSystemsFolder) {
+  write_file(scratch("demo.edid"), demo_edid());
+  ASSERT_EQ(run({"--system", "add-monitor", scratch("demo.edid")}).exit_code, 0);
+  const RunResult made = run({"--system", "make-profile", "0", "--assign"});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const Json db = parse_json(read_file(system_db()));
+  const char *name =
+      json_string_value(json_at(db.get(), "org/zephyrane/tintora/device/monitor/[0]/profile_name"));
+  ASSERT_TRUE(name) << read_file(system_db());
+  EXPECT_TRUE(file_exists(system_icc_dir() + "/" + name));
+  EXPECT_FALSE(file_exists(user_icc_dir() + "/" + name));
+}
+
 // Whether xy lies inside a coarse spectral locus: the CIE 1931 locus at 10 nm steps (and
 // wider at its ends), which lies inside the true one wherever the true one is convex.
 bool inside_coarse_locus(Xy p) {
