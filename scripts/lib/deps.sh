@@ -7,7 +7,7 @@ TINTORA_DEBIAN_PACKAGES=(
   python3 python3-dev python3-pytest pybind11-dev jq groff-base
   dpkg-dev file bash-completion binutils doxygen edid-decode lintian
   librsvg2-bin libxml2-dev libpng-dev libmimalloc-dev
-  libxcb-randr0-dev xvfb x11-xserver-utils argyll
+  libxcb-randr0-dev xvfb x11-xserver-utils argyll python3-pil
 )
 
 install_deps() {

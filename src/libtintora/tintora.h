@@ -580,8 +580,10 @@ TINTORA_API char *tintoraDBSearchEmptyKeyname(const char *parent_key_path, int s
  *  the year is the model year and "EDID_model_year": true follows); "EDID_gamma" (left out
  *  when undefined); "EDID_red_x", "EDID_red_y", "EDID_green_x", "EDID_green_y",
  *  "EDID_blue_x", "EDID_blue_y", "EDID_white_x", "EDID_white_y": the chromaticity
- *  coordinates, numbers that read back as the exact ten-bit fractions; "EDID_version":
- *  "1.3", "1.4" ...; "EDID_md5": the lower-case hex MD5 of all @p size bytes.
+ *  coordinates, numbers that read back as the exact ten-bit fractions; "EDID_srgb": true
+ *  when the EDID declares sRGB its default colour space (left out otherwise; since 0.3);
+ *  "EDID_version": "1.3", "1.4" ...; "EDID_md5": the lower-case hex MD5 of all @p size
+ *  bytes.
  *
  *  A descriptor text ends at its line feed (or at a NUL byte), loses its trailing spaces,
  *  and has every byte outside printable ASCII (0x20 to 0x7E) replaced by U+FFFD; an empty
@@ -808,6 +810,25 @@ TINTORA_API char *tintoraProfileInstallFolder(int scope, tintoraAlloc_f alloc);
  *  Nothing is written or created and nothing aborts. Since 0.3. */
 TINTORA_API char *tintoraDisplayProfilePath(const void *edid, size_t size, const char *connector,
                                             int scope, tintoraAlloc_f alloc);
+
+/** Returns the ICC folders that tintoraProfilePath() searches in @p scope, in its order, so
+ *  that a program can list the profiles the search finds: one block made with @p alloc (NULL:
+ *  malloc) and owned by the caller, holding each folder's path ended by a NUL, the last one
+ *  followed by another NUL (an empty list is a single NUL). The folders are located by the
+ *  rules tintoraProfilePath() gives, whether or not they exist; nothing is created. A scope
+ *  without the user's or the system's bit has no folders. NULL when out of memory. Nothing
+ *  aborts. Since 0.3. */
+TINTORA_API char *tintoraProfileFolders(int scope, tintoraAlloc_f alloc);
+
+/** Returns 1 when @p serial, a monitor's serial as a text (the EDID_serial member of a device
+ *  record or of a profile's meta tag), tells one monitor from another, and 0 for the
+ *  placeholders that many monitors of a model share instead of their own serial and that
+ *  tintoraConfig_DeviceFindEdid() therefore passes over: the empty text, 16843009 (the serial
+ *  number 0x01010101), one character repeated ("0", "0000000000000") and "SerialNumber" in
+ *  any case. 0 for NULL. A text does not say whether the EDID gave it as a number, so a
+ *  serial number whose decimal digits repeat one ("1111") counts as a placeholder here. Since
+ *  0.3. */
+TINTORA_API int tintoraEdidIsRealSerial(const char *serial);
 
 #ifdef __cplusplus
 }

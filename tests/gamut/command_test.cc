@@ -184,13 +184,16 @@ TEST_F(GamutCommand, DrawsTheProfilesTriangleAndFallsBackOnIt) {
   // A device known only by its profile is measured by it: Display P3 covers all of sRGB.
   const Result profile_only = run({"gamut", "1", "--json"});
   ASSERT_EQ(profile_only.exit_code, 0) << profile_only.err;
-  EXPECT_EQ(profile_only.out,
-            "{\"space\": \"u'v'\", \"coverage_percent\": {\"sRGB\": 100.0, \"Display P3\": 100.0, "
-            "\"Adobe RGB (1998)\": " +
-                member_text(profile_only.out, "coverage_percent/Adobe RGB (1998)") +
-                "}, "
-                "\"area_percent_of_sRGB\": " +
-                member_text(profile_only.out, "area_percent_of_sRGB") + "}\n");
+  EXPECT_EQ(
+      profile_only.out,
+      "{\"space\": \"u'v'\", \"coverage_percent\": {\"sRGB\": 100.0, \"Display P3\": 100.0, "
+      "\"Adobe RGB (1998)\": " +
+          member_text(profile_only.out, "coverage_percent/Adobe RGB (1998)") +
+          ", \"Rec. 2020\": " + member_text(profile_only.out, "coverage_percent/Rec. 2020") +
+          ", \"NTSC (1953)\": " + member_text(profile_only.out, "coverage_percent/NTSC (1953)") +
+          "}, "
+          "\"area_percent_of_sRGB\": " +
+          member_text(profile_only.out, "area_percent_of_sRGB") + "}\n");
   // A profile that is not installed leaves the EDID's triangle alone.
   const Result missing = run({"gamut", "2"});
   ASSERT_EQ(missing.exit_code, 0) << missing.err;

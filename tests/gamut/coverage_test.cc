@@ -21,6 +21,8 @@ using tintora::gamut::Triangle;
 using gamut_test::in;
 using gamut_test::kAdobeRgb;
 using gamut_test::kDisplayP3;
+using gamut_test::kNtsc1953;
+using gamut_test::kRec2020;
 using gamut_test::kSrgb;
 
 double determinant_area(const Triangle &t) {
@@ -84,6 +86,13 @@ TEST(GamutCoverage, ReferenceSpacesAgainstEachOtherInBothPlanes) {
   EXPECT_NEAR(xy.coverage_percent[2], 74.1, 0.1);
 }
 
+TEST(GamutCoverage, DisplayP3MatchesThePublishedTable) {
+  // The u'v' coverage that colour-science tables give for a Display P3 panel.
+  const Figures p3 = tintora::gamut::compute_figures(kDisplayP3, Plane::kUv1976);
+  const double published[] = {100, 100, 93.6, 72.9, 90.1};
+  for (int r = 0; r < 5; ++r) EXPECT_NEAR(p3.coverage_percent[r], published[r], 0.2) << r;
+}
+
 TEST(GamutCoverage, DisplaysReachingPastTheReferencesMatchACountOfGridPoints) {
   // Typical EDID primaries (tenths of 1/1024 steps): a plain office panel, a wide-gamut panel
   // reaching past Adobe RGB in green and past P3 in red, and a narrow laptop panel.
@@ -92,11 +101,11 @@ TEST(GamutCoverage, DisplaysReachingPastTheReferencesMatchACountOfGridPoints) {
       {{{0.6933, 0.2988}, {0.2080, 0.7275}, {0.1484, 0.0449}}},
       {{{0.5908, 0.3505}, {0.3330, 0.5547}, {0.1591, 0.1191}}},
   };
-  const Triangle references[] = {kSrgb, kDisplayP3, kAdobeRgb};
+  const Triangle references[] = {kSrgb, kDisplayP3, kAdobeRgb, kRec2020, kNtsc1953};
   for (const Plane plane : {Plane::kUv1976, Plane::kXy1931})
     for (const Triangle &display : displays) {
       const Figures f = tintora::gamut::compute_figures(display, plane);
-      for (int r = 0; r < 3; ++r)
+      for (int r = 0; r < 5; ++r)
         EXPECT_NEAR(f.coverage_percent[r],
                     counted_coverage(in(display, plane), in(references[r], plane)), 0.15)
             << "reference " << r;
@@ -144,17 +153,19 @@ TEST(GamutCoverage, JsonTextHasOneDecimalAndAFullStopInAnyLocale) {
   tintora::test::CommaNumericLocale comma;
   if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma on this machine";
   Figures f;
-  f.coverage_percent = {97.34, 71.24, 68.0};
+  f.coverage_percent = {97.34, 71.24, 68.0, 55.54, 70.06};
   f.area_percent_of_srgb = 102.449;
   EXPECT_EQ(tintora::gamut::figures_json(f),
             "{\"space\": \"u'v'\", \"coverage_percent\": {\"sRGB\": 97.3, \"Display P3\": 71.2, "
-            "\"Adobe RGB (1998)\": 68.0}, \"area_percent_of_sRGB\": 102.4}\n");
+            "\"Adobe RGB (1998)\": 68.0, \"Rec. 2020\": 55.5, \"NTSC (1953)\": 70.1}, "
+            "\"area_percent_of_sRGB\": 102.4}\n");
   f.plane = Plane::kXy1931;
-  f.coverage_percent = {100, -0.0, 0.04};
+  f.coverage_percent = {100, -0.0, 0.04, 0, 0};
   f.area_percent_of_srgb = 0;
   EXPECT_EQ(tintora::gamut::figures_json(f),
             "{\"space\": \"xy\", \"coverage_percent\": {\"sRGB\": 100.0, \"Display P3\": 0.0, "
-            "\"Adobe RGB (1998)\": 0.0}, \"area_percent_of_sRGB\": 0.0}\n");
+            "\"Adobe RGB (1998)\": 0.0, \"Rec. 2020\": 0.0, \"NTSC (1953)\": 0.0}, "
+            "\"area_percent_of_sRGB\": 0.0}\n");
   // Text for people follows the locale.
   EXPECT_EQ(tintora::gamut::percent_text(97.34), "97,3");
 }

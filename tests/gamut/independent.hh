@@ -15,6 +15,9 @@ using tintora::gamut::Triangle;
 constexpr Triangle kSrgb = {{{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}}};
 constexpr Triangle kDisplayP3 = {{{0.68, 0.32}, {0.265, 0.69}, {0.15, 0.06}}};
 constexpr Triangle kAdobeRgb = {{{0.64, 0.33}, {0.21, 0.71}, {0.15, 0.06}}};
+// ITU-R BT.2020 and NTSC (1953, FCC).
+constexpr Triangle kRec2020 = {{{0.708, 0.292}, {0.17, 0.797}, {0.131, 0.046}}};
+constexpr Triangle kNtsc1953 = {{{0.67, 0.33}, {0.21, 0.71}, {0.14, 0.08}}};
 
 // u'v' as CIE 15 defines it.
 inline Point uv(Point xy) {

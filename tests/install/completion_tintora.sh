@@ -56,6 +56,9 @@ expect "tintora add s" scanner
 expect "tintora show 0 --" --connector --edid --help --json
 expect "tintora profile 0 --" --connector --edid --help --json --path
 expect "tintora assign 0 --i" --install
+expect "tintora assign 0 --m" --match
+expect "tintora profiles --" --help --json
+expect "tintora make-profile 0 --" --assign --connector --edid --force --help --output --v2
 expect "tintora assign 0 --install $scratch/mi" "$scratch/mine.icc"
 expect "tintora add-monitor $scratch/mon" "$scratch/monitor.edid"
 expect "tintora set --connector " DP-1 HDMI-A-1

@@ -657,6 +657,14 @@ const Case kCases[] = {
            library([] { return tintoraProfilePath("x.icc", tintoraSCOPE_USER, nullptr); }));
      },
      "NULL"},
+    {"ProfileFolders",
+     [](Library &library, const ScratchHome &) {
+       char *folders = library([] { return tintoraProfileFolders(tintoraSCOPE_ALL, nullptr); });
+       const std::string summary = folders ? "folders" : "NULL";
+       std::free(folders);
+       return summary;
+     },
+     "NULL"},
     {"ProfileInstallFolder",
      [](Library &library, const ScratchHome &) {
        char *folder =

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -241,6 +242,39 @@ TEST_F(ProfilePath, TheInstallFolderIsTheFirstFolderOfTheScopesSearch) {
     EXPECT_EQ(found("first.icc", scope), folder + "/first.icc");
   }
   EXPECT_EQ(found("first.icc"), data_home() + "/color/icc/first.icc");
+}
+
+// The folders of tintoraProfileFolders(), a list of NUL-ended texts ended by an empty one.
+std::vector<std::string> listed_folders(int scope, tintoraAlloc_f alloc = nullptr) {
+  char *list = tintoraProfileFolders(scope, alloc);
+  std::vector<std::string> folders;
+  if (!list) return {"NULL"};
+  for (const char *folder = list; *folder; folder += std::strlen(folder) + 1)
+    folders.emplace_back(folder);
+  std::free(list);
+  return folders;
+}
+
+TEST_F(ProfilePath, TheFoldersListedAreTheOnesSearchedInTheirOrder) {
+  const std::vector<std::string> user = {data_home() + "/color/icc", data_home() + "/icc",
+                                         home() + "/.color/icc"};
+  const std::vector<std::string> system = {share(1) + "/color/icc", share(2) + "/color/icc",
+                                           "/var/lib/colord/icc"};
+  std::vector<std::string> all = user;
+  all.insert(all.end(), system.begin(), system.end());
+  EXPECT_EQ(listed_folders(tintoraSCOPE_USER), user);
+  EXPECT_EQ(listed_folders(tintoraSCOPE_SYSTEM), system);
+  EXPECT_EQ(listed_folders(tintoraSCOPE_ALL), all);
+  EXPECT_EQ(listed_folders(tintoraSCOPE_TINTORA), std::vector<std::string>{});
+  // Each folder's file is the one the search finds, once the folders before it hold none.
+  for (auto folder = all.rbegin(); folder != all.rend(); ++folder) {
+    if (folder->starts_with("/var/")) continue;  // colord's store is not the test's
+    SCOPED_TRACE(*folder);
+    EXPECT_EQ(found(put(*folder + "/listed.icc").substr(folder->size() + 1).c_str()),
+              *folder + "/listed.icc");
+  }
+  const auto failing = [](size_t) -> void * { return nullptr; };
+  EXPECT_EQ(tintoraProfileFolders(tintoraSCOPE_ALL, failing), nullptr);
 }
 
 TEST_F(ProfilePath, TheCopyComesFromTheCallersAllocator) {

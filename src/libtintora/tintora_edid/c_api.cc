@@ -39,4 +39,9 @@ int tintoraEdidToJSON(const void *edid, size_t size, tintoraAlloc_f alloc, char 
   return status < 0 ? fail(out_of_memory, error_buffer, error_buffer_size) : status;
 }
 
+int tintoraEdidIsRealSerial(const char *serial) {
+  if (!serial) return 0;
+  return tintora::guarded(0, [&] { return edid::is_placeholder_serial_text(serial) ? 0 : 1; });
+}
+
 }  // extern "C"

@@ -21,8 +21,10 @@ constexpr size_t kWeek = 16;
 constexpr size_t kYear = 17;
 constexpr size_t kVersion = 18;
 constexpr size_t kGamma = 23;
-constexpr size_t kChromaticityLow = 25;   // two bytes of the low two bits of each coordinate
-constexpr size_t kChromaticityHigh = 27;  // eight bytes of the high eight bits
+constexpr size_t kFeatures = 24;
+constexpr unsigned char kSrgbDefault = 0x04;  // a feature bit: sRGB is the default colour space
+constexpr size_t kChromaticityLow = 25;       // two bytes of the low two bits of each coordinate
+constexpr size_t kChromaticityHigh = 27;      // eight bytes of the high eight bits
 constexpr size_t kFirstDescriptor = 54;
 constexpr size_t kDescriptorSize = 18;
 constexpr size_t kDescriptorCount = 4;
@@ -131,6 +133,7 @@ std::optional<Record> decode(std::span<const unsigned char> bytes, const char **
   record.model_year = week == kUnknownWeek;
   if (base[kGamma] != kUndefinedGamma) record.gamma = (base[kGamma] + 100) / 100.0;
   record.chromaticity = chromaticity(base);
+  record.srgb_default = base[kFeatures] & kSrgbDefault;
   record.version = std::to_string(base[kVersion]) + '.' + std::to_string(base[kVersion + 1]);
   record.md5 = md5_hex(bytes);
   return record;

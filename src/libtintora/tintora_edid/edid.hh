@@ -31,8 +31,9 @@ struct Record {
   std::optional<double> gamma;
   // red x, red y, green x, green y, blue x, blue y, white x, white y
   std::array<double, 8> chromaticity{};
-  std::string version;  // "1.3", "1.4" ...
-  std::string md5;      // lower-case hex MD5 of every byte given
+  std::string version;        // "1.3", "1.4" ...
+  std::string md5;            // lower-case hex MD5 of every byte given
+  bool srgb_default = false;  // the EDID declares sRGB its default colour space
 };
 
 // The bytes of an EDID as a C caller gives them (no bytes for NULL).
@@ -51,6 +52,10 @@ std::string record_json(const Record &record);
 // own: the serial numbers 0 and 0x01010101, and descriptor texts that are empty, one character
 // repeated ("0000000000000", "1") or "SerialNumber" in any case. True without a serial.
 bool lacks_real_serial(const Record &record);
+
+// The same rule for a serial known only as a text (a record's EDID_serial, a profile's meta
+// tag), where a serial number and a descriptor text read alike: 16843009 or a placeholder text.
+bool is_placeholder_serial_text(std::string_view serial);
 
 // The members, as key and value text, that identify the monitor among the devices: the
 // manufacturer ID, product code and serial when the EDID has a real serial (not a

@@ -45,6 +45,8 @@ class MemberWriter {
   bool first_ = true;
 };
 
+constexpr std::string_view kPlaceholderNumber = "16843009";  // 0x01010101
+
 bool is_placeholder_text(std::string_view serial) {
   if (serial.empty()) return true;
   // In ASCII alone: the locale's case rules (a Turkish dotless i) do not apply to an EDID.
@@ -84,6 +86,7 @@ std::string record_json(const Record &record) {
   if (record.gamma) members.number("EDID_gamma", *record.gamma);
   for (size_t i = 0; i < record.chromaticity.size(); ++i)
     members.number(kChromaticityKeys[i], record.chromaticity[i]);
+  if (record.srgb_default) members.raw("EDID_srgb", "true");
   members.text("EDID_version", record.version);
   members.text("EDID_md5", record.md5);
   members.close();
@@ -92,8 +95,12 @@ std::string record_json(const Record &record) {
 
 bool lacks_real_serial(const Record &record) {
   if (!record.serial) return true;  // the serial number was 0, or there is none
-  if (record.serial_is_number) return *record.serial == "16843009";  // 0x01010101
+  if (record.serial_is_number) return *record.serial == kPlaceholderNumber;
   return is_placeholder_text(*record.serial);
+}
+
+bool is_placeholder_serial_text(std::string_view serial) {
+  return serial == kPlaceholderNumber || is_placeholder_text(serial);
 }
 
 std::vector<std::pair<std::string_view, std::string>> identity(const Record &record) {

@@ -26,6 +26,17 @@ char *tintoraProfileInstallFolder(int scope, tintoraAlloc_f alloc) {
   });
 }
 
+char *tintoraProfileFolders(int scope, tintoraAlloc_f alloc) {
+  return guarded<char *>(nullptr, [&]() -> char * {
+    std::string list;
+    for (const std::string &folder : tintora::icc::folders(scope)) {
+      list += folder;
+      list += '\0';
+    }
+    return tintora::copy_text(list, alloc);  // its own NUL ends the list
+  });
+}
+
 char *tintoraDisplayProfilePath(const void *edid, size_t size, const char *connector, int scope,
                                 tintoraAlloc_f alloc) {
   if (!edid) return nullptr;

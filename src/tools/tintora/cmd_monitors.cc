@@ -5,6 +5,7 @@
 
 #include "commands.hh"
 #include "displays.hh"
+#include "profile_identity.hh"
 #include "internal/device_database.hh"
 #include "internal/format_text.hh"
 #include "internal/handles.hh"
@@ -121,8 +122,8 @@ int register_source(Database &database, const EdidSource &source) {
 // becomes a new device.
 class Registration {
  public:
-  Registration(Database &database, const std::vector<EdidSource> &sources)
-      : database_(database), sources_(sources), lines_(sources.size()) {}
+  Registration(const Run &run, Database &database, const std::vector<EdidSource> &sources)
+      : run_(run), database_(database), sources_(sources), lines_(sources.size()) {}
 
   Edit run() {
     for (size_t i = 0; i < sources_.size(); ++i)
@@ -132,6 +133,8 @@ class Registration {
     return changed_ ? Edit::kWrite : Edit::kKeep;
   }
   const std::vector<std::string> &lines() const { return lines_; }
+  // Which profiles of the ICC folders fit the displays registered here.
+  const std::vector<std::string> &notes() const { return notes_; }
 
  private:
   void keep_device_at_connector(size_t i) {
@@ -159,6 +162,8 @@ class Registration {
     if (added < 0) return false;
     kept_.insert(database_.device(added)->node);
     lines_[i] = format_text(_("registered %s as device %d"), source.name.c_str(), added);
+    for (std::string &text : fitting_profile_notes(run_, database_, added))
+      notes_.push_back(std::move(text));
     changed_ = true;
     return true;
   }
@@ -184,9 +189,11 @@ class Registration {
   }
   bool is_kept(const tintoraJValue *device) const { return kept_.contains(device); }
 
+  const Run &run_;
   Database &database_;
   const std::vector<EdidSource> &sources_;
   std::vector<std::string> lines_;                  // what became of each source, in their order
+  std::vector<std::string> notes_;                  // the profiles of the ICC folders that fit them
   std::unordered_set<const tintoraJValue *> kept_;  // the devices displays here have taken
   bool changed_ = false;
 };
@@ -243,15 +250,18 @@ int add_monitor_command(Run &run, const Arguments &arguments) {
   size_t refused = 0;
   if (!collect_sources(arguments, sources, refused)) return kExitFailure;
   if (sources.empty()) return kExitFailure;  // each was refused, with a message
-  std::vector<std::string> lines;
+  std::vector<std::string> lines, notes;
   const int exit_code = edit_database(run, [&](Database &database) {
-    Registration registration(database, sources);
+    Registration registration(run, database, sources);
     const Edit edit = registration.run();
     lines = registration.lines();
+    notes = registration.notes();
     return edit;
   });
-  if (exit_code == kExitOk)
+  if (exit_code == kExitOk) {
     for (const std::string &line : lines) std::printf("%s\n", printable(line).c_str());
+    for (const std::string &text : notes) note(printable(text));
+  }
   // The displays that were refused have been named; the others are registered.
   return refused ? kExitFailure : exit_code;
 }

@@ -17,6 +17,7 @@
 #include "internal/profile_names.hh"
 #include "internal/replace_in_folder.hh"
 #include "json_writer.hh"
+#include "profile_identity.hh"
 #include "profiles.hh"
 
 namespace tintora::cli {
@@ -261,6 +262,7 @@ int profile_command(Run &run, const Arguments &arguments) {
 }
 
 int assign_command(Run &run, const Arguments &arguments) {
+  if (arguments.has("--match")) return assign_matching(run, arguments);
   const std::optional<NamedDevice> device = named_device(run, arguments);
   if (!device) return kExitFailure;
   const size_t first = device->choice.operands_used;
@@ -276,6 +278,7 @@ int assign_command(Run &run, const Arguments &arguments) {
         format_text(_("'%s' is not a profile name for --install: give a file name"), name.c_str())};
   if (!is_profile_name(name)) throw UsageError{not_a_profile_name(name)};
   if (install) {
+    check_profile_identity(std::string(*install), *run.database(), device->choice.position);
     if (!install_profile(run, std::string(*install), name, arguments.has("--force"), *device))
       return kExitFailure;
   } else {

@@ -14,7 +14,7 @@ constexpr OptionSpec kProfileOptions[] = {
     kEdidOption, kConnectorOption, {"--path", false}, {"--json", false}};
 constexpr OptionSpec kMonitorsOptions[] = {{"--json", false}};
 constexpr OptionSpec kAssignOptions[] = {
-    kEdidOption, kConnectorOption, {"--install", true}, {"--force", false}};
+    kEdidOption, kConnectorOption, {"--install", true}, {"--force", false}, {"--match", false}};
 constexpr OptionSpec kApplyOptions[] = {kConnectorOption,
                                         {"--display", true},
                                         {"--clear", false},
@@ -25,6 +25,9 @@ constexpr OptionSpec kKeyOptions[] = {{"--scope", true}};
 constexpr OptionSpec kKeyListOptions[] = {{"--scope", true}, {"--depth", true}};
 constexpr OptionSpec kGamutOptions[] = {kEdidOption,        kConnectorOption,  {"-o", true},
                                         {"--output", true}, {"--json", false}, {"--xy", false}};
+constexpr OptionSpec kMakeProfileOptions[] = {
+    kEdidOption,         kConnectorOption,   {"-o", true},   {"--output", true},
+    {"--assign", false}, {"--force", false}, {"--v2", false}};
 
 // TRANSLATORS: the usage lines: translate only the placeholders in capitals (KEY, VALUE),
 // never the command and option names.
@@ -86,11 +89,18 @@ constexpr Command kCommands[] = {
     {"profile", N_("profile N|KEY=VALUE|--edid FILE|--connector NAME [--path|--json]"),
      N_("print the path of the profile file a device names"), kProfileOptions, profile_command},
     {"assign",
-     N_("assign N|KEY=VALUE|--edid FILE|--connector NAME [PROFILE] [--install FILE [--force]]"),
+     N_("assign N|KEY=VALUE|--edid FILE|--connector NAME [PROFILE] [--install FILE [--force]] "
+        "[--match]"),
      N_("give a device its profile, installing the file if asked"), kAssignOptions, assign_command},
     {"gamut", N_("gamut N|KEY=VALUE|--edid FILE|--connector NAME [-o FILE] [--xy] [--json]"),
      N_("draw a display's gamut as a chromaticity diagram and print its coverage"), kGamutOptions,
      gamut_command},
+    {"make-profile",
+     N_("make-profile N|--edid FILE|--connector NAME [-o FILE] [--assign [--force]] [--v2]"),
+     N_("make a display profile of a monitor's EDID"), kMakeProfileOptions, make_profile_command},
+    {"profiles", N_("profiles [--json]"),
+     N_("list the profiles of the ICC folders and the devices they were made for"),
+     kMonitorsOptions, profiles_command},
     {"apply",
      N_("apply [N|--connector OUTPUT] [--display DISPLAY] [--clear|--watch|--print COMPOSITOR]"),
      N_("put the displays' profiles and calibration on the X server, or print a compositor's "

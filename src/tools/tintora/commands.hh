@@ -6,7 +6,9 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "command_line.hh"
 #include "devices.hh"
@@ -28,6 +30,10 @@ struct Command {
 // Every command, in the order the help text lists them.
 std::span<const Command> command_table();
 
+// Runs the command name with words (what follows its name on a command line), as if the
+// user had typed them: a command that builds on another one goes through all of its checks.
+int run_command(Run &run, std::string_view name, std::vector<std::string> words);
+
 int list_command(Run &run, const Arguments &arguments);
 int show_command(Run &run, const Arguments &arguments);
 int find_command(Run &run, const Arguments &arguments);
@@ -48,5 +54,9 @@ int apply_command(Run &run, const Arguments &arguments);
 int verify_command(Run &run, const Arguments &arguments);
 int import_ucmm_command(Run &run, const Arguments &arguments);
 int export_ucmm_command(Run &run, const Arguments &arguments);
+int make_profile_command(Run &run, const Arguments &arguments);
+int profiles_command(Run &run, const Arguments &arguments);
+// assign --match: the part of assign that finds the profile by the display's identity.
+int assign_matching(Run &run, const Arguments &arguments);
 
 }  // namespace tintora::cli

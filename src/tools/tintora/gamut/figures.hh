@@ -19,14 +19,21 @@ struct ColourSpace {
 
 constexpr Point kD65 = {0.3127, 0.3290};
 
+constexpr Point kIlluminantC = {0.3101, 0.3162};
+
 // sRGB (IEC 61966-2-1, the primaries of ITU-R BT.709), Display P3 (the DCI-P3 primaries with a
-// D65 white) and Adobe RGB (1998), in this order everywhere: the figures, the picture and the
-// JSON text keep it, so readers may rely on it.
-constexpr std::size_t kReferenceCount = 3;
+// D65 white), Adobe RGB (1998), ITU-R BT.2020 and NTSC (1953, the primaries of the first
+// FCC colour standard with illuminant C), in this order everywhere: the figures and the JSON
+// text keep it, so readers may rely on it. Monitor and HDR data sheets quote the last two;
+// the picture draws the first kDrawnReferenceCount.
+constexpr std::size_t kReferenceCount = 5;
+constexpr std::size_t kDrawnReferenceCount = 3;
 constexpr std::array<ColourSpace, kReferenceCount> kReferenceSpaces = {{
     {"sRGB", {{{0.640, 0.330}, {0.300, 0.600}, {0.150, 0.060}}}, kD65},
     {"Display P3", {{{0.680, 0.320}, {0.265, 0.690}, {0.150, 0.060}}}, kD65},
     {"Adobe RGB (1998)", {{{0.640, 0.330}, {0.210, 0.710}, {0.150, 0.060}}}, kD65},
+    {"Rec. 2020", {{{0.708, 0.292}, {0.170, 0.797}, {0.131, 0.046}}}, kD65},
+    {"NTSC (1953)", {{{0.67, 0.33}, {0.21, 0.71}, {0.14, 0.08}}}, kIlluminantC},
 }};
 
 struct Figures {

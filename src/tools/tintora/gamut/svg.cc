@@ -32,7 +32,7 @@ struct ReferenceStyle {
   const char *colour;
   const char *dashes;
 };
-constexpr ReferenceStyle kReferenceStyles[kReferenceCount] = {
+constexpr ReferenceStyle kReferenceStyles[kDrawnReferenceCount] = {
     {"#202020", "9 5"},
     {"#c2185b", "3 3"},
     {"#e65100", "12 4 3 4"},
@@ -330,8 +330,8 @@ void triangles(std::string &svg, const Frame &frame, const Diagram &diagram) {
   svg +=
       "<g id=\"halos\" fill=\"none\" stroke=\"#ffffff\" stroke-opacity=\"0.85\" "
       "stroke-linejoin=\"round\">\n";
-  for (const ColourSpace &space : kReferenceSpaces)
-    triangle_halo(svg, frame, space.primaries, kReferenceWidth);
+  for (std::size_t i = 0; i < kDrawnReferenceCount; ++i)
+    triangle_halo(svg, frame, kReferenceSpaces[i].primaries, kReferenceWidth);
   if (diagram.profile) triangle_halo(svg, frame, diagram.profile->primaries, kProfileWidth);
   if (diagram.device) triangle_halo(svg, frame, diagram.device->primaries, kDeviceWidth);
   svg += "</g>\n";
@@ -341,7 +341,7 @@ void triangles(std::string &svg, const Frame &frame, const Diagram &diagram) {
   if (diagram.device)
     triangle_line(svg, frame, diagram.device->primaries, "device", kDeviceColour, kDeviceWidth,
                   nullptr);
-  for (std::size_t i = 0; i < kReferenceCount; ++i)
+  for (std::size_t i = 0; i < kDrawnReferenceCount; ++i)
     triangle_line(svg, frame, kReferenceSpaces[i].primaries, "reference-" + std::to_string(i),
                   kReferenceStyles[i].colour, kReferenceWidth, kReferenceStyles[i].dashes);
 }
@@ -366,8 +366,8 @@ void white_marker(std::string &svg, Point px, const char *colour, bool cross) {
 // triangle's green primary (where the three differ most) by a thin line. The leftmost primary
 // gets the top row, so that no name crosses another triangle's line.
 void reference_labels(std::string &svg, const Frame &frame) {
-  constexpr double kRowBaselines[kReferenceCount] = {52, 35, 18};  // below the frame's top
-  for (std::size_t i = 0; i < kReferenceCount; ++i) {
+  constexpr double kRowBaselines[kDrawnReferenceCount] = {52, 35, 18};  // below the frame's top
+  for (std::size_t i = 0; i < kDrawnReferenceCount; ++i) {
     const Point green = frame.px_of_xy(kReferenceSpaces[i].primaries[1]);
     const double baseline = frame.top() + kRowBaselines[i];
     svg += "<g stroke-linecap=\"round\">";
@@ -466,7 +466,7 @@ void legend(std::string &svg, const Frame &frame, const Diagram &diagram) {
   const bool uv = diagram.plane == Plane::kUv1976;
   text(svg, {left, y}, uv ? _("Coverage in CIE 1976 u′v′") : _("Coverage in CIE 1931 xy"), caption);
   y += 24;
-  for (std::size_t i = 0; i < kReferenceCount; ++i) {
+  for (std::size_t i = 0; i < kDrawnReferenceCount; ++i) {
     legend_row(svg, left, y, kReferenceStyles[i].colour, 1.8, kReferenceStyles[i].dashes,
                kReferenceSpaces[i].name, percent(diagram.figures.coverage_percent[i]));
     y += 24;

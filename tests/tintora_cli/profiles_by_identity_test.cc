@@ -1,0 +1,151 @@
+// Profiles found by the display named in their meta tag: the profiles listing, assign
+// --match, add-monitor's note and the warning of assign --install. The profiles with meta
+// tags are made by make-profile; one without comes from the project's Little CMS program.
+#include <gtest/gtest.h>
+
+#include "cli_fixture.hh"
+
+namespace tintora::test::cli {
+namespace {
+
+class ProfilesByIdentity : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    write_file(scratch("demo.edid"), demo_edid());
+  }
+  // Makes the profile of the EDID file edid into the user's ICC folder as name.
+  void make_installed(const std::string &edid, const std::string &name) const {
+    std::filesystem::create_directories(user_icc_dir());
+    const RunResult made = run({"make-profile", "--edid", edid, "-o", user_icc_dir() + "/" + name});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+  }
+  std::string profile_name() const {
+    const Json db = user_database();
+    const char *name = json_string_value(
+        json_at(db.get(), "org/zephyrane/tintora/device/monitor/[0]/profile_name"));
+    return name ? name : "";
+  }
+};
+
+TEST_F(ProfilesByIdentity, ListsTheFoldersProfilesAndTheDevicesTheyFit) {
+  make_installed(scratch("demo.edid"), "demo.icc");
+  make_profile(user_icc_dir() + "/plain.icc", "Plain display");
+  write_file(user_icc_dir() + "/notes.txt", "not a profile");
+  ASSERT_EQ(run({"add-monitor", scratch("demo.edid")}).exit_code, 0);
+
+  const RunResult listed = run({"profiles", "--json"});
+  ASSERT_EQ(listed.exit_code, 0) << listed.err;
+  const Json json = parse_json(listed.out);
+  ASSERT_TRUE(json) << listed.out;
+  ASSERT_EQ(json_array_size(json.get()), 3u) << listed.out;
+  json_t *demo = json_array_get(json.get(), 0);  // each folder's files by name
+  EXPECT_STREQ(json_string_value(json_object_get(demo, "path")),
+               (user_icc_dir() + "/demo.icc").c_str());
+  EXPECT_STREQ(json_string_value(json_object_get(demo, "class")), "mntr");
+  EXPECT_STREQ(json_string_value(json_object_get(demo, "description")),
+               "TNR Tintora TD24 (from EDID)");
+  EXPECT_STREQ(json_string_value(json_at(demo, "meta/EDID_serial")), "TD24-000042");
+  EXPECT_STREQ(json_string_value(json_at(demo, "meta/DATA_source")), "edid");
+  EXPECT_EQ(json_integer_value(json_at(demo, "devices/[0]")), 0);
+  EXPECT_EQ(json_object_size(json_object_get(json_array_get(json.get(), 2), "meta")), 0u);
+  EXPECT_TRUE(json_is_null(json_object_get(json_array_get(json.get(), 1), "class")));
+
+  const RunResult text = run({"profiles"});
+  ASSERT_EQ(text.exit_code, 0) << text.err;
+  EXPECT_NE(text.out.find("TNR Tintora TD24 (from EDID)  EDID_md5="), std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("EDID_serial=TD24-000042  0\n"), std::string::npos) << text.out;
+  // The plain profile's line, its blanks between columns made one: no EDID keys, no device.
+  std::string plain = text.out.substr(text.out.find("plain.icc"));
+  plain = plain.substr(0, plain.find('\n'));
+  std::string squeezed;
+  for (const char c : plain)
+    if (c != ' ' || squeezed.empty() || squeezed.back() != ' ') squeezed += c;
+  EXPECT_EQ(squeezed, "plain.icc display Plain display - -");
+}
+
+// The listing covers the folders the profile search looks in, for the run's scope: the user's
+// other stores too, and with --system the system's folders alone.
+TEST_F(ProfilesByIdentity, ListsTheFoldersTheSearchLooksInForTheScope) {
+  make_profile(data_home_ + "/icc/store.icc", "Other store");
+  make_profile(system_icc_dir() + "/system.icc", "System profile");
+  const auto paths = [this](std::vector<std::string> words) {
+    words.emplace_back("profiles");
+    words.emplace_back("--json");
+    const RunResult listed = run(words);
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    const Json json = parse_json(listed.out);
+    std::vector<std::string> found;
+    for (size_t i = 0; json && i < json_array_size(json.get()); ++i)
+      found.emplace_back(json_string_value(json_object_get(json_array_get(json.get(), i), "path")));
+    return found;
+  };
+  EXPECT_EQ(paths({}), (std::vector<std::string>{data_home_ + "/icc/store.icc",
+                                                 system_icc_dir() + "/system.icc"}));
+  EXPECT_EQ(paths({"--system"}), std::vector<std::string>{system_icc_dir() + "/system.icc"});
+  // assign --match finds the profile in the other store as the search does.
+  make_installed(scratch("demo.edid"), "../../icc/demo.icc");
+  ASSERT_EQ(run({"add-monitor", scratch("demo.edid")}).exit_code, 0);
+  const RunResult matched = run({"assign", "0", "--match"});
+  EXPECT_EQ(matched.exit_code, 0) << matched.err;
+  EXPECT_EQ(profile_name(), "demo.icc");
+}
+
+TEST_F(ProfilesByIdentity, AssignMatchTakesTheOneProfileThatNamesTheDisplay) {
+  ASSERT_EQ(run({"add-monitor", scratch("demo.edid")}).exit_code, 0);
+  const RunResult none = run({"assign", "0", "--match"});
+  EXPECT_EQ(none.exit_code, 1);
+  EXPECT_NE(none.err.find("no profile"), std::string::npos) << none.err;
+
+  // A profile of another display does not fit.
+  const std::string other = shared_edid("36af0536b69d.bin");
+  if (!other.empty()) {
+    write_file(scratch("other.edid"), other);
+    make_installed(scratch("other.edid"), "other.icc");
+    EXPECT_EQ(run({"assign", "0", "--match"}).exit_code, 1);
+  }
+  make_installed(scratch("demo.edid"), "demo.icc");
+  const RunResult matched = run({"assign", "0", "--match"});
+  ASSERT_EQ(matched.exit_code, 0) << matched.err;
+  EXPECT_EQ(profile_name(), "demo.icc");
+
+  make_installed(scratch("demo.edid"), "demo-again.icc");
+  const RunResult several = run({"assign", "--edid", scratch("demo.edid"), "--match"});
+  EXPECT_EQ(several.exit_code, 2);
+  EXPECT_NE(several.err.find("demo.icc"), std::string::npos) << several.err;
+  EXPECT_NE(several.err.find("demo-again.icc"), std::string::npos) << several.err;
+  EXPECT_EQ(profile_name(), "demo.icc");
+}
+
+TEST_F(ProfilesByIdentity, AddMonitorSaysWhichProfileFits) {
+  make_installed(scratch("demo.edid"), "demo.icc");
+  const RunResult added = run({"add-monitor", scratch("demo.edid")});
+  ASSERT_EQ(added.exit_code, 0) << added.err;
+  EXPECT_NE(added.err.find("demo.icc fits device 0 (tintora assign 0 --match"), std::string::npos)
+      << added.err;
+  EXPECT_EQ(profile_name(), "") << "add-monitor assigned a profile unasked";
+}
+
+TEST_F(ProfilesByIdentity, InstallingAnotherDisplaysProfileWarns) {
+  const std::string other = shared_edid("36af0536b69d.bin");
+  if (other.empty()) GTEST_SKIP() << "the shared EDIDs are not at " << TINTORA_EDID_DIR;
+  write_file(scratch("other.edid"), other);
+  ASSERT_EQ(run({"add-monitor", scratch("demo.edid")}).exit_code, 0);
+  ASSERT_EQ(
+      run({"make-profile", "--edid", scratch("other.edid"), "-o", scratch("other.icc")}).exit_code,
+      0);
+  ASSERT_EQ(
+      run({"make-profile", "--edid", scratch("demo.edid"), "-o", scratch("own.icc")}).exit_code, 0);
+  const RunResult foreign = run({"assign", "0", "--install", scratch("other.icc")});
+  EXPECT_EQ(foreign.exit_code, 0) << foreign.err;
+  EXPECT_NE(foreign.err.find("warning: " + scratch("other.icc") + " was made for another display"),
+            std::string::npos)
+      << foreign.err;
+  const RunResult own = run({"assign", "0", "--install", scratch("own.icc")});
+  EXPECT_EQ(own.exit_code, 0) << own.err;
+  EXPECT_EQ(own.err.find("warning"), std::string::npos) << own.err;
+}
+
+}  // namespace
+}  // namespace tintora::test::cli
