@@ -38,11 +38,9 @@ py::object object_to_python(const tintoraJValue &node, KeyMemo &keys) {
   py::dict members;
   for (size_t i = 0; i < object.count; ++i) {
     const py::handle key = keys.key(object.keys[i] ? object.keys[i] : "");
-    const int present = PyDict_Contains(members.ptr(), key.ptr());
-    if (present < 0) throw py::error_already_set();
-    if (present == 1) continue;
+    // Of a repeated key the first member stays.
     const py::object value = to_python(object.values[i], keys);
-    if (PyDict_SetItem(members.ptr(), key.ptr(), value.ptr()) != 0) throw py::error_already_set();
+    if (!PyDict_SetDefault(members.ptr(), key.ptr(), value.ptr())) throw py::error_already_set();
   }
   return members;
 }
