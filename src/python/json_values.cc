@@ -37,7 +37,7 @@ py::object object_to_python(const tintoraJValue &node, KeyMemo &keys) {
   const auto &object = node.u.object;
   py::dict members;
   for (size_t i = 0; i < object.count; ++i) {
-    const py::handle key = keys.key(object.keys[i] ? object.keys[i] : "");
+    const py::handle key = keys.key(object.keys[i] ? object.keys[i] : "", i);
     // Of a repeated key the first member stays.
     const py::object value = to_python(object.values[i], keys);
     if (!PyDict_SetDefault(members.ptr(), key.ptr(), value.ptr())) throw py::error_already_set();
@@ -56,10 +56,16 @@ py::object array_to_python(const tintoraJValue &node, KeyMemo &keys) {
 
 }  // namespace
 
-py::handle KeyMemo::key(const char *text) {
-  const auto found = keys_.find(text);
-  if (found != keys_.end()) return found->second;
-  return keys_.emplace(text, to_str(text)).first->second;
+py::handle KeyMemo::key(const char *text, size_t place) {
+  if (place < recent_.size() && recent_[place].text && std::strcmp(recent_[place].text, text) == 0)
+    return recent_[place].key;
+  auto found = keys_.find(text);
+  if (found == keys_.end()) found = keys_.emplace(text, to_str(text)).first;
+  if (place < kRecentPlaces) {
+    if (recent_.size() <= place) recent_.resize(place + 1);
+    recent_[place] = {text, found->second};
+  }
+  return found->second;
 }
 
 py::object to_python(const tintoraJValue *node) {

@@ -5,6 +5,7 @@
 
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "tintora.h"
 
@@ -18,10 +19,21 @@ namespace py = pybind11;
 // to the tree, so a memo lives no longer than the conversion of its tree.
 class KeyMemo {
  public:
-  py::handle key(const char *text);
+  // The str of the key text at place (its index among its object's members).
+  py::handle key(const char *text, size_t place);
 
  private:
+  // The key met last at each of the first places: devices of one kind list their members in
+  // the same order, so the key at the same place in the device before is the likeliest, and a
+  // comparison finds it without hashing.
+  struct Recent {
+    const char *text = nullptr;
+    py::handle key;
+  };
+  static constexpr size_t kRecentPlaces = 64;
+
   std::unordered_map<std::string_view, py::object> keys_;
+  std::vector<Recent> recent_;
 };
 
 // The value of node: str, int (any size, exactly as written), float, bool, None, dict (of a
