@@ -100,6 +100,8 @@ std::unique_ptr<DeviceFile> DeviceFile::edit(const py::object &path, bool system
   file->path_ = path.is_none()
                     ? located_database(system ? tintoraSCOPE_SYSTEM : tintoraSCOPE_USER, capture)
                     : path_of(path);
+  // A second edit of the file here would wait for the first for ever.
+  file->held_ = HeldEdits::hold(file->path_);
   char reason[kParseErrorSize] = {};
   file->edit_.reset(
       tintoraConfig_EditBegin(file->path_.c_str(), &file->document_, reason, sizeof reason));
@@ -117,6 +119,10 @@ std::unique_ptr<DeviceFile> DeviceFile::edit(const py::object &path, bool system
   }
   quiet.finish();
   raise_error(errors().write_error, reason);
+}
+
+DeviceFile::~DeviceFile() {
+  if (held_) HeldEdits::release(*held_);
 }
 
 tintoraConfig_s *DeviceFile::document() const {
@@ -228,6 +234,8 @@ void DeviceFile::close() {
   document_ = nullptr;
   edit_.reset();  // an edit that is closed writes nothing
   config_.reset();
+  if (held_) HeldEdits::release(*held_);
+  held_.reset();
 }
 
 void DeviceFile::end_edit(bool commit) {

@@ -35,6 +35,9 @@ class DeviceFile {
   // path None: the located user's (system: the system's) database file, which need not exist
   // yet (then it holds no devices).
   DeviceFile(const py::object &path, bool system);
+  ~DeviceFile();
+  DeviceFile(const DeviceFile &) = delete;
+  DeviceFile &operator=(const DeviceFile &) = delete;
   // The same file opened for editing: its lock is held until the edit ends.
   static std::unique_ptr<DeviceFile> edit(const py::object &path, bool system);
 
@@ -84,7 +87,9 @@ class DeviceFile {
   unique_edit edit_;      // the edit held open, which owns the document
   tintoraConfig_s *document_ = nullptr;
   std::optional<py::list> devices_;
-  std::set<std::string> placed_connectors_;  // the connectors add_monitor placed in this edit
+  std::set<std::string> placed_connectors_;
+  std::optional<std::string> held_;  // the name HeldEdits knows the edited file by  // the
+                                     // connectors add_monitor placed in this edit
   bool closed_ = false;
 };
 

@@ -235,3 +235,20 @@ def test_add_monitor_gives_a_device_registered_without_connector_its_connector(t
                                    dict(record, profile_name="old.icc", connector="DP-3"))
     with tintora.edit(path) as devices:
         assert devices.add_monitor(edid, "DP-3") == found
+
+
+def test_a_second_writer_of_the_file_in_the_same_process_is_refused_not_left_waiting(home):
+    # Its lock would wait for this process's own edit for ever.
+    home.write_user(BEFORE)
+    with tintora.edit() as devices, tintora.Database("user") as db:
+        for write in (lambda: tintora.edit(), lambda: tintora.edit(home.user_db.parent / ".." /
+                                                                   "settings" / "tintora.json"),
+                      lambda: db.set("org/zephyrane/tintora/settings/intent", "perceptual")):
+            with pytest.raises(tintora.WriteError, match="being edited in this process"):
+                write()
+        with tintora.edit(system=True) as system:  # another file
+            system.add("camera", {})
+        devices.add("scanner", {})
+    with tintora.edit() as devices:
+        devices.remove(0)
+    tintora.Database("user").set("org/zephyrane/tintora/settings/intent", "perceptual")
