@@ -484,16 +484,18 @@ void register_device_file(py::module_ &module) {
              "        monitor = devices.add_monitor(edid, \"DP-1\")\n"
              "        devices.assign(monitor.position, \"studio.icc\")\n"
              "\n"
-             "path and system name the file as for DeviceFile; a missing file, and its\n"
-             "folders, are made when something is written. The file's lock, the one every\n"
-             "writer of it takes (Database.set, the tintora commands), is held from this\n"
-             "call until the with-block ends, and the file is read under it: no other\n"
-             "writer changes it meanwhile, they wait. When the block ends normally the\n"
-             "changed document replaces the file at once (an unchanged one is not written;\n"
-             "WriteError when it cannot be written); when it raises, nothing is written.\n"
-             "Raises ReadError or ParseError as DeviceFile does, also for a file a writer\n"
-             "would cut (comments, a \\u0000 escape), and WriteError when the lock cannot be\n"
-             "had.");
+             "path and system name the file as for DeviceFile; its missing folders are made\n"
+             "(the lock file goes beside it), a missing file when something is written. The\n"
+             "file's lock, the one every writer of it takes (Database.set, the tintora\n"
+             "commands), is held from this call until the with-block ends, and the file is\n"
+             "read under it: no other writer changes it meanwhile, they wait (in this\n"
+             "process a second edit of the file or a Database write into it raises\n"
+             "WriteError instead, for it would wait for ever). When the block ends normally\n"
+             "the changed document replaces the file at once (an unchanged one is not\n"
+             "written; WriteError when it cannot be written); when it raises, nothing is\n"
+             "written. Raises ReadError or ParseError as DeviceFile does, also for a file a\n"
+             "writer would cut (comments, a \\u0000 escape), and WriteError when the lock\n"
+             "cannot be had.");
 }
 
 }  // namespace tintora::python
