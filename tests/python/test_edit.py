@@ -237,18 +237,33 @@ def test_add_monitor_gives_a_device_registered_without_connector_its_connector(t
         assert devices.add_monitor(edid, "DP-3") == found
 
 
+NESTED_WRITERS = """
+import os, sys, tintora
+another_spelling = os.path.join(os.path.dirname(sys.argv[1]), "..", "settings", "tintora.json")
+with tintora.edit() as devices, tintora.Database("user") as db:
+    for write in (lambda: tintora.edit(), lambda: tintora.edit(another_spelling),
+                  lambda: db.set("org/zephyrane/tintora/settings/intent", "perceptual")):
+        try:
+            write()
+        except tintora.WriteError as error:
+            print("refused:", "being edited in this process" in str(error))
+    with tintora.edit(system=True) as system:  # another file
+        system.add("camera", {})
+    devices.add("scanner", {})
+with tintora.edit() as devices:
+    devices.remove(0)
+tintora.Database("user").set("org/zephyrane/tintora/settings/intent", "perceptual")
+print("done")
+"""
+
+
 def test_a_second_writer_of_the_file_in_the_same_process_is_refused_not_left_waiting(home):
-    # Its lock would wait for this process's own edit for ever.
+    # Its lock would wait for this process's own edit for ever; a child process, so that such
+    # a wait fails the test instead of stopping it.
     home.write_user(BEFORE)
-    with tintora.edit() as devices, tintora.Database("user") as db:
-        for write in (lambda: tintora.edit(), lambda: tintora.edit(home.user_db.parent / ".." /
-                                                                   "settings" / "tintora.json"),
-                      lambda: db.set("org/zephyrane/tintora/settings/intent", "perceptual")):
-            with pytest.raises(tintora.WriteError, match="being edited in this process"):
-                write()
-        with tintora.edit(system=True) as system:  # another file
-            system.add("camera", {})
-        devices.add("scanner", {})
-    with tintora.edit() as devices:
-        devices.remove(0)
-    tintora.Database("user").set("org/zephyrane/tintora/settings/intent", "perceptual")
+    result = subprocess.run([sys.executable, "-c", NESTED_WRITERS, str(home.user_db)],
+                            env=os.environ, capture_output=True, text=True, timeout=60)
+    assert result.stdout.split("\n") == ["refused: True"] * 3 + ["done", ""], result
+    after = document(home.user_db)["org"]["zephyrane"]["tintora"]
+    assert after["device"] == {"monitor": [], "scanner": [{}], "camera": [{"model": "LX-5"}]}
+    assert after["settings"] == {"intent": "perceptual"}
