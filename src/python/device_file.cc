@@ -2,6 +2,7 @@
 
 #include <pybind11/stl.h>
 
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -262,8 +263,12 @@ Device DeviceFile::add(const std::string &device_class, const py::dict &members)
   return existing_device(position);
 }
 
-void DeviceFile::set_member(int position, const char *key, const std::string *value_json) {
-  tintoraConfig_s *config = edited();
+namespace {
+
+// Sets the member key of the device at position of config to value_json (NULL: removes it);
+// ValueError with the library's reason when it refuses.
+void set_device_member(tintoraConfig_s *config, int position, const char *key,
+                       const std::string *value_json) {
   MessageCapture capture;
   const int status = tintoraConfig_DeviceSet(config, nullptr, position, key,
                                              value_json ? value_json->c_str() : nullptr);
@@ -271,18 +276,35 @@ void DeviceFile::set_member(int position, const char *key, const std::string *va
     capture.raise(PyExc_ValueError,
                   format_text(_("could not change %s of device %d"), key, position));
   capture.log();
+}
+
+// Lets the library judge every value on a device of its own, so that a value it refuses (a
+// text holding \u0000, say) is found before the first member of the real device changes.
+void check_values(const std::vector<std::pair<std::string, std::string>> &values) {
+  const unique_config scratch(
+      tintoraConfig_FromMem(R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[{}]}}}}})"));
+  if (!scratch) throw std::bad_alloc();
+  for (const auto &[key, value_json] : values)
+    set_device_member(scratch.get(), 0, key.c_str(), &value_json);
+}
+
+}  // namespace
+
+void DeviceFile::set_member(int position, const char *key, const std::string *value_json) {
+  set_device_member(edited(), position, key, value_json);
   changed();
 }
 
 void DeviceFile::set(int position, const py::kwargs &members) {
   edited();
   existing_device(position);
-  // Every value is written out before the first is set, so that a value JSON has no form
-  // for changes nothing.
+  // Every value is written out and judged before the first is set, so that a value that is
+  // refused changes nothing.
   std::vector<std::pair<std::string, std::string>> values;
   for (const auto &[key, value] : members)
     values.emplace_back(utf8_of(py::reinterpret_borrow<py::str>(key), "the key"),
                         json_text_of(value));
+  check_values(values);
   for (const auto &[key, value_json] : values) set_member(position, key.c_str(), &value_json);
 }
 
@@ -435,8 +457,9 @@ void register_device_file(py::module_ &module) {
            "Editing only: set(position, key=value, ...) sets members of the device at\n"
            "position, each value as a JSON value of its type (None is null); a member the\n"
            "device has keeps its place, a new one comes last. Raises IndexError when there\n"
-           "is no device there, ValueError or TypeError for a value JSON cannot hold (and\n"
-           "then sets none), ValueError when the device is not an object.")
+           "is no device there, ValueError or TypeError for a value JSON cannot hold or\n"
+           "a writer would cut (a text with \"\\0\"), and then sets none; ValueError when\n"
+           "the device is not an object.")
       .def("unset", &DeviceFile::unset, py::arg("position"),
            "Editing only: unset(position, key, ...) removes members of the device at\n"
            "position. Raises IndexError when there is no device there, KeyError for a\n"

@@ -110,6 +110,7 @@ def test_the_located_file_is_made_with_its_folders(home):
     (lambda f: f.set(0, gamma=math.inf), ValueError),
     (lambda f: f.set(0, ok=1, bad={1, 2}), TypeError),
     (lambda f: f.set(0, text="lone \udc80 surrogate"), UnicodeEncodeError),
+    (lambda f: f.set(0, first="kept out", text="cut \0 here"), ValueError),
     (lambda f: f.set(5, gamma=2.2), IndexError),
     (lambda f: f.set(1, gamma=2.2), ValueError),  # a device that is not an object
     (lambda f: f.unset(0, "serial", "missing"), KeyError),
