@@ -830,6 +830,38 @@ TINTORA_API char *tintoraProfileFolders(int scope, tintoraAlloc_f alloc);
  *  0.3. */
 TINTORA_API int tintoraEdidIsRealSerial(const char *serial);
 
+/** An edit of a database file held open: what tintoraConfig_EditFile() does in one call, in
+ *  three, for callers whose change cannot run inside a callback (a binding's with-block, an
+ *  interactive editor). Opaque; made by tintoraConfig_EditBegin(), ended by
+ *  tintoraConfig_EditCommit() or tintoraConfig_EditAbort(). */
+typedef struct tintoraEdit_s tintoraEdit_s;
+
+/** Begins an edit of the database file at @p path as tintoraConfig_EditFile() does: makes the
+ *  file's missing folders, takes the lock that tintoraDBSetString() takes and reads the file
+ *  under it (a missing or blank file is an empty object). @p *config receives the document's
+ *  configuration object, whose info is @p path; it belongs to the edit, is changed with the
+ *  functions above (or any others) and is neither released nor kept by the caller. The lock is
+ *  held until the edit ends; meanwhile every other writer of the file waits, and so would
+ *  another edit of the same file in this process. Returns the edit, owned by the caller, who
+ *  ends it once with tintoraConfig_EditCommit() or tintoraConfig_EditAbort(); NULL (and
+ *  @p *config NULL) for a NULL @p path or @p config, and when the file cannot be locked, read
+ *  or parsed or holds what a writer may not cut, the reason then in @p error_buffer (cut to
+ *  @p error_buffer_size bytes; without a buffer it is reported as a warning), or when out of
+ *  memory. On success the buffer holds an empty text. Since 0.3. */
+TINTORA_API tintoraEdit_s *tintoraConfig_EditBegin(const char *path, tintoraConfig_s **config,
+                                                   char *error_buffer, size_t error_buffer_size);
+/** Ends @p edit by writing its document: when it differs from the document read (compared as it
+ *  would be written), the file is replaced by it atomically, as tintoraConfig_EditFile()
+ *  writes; an unchanged document is not written. Then the lock is given up and the edit and
+ *  its configuration object are released, whatever the result. Returns 0 done; -1 for a NULL
+ *  @p edit; 1 when the document cannot be written, the reason in @p error_buffer as for
+ *  tintoraConfig_EditBegin(), and the file left as it was. Since 0.3. */
+TINTORA_API int tintoraConfig_EditCommit(tintoraEdit_s *edit, char *error_buffer,
+                                         size_t error_buffer_size);
+/** Ends @p edit without writing anything: the lock is given up and the edit and its
+ *  configuration object are released. A NULL @p edit does nothing. Since 0.3. */
+TINTORA_API void tintoraConfig_EditAbort(tintoraEdit_s *edit);
+
 #ifdef __cplusplus
 }
 #endif

@@ -118,6 +118,12 @@ std::optional<py::str> Database::get(const py::str &key) const {
 
 void Database::write(const char *key, const char *value, const char *action) {
   db();
+  for (int single : files_of(scope_)) {
+    MessageCapture capture;
+    const std::string path = located_database(single, capture);
+    capture.log();
+    HeldEdits::refuse_held(path);
+  }
   MessageCapture capture;
   if (tintoraDBSetString(key, scope_, value, action) != 0)
     capture.raise(errors().write_error, format_text(_("could not write the key %s"), key));

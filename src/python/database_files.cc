@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
+
 #include "errors.hh"
 #include "internal/device_database.hh"
 #include "internal/format_text.hh"
 #include "internal/i18n.hh"
+#include "internal/symlinks.hh"
 #include "python_text.hh"
 
 namespace tintora::python {
@@ -19,7 +22,31 @@ bool readable_regular_file(const std::string &path) {
          ::access(path.c_str(), R_OK) == 0;
 }
 
+std::set<std::string> &held_edits() {
+  static std::set<std::string> held;
+  return held;
+}
+
 }  // namespace
+
+std::string HeldEdits::hold(const std::string &path) {
+  refuse_held(path);
+  std::string held = canonical_file_path(path);
+  held_edits().insert(held);
+  return held;
+}
+
+void HeldEdits::release(const std::string &held) {
+  held_edits().erase(held);
+}
+
+void HeldEdits::refuse_held(const std::string &path) {
+  if (!held_edits().contains(canonical_file_path(path))) return;
+  raise_error(
+      errors().write_error,
+      format_text(_("%s is being edited in this process: end that edit first"), path.c_str())
+          .c_str());
+}
 
 std::string located_database(int scope, MessageCapture &capture) {
   unique_text path(tintoraDatabasePath(scope, nullptr));

@@ -18,4 +18,15 @@ std::string located_database(int scope, MessageCapture &capture);
 // database.
 unique_config read_database(const std::string &path, int flags);
 
+// The files this process holds an edit of (tintora.edit), by the name their lock goes by. A
+// writer here that took such a file's lock would wait for this process itself, for ever.
+class HeldEdits {
+ public:
+  // Notes the edit of the file at path; WriteError when this process holds one already.
+  static std::string hold(const std::string &path);
+  static void release(const std::string &held);
+  // WriteError when this process holds an edit of the file at path.
+  static void refuse_held(const std::string &path);
+};
+
 }  // namespace tintora::python

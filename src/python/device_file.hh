@@ -1,9 +1,12 @@
-// tintora.DeviceFile and tintora.Device: one device database file and its devices.
+// tintora.DeviceFile and tintora.Device: one device database file and its devices, read or
+// edited under the file's lock (tintora.edit).
 #pragma once
 
 #include <pybind11/pybind11.h>
 
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "initialised.hh"
@@ -21,28 +24,72 @@ struct Device {
   py::dict members;
 };
 
+struct EditDeleter {
+  void operator()(tintoraEdit_s *edit) const noexcept { tintoraConfig_EditAbort(edit); }
+};
+// An edit of a file held open: its lock and the document read under it.
+using unique_edit = std::unique_ptr<tintoraEdit_s, EditDeleter>;
+
 class DeviceFile {
  public:
   // path None: the located user's (system: the system's) database file, which need not exist
   // yet (then it holds no devices).
   DeviceFile(const py::object &path, bool system);
+  ~DeviceFile();
+  DeviceFile(const DeviceFile &) = delete;
+  DeviceFile &operator=(const DeviceFile &) = delete;
+  // The same file opened for editing: its lock is held until the edit ends.
+  static std::unique_ptr<DeviceFile> edit(const py::object &path, bool system);
 
   const std::string &path() const { return path_; }
   bool closed() const { return closed_; }
-  py::list devices() const;
-  std::optional<Device> find(const py::kwargs &members) const;
-  std::optional<Device> find_edid(const py::buffer &edid) const;
-  Device edid_device(const py::buffer &edid) const;
+  bool editing() const { return static_cast<bool>(edit_); }
+  py::list devices();
+  std::optional<Device> find(const py::kwargs &members);
+  std::optional<Device> find_edid(const py::buffer &edid);
+  Device edid_device(const py::buffer &edid);
   void close();
 
+  // The edits; ValueError unless the file was opened with tintora.edit().
+  Device add(const std::string &device_class, const py::dict &members);
+  void set(int position, const py::kwargs &members);
+  void unset(int position, const py::args &keys);
+  void remove(int position);
+  Device add_monitor(const py::buffer &edid, const std::optional<py::str> &connector);
+  void assign(int position, const py::str &profile_name);
+  // Ends the edit: writes the document when the with-block ended normally (commit), else
+  // drops it. WriteError when it cannot be written.
+  void end_edit(bool commit);
+
  private:
-  // The loaded document; NULL for a file that does not exist or is blank. ValueError once
+  DeviceFile() = default;
+  // The document; NULL for a read file that does not exist or is blank. ValueError once
   // closed.
   tintoraConfig_s *document() const;
-  std::optional<Device> device_at(int position) const;
+  // The document being edited; ValueError when the file is not open for editing.
+  tintoraConfig_s *edited() const;
+  // The device list, built when first asked for after the file was read or edited.
+  const py::list &device_list();
+  std::optional<Device> device_at(int position);
+  // The device at position, which must be there: IndexError otherwise.
+  Device existing_device(int position);
+  // The document changed: the device list is built again when next asked for.
+  void changed() { devices_.reset(); }
+  // Sets the member key of the device at position to value_json (NULL: removes it);
+  // ValueError with the library's reason when it refuses.
+  void set_member(int position, const char *key, const std::string *value_json);
+  // Whether the monitor at position, which the display at connector_name has the identity of,
+  // is that display's device; when it is, its connector member becomes connector_name.
+  bool takes_display(int position, const char *connector_name);
 
   std::string path_;
-  unique_config config_;
+  unique_config config_;  // the document read, when not editing
+  unique_edit edit_;      // the edit held open, which owns the document
+  tintoraConfig_s *document_ = nullptr;
+  std::optional<py::list> devices_;
+  std::set<std::string> placed_connectors_;
+  std::optional<std::string> held_;  // the name HeldEdits knows the edited file by  // the
+                                     // connectors add_monitor placed in this edit
   bool closed_ = false;
 };
 

@@ -21,7 +21,7 @@ ByteView::ByteView(const py::buffer &data) : info_(data.request()) {
     throw py::type_error("the EDID must be contiguous bytes");
 }
 
-py::dict edid_record(const ByteView &edid) {
+std::string edid_record_json(const ByteView &edid) {
   MessageCapture capture;
   char reason[256] = {};
   char *json = nullptr;
@@ -30,9 +30,14 @@ py::dict edid_record(const ByteView &edid) {
     raise_error(errors().edid_error, reason[0] ? reason : _("no EDID"));
   }
   const unique_text text(json);
-  const unique_jtree record(tintoraJTreeParse(text.get(), nullptr, 0));
-  if (!record) throw std::bad_alloc();  // the library's record always parses
   capture.log();
+  return text.get();
+}
+
+py::dict edid_record(const ByteView &edid) {
+  const std::string text = edid_record_json(edid);
+  const unique_jtree record(tintoraJTreeParse(text.c_str(), nullptr, 0));
+  if (!record) throw std::bad_alloc();  // the library's record always parses
   return py::dict(to_python(record.get()));
 }
 

@@ -3,6 +3,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <string>
 #include <string_view>
 
 namespace tintora::python {
@@ -20,6 +21,10 @@ class ByteView {
  private:
   py::buffer_info info_;
 };
+
+// The device record of an EDID as the library writes it, a JSON object text. EdidError with the
+// library's reason for bytes that are no EDID.
+std::string edid_record_json(const ByteView &edid);
 
 // The members of the device record of an EDID, in the library's order and with their JSON
 // types. EdidError with the library's reason for bytes that are no EDID.

@@ -20,7 +20,21 @@ constexpr int kWarning = 30;
 constexpr int kError = 40;
 
 MessageCapture *current_capture = nullptr;
-PyObject *logger = nullptr;  // the logger "tintora", kept for the life of the process
+PyObject *logger = nullptr;  // the logger "tintora" once it was needed, kept for good
+
+// The logger "tintora". The logging module is imported when the first message is to be logged:
+// most programs never see one, and importing logging takes most of the package's import time.
+py::handle tintora_logger() {
+  if (!logger) logger = py::module_::import("logging").attr("getLogger")("tintora").release().ptr();
+  return logger;
+}
+
+// Whether the logger "tintora" passes debug messages on. A program that has not imported the
+// logging module has configured no logger, so the logger's default (warnings and worse) holds.
+bool debug_logging_enabled() {
+  if (!logger && !PyDict_GetItemString(PyImport_GetModuleDict(), "logging")) return false;
+  return tintora_logger().attr("isEnabledFor")(kDebug).cast<bool>();
+}
 
 int logging_level_of_library(int level) {
   switch (level) {
@@ -65,8 +79,7 @@ MessageCapture::MessageCapture()
       library_hook_(tintoraMessage_p),
       json_hook_(quor_message_p),
       debug_level_(tintora_debug) {
-  const bool debugging =
-      py::reinterpret_borrow<py::object>(logger).attr("isEnabledFor")(kDebug).cast<bool>();
+  const bool debugging = debug_logging_enabled();
   lowest_level_ = debugging ? kDebug : kInfo;
   // The library makes some of its debug reports only while its debug level is raised.
   if (debugging && tintora_debug == 0) tintora_debug = 1;
@@ -125,13 +138,9 @@ void MessageCapture::raise(py::handle error_type, const std::string &fallback) {
   throw py::error_already_set();
 }
 
-void init_logging() {
-  logger = py::module_::import("logging").attr("getLogger")("tintora").release().ptr();
-}
-
 void log_messages(const std::vector<Message> &messages) {
   if (messages.empty()) return;
-  py::handle target(logger);
+  py::handle target = tintora_logger();
   for (const Message &message : messages) target.attr("log")(message.logging_level, message.text);
 }
 

@@ -57,8 +57,6 @@ class MessageCapture {
   bool active_ = true;
 };
 
-// The logger "tintora"; made once when the module is imported.
-void init_logging();
 // Hands messages to the logger "tintora", each at its level.
 void log_messages(const std::vector<Message> &messages);
 

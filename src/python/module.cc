@@ -20,7 +20,6 @@ PYBIND11_MODULE(_tintora, module) {
   module.attr("__name__") = "tintora";
   // The library's debug level from TN_DEBUG and its message catalogue.
   tintoraInit();
-  tintora::python::init_logging();
   tintora::python::register_errors(module);
   tintora::python::register_database(module);
   tintora::python::register_device_file(module);

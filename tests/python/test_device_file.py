@@ -184,3 +184,31 @@ def test_the_readme_command_works_from_the_build_tree():
                             capture_output=True, text=True, check=True)
     assert result.stdout.startswith("[Device(position=0, device_class='monitor'")
     assert "Larkspur_LX5_daylight.icc" in result.stdout
+
+
+def test_the_devices_are_made_once_and_share_their_keys(tmp_path):
+    # Made at every access, f.devices[i] in a loop cost the whole list each time; and a key
+    # made anew for every device held thousands of copies of "profile_name".
+    document = devices_document(monitor=[{"profile_name": "a.icc", "n": 1}] * 3,
+                                camera=[{"profile_name": "c.icc"}])
+    devices = tintora.DeviceFile(write_json(tmp_path / "d.json", document))
+    first, second = devices.devices, devices.devices
+    assert first == second and first is not second
+    assert all(a is b for a, b in zip(first, second))
+    keys = [next(iter(device.members)) for device in first]
+    assert all(key is keys[0] for key in keys)
+    second.clear()  # a caller's list is its own
+    assert len(devices.devices) == 4
+
+
+def test_importing_the_package_leaves_logging_until_a_message_comes(tmp_path):
+    other = write_json(tmp_path / "other.json", {"something": "else"})
+    command = ("import sys, tintora\n"
+               "print('logging' in sys.modules)\n"
+               "tintora.DeviceFile(sys.argv[1]).devices\n"
+               "print('logging' in sys.modules)\n")
+    result = subprocess.run([sys.executable, "-c", command, str(other)], capture_output=True,
+                            text=True, env=os.environ, check=True)
+    assert result.stdout.split() == ["False", "True"]
+    # The logging module's last resort shows the warning when no handler is configured.
+    assert "could not find org/zephyrane/tintora/device" in result.stderr

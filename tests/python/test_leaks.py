@@ -1,4 +1,4 @@
-"""Opening and closing files and databases many times holds on to no memory.
+"""Opening, editing and closing files and databases many times holds on to no memory.
 
 Python's side is measured with tracemalloc, the library's C heap through glibc's mallinfo2
 where it reports one (not under the sanitizers, whose allocator replaces it). The valgrind
@@ -54,6 +54,15 @@ def one_cycle(home, bad_path):
         assert db.keys("org/zephyrane/tintora", depth=1)
     with pytest.raises(tintora.ParseError):
         tintora.DeviceFile(bad_path)
+    # An edit that changes nothing in the end (so nothing is written), and one that raises.
+    with tintora.edit() as devices:
+        added = devices.add("camera", {"model": "LX-5", "iso": [100, 3200], "raw": True})
+        devices.set(added.position, gamma=2.2, note=None)
+        assert devices.devices[added.position].members["gamma"] == 2.2
+        devices.remove(added.position)
+    with pytest.raises(KeyError):
+        with tintora.edit() as devices:
+            devices.unset(0, "missing")
 
 
 class Usage:
@@ -78,7 +87,8 @@ def assert_below(growth, allowed, cycles):
 
 
 def test_open_close_cycles_hold_no_memory(home, tmp_path):
-    home.write_user('{"org": {"zephyrane": {"tintora": {"settings": {"profile": "user.icc"}}}}}')
+    home.write_user('{"org": {"zephyrane": {"tintora": {"settings": {"profile": "user.icc"}, '
+                    '"device": {"monitor": [{"EDID_serial": "KV96"}]}}}}}')
     bad_path = tmp_path / "bad.json"
     bad_path.write_text('{"org": [')
     for _ in range(500):  # caches of the interpreter and the library fill up first

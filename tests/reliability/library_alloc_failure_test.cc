@@ -844,6 +844,23 @@ const Case kCases[] = {
      },
      // Out of memory on the way: the file stays as it was, its comment with it.
      R"((1|9) // the example)"},
+    {"ConfigEditBeginCommit",
+     [](Library &library, const ScratchHome &home) {
+       write_file(home.user_db(), example_database());
+       const std::string path = home.user_db().string();
+       const int rc = library([&] {
+         tintoraConfig_s *config = nullptr;
+         tintoraEdit_s *edit = tintoraConfig_EditBegin(path.c_str(), &config, nullptr, 0);
+         if (!edit) return 1;
+         if (add_scanned_device(config, nullptr) != 0) {
+           tintoraConfig_EditAbort(edit);
+           return 9;
+         }
+         return tintoraConfig_EditCommit(edit, nullptr, 0);
+       });
+       return std::to_string(rc) + " " + user_devices(home);
+     },
+     R"((1|9) (?![\s\S]*added-under-lock)[\s\S]*"illuminant": "D50"[\s\S]*)"},
     {"DBSearchEmptyKeyname",
      [](Library &library, const ScratchHome &) {
        return taken_text(library([] {

@@ -378,6 +378,80 @@ TEST_F(EditFile, AnEditWaitsForTheLockAndReadsTheFileUnderIt) {
       R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[{"id":"first"},{"id":"second"}]}}}}})");
 }
 
+// The same edit held open between calls, as a binding's with-block holds it.
+TEST_F(EditFile, AnEditHeldOpenKeepsTheLockUntilItEnds) {
+  const ScopedEnv config_home("XDG_CONFIG_HOME", dir_.path());
+  const ScopedEnv home("HOME", dir_.path());
+  write_file(database(), "{}");
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();  // before the lock is taken, as above
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char byte = 0;
+    ::close(go[1]);
+    if (::read(go[0], &byte, 1) != 1) child_exit(3);
+    child_exit(tintoraDBSetString("org/zephyrane/tintora/settings/key", tintoraSCOPE_USER, "after",
+                                  nullptr));
+  }
+  ::close(go[0]);
+  tintoraConfig_s *config = nullptr;
+  char reason[256] = "unchanged";
+  tintoraEdit_s *edit = tintoraConfig_EditBegin(database().c_str(), &config, reason, sizeof reason);
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(std::string(reason), "");
+  EXPECT_EQ(std::string(config->info), database().string());
+  ASSERT_EQ(::write(go[1], "g", 1), 1);
+  ::close(go[1]);
+  EXPECT_EQ(tintoraConfig_DeviceAdd(config, nullptr, "monitor", R"({"id":"held"})"), 0);
+  // The key writer waits for the lock meanwhile.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(read_file(database()), "{}");
+  EXPECT_EQ(tintoraConfig_EditCommit(edit, reason, sizeof reason), 0);
+  EXPECT_EQ(wait_for(child), 0);
+  EXPECT_EQ(document_in(database()),
+            R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[{"id":"held"}]},)"
+            R"("settings":{"key":"after"}}}}})");
+
+  // An aborted edit writes nothing and gives the lock up: the next edit can begin.
+  const std::string written = read_file(database());
+  edit = tintoraConfig_EditBegin(database().c_str(), &config, nullptr, 0);
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(tintoraConfig_DeviceRemove(config, nullptr, 0), 0);
+  tintoraConfig_EditAbort(edit);
+  EXPECT_EQ(read_file(database()), written);
+  edit = tintoraConfig_EditBegin(database().c_str(), &config, nullptr, 0);
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(tintoraConfig_EditCommit(edit, nullptr, 0), 0);  // unchanged: not written
+  EXPECT_EQ(read_file(database()), written);
+}
+
+TEST_F(EditFile, AnEditHeldOpenRefusesWhatEditFileRefuses) {
+  tintoraConfig_s unset{};
+  tintoraConfig_s *config = &unset;
+  EXPECT_FALSE(tintoraConfig_EditBegin(nullptr, &config, nullptr, 0));
+  EXPECT_EQ(config, nullptr);
+  EXPECT_FALSE(tintoraConfig_EditBegin(database().c_str(), nullptr, nullptr, 0));
+  EXPECT_FALSE(fs::exists(database().parent_path()));
+  EXPECT_EQ(tintoraConfig_EditCommit(nullptr, nullptr, 0), -1);
+  tintoraConfig_EditAbort(nullptr);
+  EXPECT_TRUE(messages_.messages().empty());
+  for (const UnusableFile &c : kUnusableFiles) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_.path() + "/color");
+    c.make(database());
+    char reason[512] = "";
+    EXPECT_FALSE(tintoraConfig_EditBegin(database().c_str(), &config, reason, sizeof reason));
+    EXPECT_EQ(config, nullptr);
+    EXPECT_NE(std::string(reason).find(c.reason), std::string::npos) << reason;
+  }
+  // Without a buffer the reason is a warning.
+  EXPECT_FALSE(tintoraConfig_EditBegin(database().c_str(), &config, nullptr, 0));
+  ASSERT_EQ(messages_.messages().size(), 1u);
+  EXPECT_NE(messages_.messages()[0].text.find("could not lock"), std::string::npos);
+}
+
 TEST_F(EditFile, EditorsAndKeyWritersAtOnceLoseNothing) {
   constexpr int kEditors = 4;
   constexpr int kKeyWriters = 4;

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -33,15 +34,21 @@ void write_reason(char *buffer, size_t size, const char *reason) {
 
 // Hands the reason a file could not be edited to the caller's buffer, or, without one, to the
 // message hook.
-void pass_on_reason(const std::string &reason, char *error_buffer, size_t error_buffer_size) {
+void pass_on_reason(const std::string &reason, char *error_buffer, size_t error_buffer_size,
+                    const char *function = "tintoraConfig_EditFile") {
   if (error_buffer && error_buffer_size) {
     write_reason(error_buffer, error_buffer_size, reason.c_str());
     return;
   }
-  TN_REPORT_AS(tintoraLevelWarning, nullptr, "tintoraConfig_EditFile", "%s", reason.c_str());
+  TN_REPORT_AS(tintoraLevelWarning, nullptr, function, "%s", reason.c_str());
 }
 
 }  // namespace
+
+// An edit held open between tintoraConfig_EditBegin() and its commit or abort.
+struct tintoraEdit_s {
+  config::FileEdit file;
+};
 
 extern "C" {
 
@@ -247,6 +254,43 @@ int tintoraConfig_EditFileFlags(const char *path, int flags,
   if (!status) reason = _("out of memory");
   if (!reason.empty()) pass_on_reason(reason, error_buffer, error_buffer_size);
   return status.value_or(config::kFileNotEdited);
+}
+
+tintoraEdit_s *tintoraConfig_EditBegin(const char *path, tintoraConfig_s **config,
+                                       char *error_buffer, size_t error_buffer_size) {
+  write_reason(error_buffer, error_buffer_size, "");
+  if (config) *config = nullptr;
+  if (!path || !config) return nullptr;
+  std::string reason;
+  tintoraEdit_s *edit = guarded<tintoraEdit_s *>(nullptr, [&]() -> tintoraEdit_s * {
+    auto opened = std::make_unique<tintoraEdit_s>();
+    if (!opened->file.begin(path, reason)) return nullptr;
+    return opened.release();
+  });
+  if (!edit && reason.empty()) reason = _("out of memory");
+  if (!edit) {
+    pass_on_reason(reason, error_buffer, error_buffer_size, "tintoraConfig_EditBegin");
+    return nullptr;
+  }
+  *config = edit->file.config();
+  return edit;
+}
+
+int tintoraConfig_EditCommit(tintoraEdit_s *edit, char *error_buffer, size_t error_buffer_size) {
+  write_reason(error_buffer, error_buffer_size, "");
+  if (!edit) return -1;
+  const std::unique_ptr<tintoraEdit_s> ended(edit);
+  std::string reason;
+  const std::optional<int> status =
+      guarded<std::optional<int>>(std::nullopt, [&] { return ended->file.commit(reason); });
+  if (!status) reason = _("out of memory");
+  if (!reason.empty())
+    pass_on_reason(reason, error_buffer, error_buffer_size, "tintoraConfig_EditCommit");
+  return status.value_or(config::kFileNotEdited);
+}
+
+void tintoraConfig_EditAbort(tintoraEdit_s *edit) {
+  delete edit;
 }
 
 }  // extern "C"

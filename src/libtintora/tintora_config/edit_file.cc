@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -110,41 +111,72 @@ int write_document(const char *path, const tintoraJValue &root, std::string &rea
   return kFileNotEdited;
 }
 
-// Reads, edits and writes the file; the caller holds its lock.
-int edit_locked(const char *path, EditFunction edit, void *data, std::string &reason, int flags) {
-  ReadDocument document = read_for_editing(path, flags);
-  if (!document.config) {
-    reason = std::move(document.reason);
-    return kFileNotEdited;
-  }
-  tintoraConfig_s *config = document.config.get();
-  const std::optional<WrittenForm> before = written_form(*config);
-  const int status = edit(config, data);
-  if (status != 0) return status;
-  if (!config->quor) {
-    reason = format_text(_("could not write %s: %s"), path, _("the edit left no document"));
-    return kFileNotEdited;
-  }
-  if (before && before->still_is(*config)) return 0;
-  return write_document(path, *config->quor, reason);
-}
-
 }  // namespace
 
-int edit_file(const char *path, EditFunction edit, void *data, std::string &reason, int flags) {
+// The lock, the document read under it and the document's written form before the edit.
+struct FileEdit::Held {
+  explicit Held(const char *file_path) : path(file_path), lock(file_path) {}
+
+  std::string path;
+  FileLock lock;
+  unique_config config;
+  std::optional<WrittenForm> before;
+};
+
+FileEdit::FileEdit() = default;
+FileEdit::~FileEdit() = default;
+
+bool FileEdit::begin(const char *path, std::string &reason, int flags) {
   // The lock file lives beside the database, so a database in a folder not made yet gets its
   // folder first.
   errno = 0;
   const bool has_folder = *path && io::make_directory_for(path) == 0;
   const int folder_error = *path ? errno : ENOENT;
-  std::optional<FileLock> lock;
-  if (has_folder) lock.emplace(path);
-  if (!lock || !lock->locked()) {
+  std::unique_ptr<Held> held;
+  if (has_folder) held = std::make_unique<Held>(path);
+  if (!held || !held->lock.locked()) {
     reason = format_text(_("could not lock %s: %s"), path,
                          system_reason(has_folder ? errno : folder_error).c_str());
+    return false;
+  }
+  ReadDocument document = read_for_editing(path, flags);
+  if (!document.config) {
+    reason = std::move(document.reason);
+    return false;
+  }
+  held->before = written_form(*document.config);
+  held->config = std::move(document.config);
+  held_ = std::move(held);
+  return true;
+}
+
+tintoraConfig_s *FileEdit::config() const {
+  return held_ ? held_->config.get() : nullptr;
+}
+
+int FileEdit::commit(std::string &reason) {
+  if (!held_) return kFileNotEdited;
+  const std::unique_ptr<Held> held = std::move(held_);
+  const tintoraConfig_s &config = *held->config;
+  const char *path = held->path.c_str();
+  if (!config.quor) {
+    reason = format_text(_("could not write %s: %s"), path, _("the edit left no document"));
     return kFileNotEdited;
   }
-  return edit_locked(path, edit, data, reason, flags);
+  if (held->before && held->before->still_is(config)) return 0;
+  return write_document(path, *config.quor, reason);
+}
+
+void FileEdit::abort() {
+  held_.reset();
+}
+
+int edit_file(const char *path, EditFunction edit, void *data, std::string &reason, int flags) {
+  FileEdit file;
+  if (!file.begin(path, reason, flags)) return kFileNotEdited;
+  const int status = edit(file.config(), data);
+  if (status != 0) return status;
+  return file.commit(reason);
 }
 
 }  // namespace tintora::config

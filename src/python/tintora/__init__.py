@@ -21,9 +21,16 @@ directories (color/settings/tintora.json below the configuration directories).
     edid = open("/sys/class/drm/card0-DP-1/edid", "rb").read()
     print(tintora.display_profile(edid, "DP-1"))  # the display's profile file, or None
 
+    with tintora.edit() as devices:                  # under the file's lock
+        monitor = devices.add_monitor(edid, "DP-1")  # registered, or found
+        devices.assign(monitor.position, "studio.icc")
+        devices.set(monitor.position, calibrated=True, gamma=2.2)
+    # written now; nothing is written when the block raises
+
 Failures raise tintora.Error (ReadError, ParseError, WriteError, EdidError)
 with the library's own message; nothing found is None. The library's other
-messages go to the logging module, logger "tintora". The library keeps
+messages go to the logging module, logger "tintora" (imported when the first
+message comes). The library keeps
 process-wide state (its message hooks): use the module from one thread at a
 time, as the interpreter lock already ensures for plain Python threads.
 """
@@ -41,6 +48,7 @@ from ._tintora import (
     database_path,
     device_from_edid,
     display_profile,
+    edit,
     profile_path,
 )
 
@@ -56,5 +64,6 @@ __all__ = [
     "database_path",
     "device_from_edid",
     "display_profile",
+    "edit",
     "profile_path",
 ]
