@@ -52,6 +52,11 @@ std::string record_json(const Record &record);
 // repeated ("0000000000000", "1") or "SerialNumber" in any case. True without a serial.
 bool lacks_real_serial(const Record &record);
 
+// Whether a serial as a stored device record holds it is such a placeholder. The record does
+// not say whether the text came from a descriptor or from the serial number, so the number
+// 0x01010101 ("16843009") counts as a placeholder in either form.
+bool is_placeholder_serial(std::string_view serial);
+
 // The members, as key and value text, that identify the monitor among the devices: the
 // manufacturer ID, product code and serial when the EDID has a real serial (not a
 // placeholder), else the MD5 alone. The record still holds a placeholder serial, as the EDID

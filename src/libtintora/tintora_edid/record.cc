@@ -96,6 +96,10 @@ bool lacks_real_serial(const Record &record) {
   return is_placeholder_text(*record.serial);
 }
 
+bool is_placeholder_serial(std::string_view serial) {
+  return serial == "16843009" || is_placeholder_text(serial);
+}
+
 std::vector<std::pair<std::string_view, std::string>> identity(const Record &record) {
   if (lacks_real_serial(record)) return {{"EDID_md5", record.md5}};
   return {{"EDID_mnft", record.mnft},
