@@ -91,19 +91,26 @@ std::unique_ptr<Database> Database::load(const std::string &path, int flags) {
 
 void Database::show_system(const Database &system) {
   system_ = &system;
-  shown_.clear();
-  const int count = system.own_count();
+  shown_.reset();
+}
+
+const std::vector<int> &Database::shown() const {
+  if (shown_) return *shown_;
+  shown_.emplace();
+  if (!system_) return *shown_;
+  const int count = system_->own_count();
   const bool mine = own_count() > 0;
   for (int i = 0; i < count; ++i)
-    if (!mine || tintoraConfig_DeviceFindDevice(config_, nullptr, system.config(), i) < 0)
-      shown_.push_back(i);
+    if (!mine || tintoraConfig_DeviceFindDevice(config_, nullptr, system_->config(), i) < 0)
+      shown_->push_back(i);
+  return *shown_;
 }
 
 int Database::shown_position(int system_position) const {
-  // shown_ is in ascending order.
-  const auto at = std::lower_bound(shown_.begin(), shown_.end(), system_position);
-  if (at == shown_.end() || *at != system_position) return -1;
-  return own_count() + static_cast<int>(at - shown_.begin());
+  const std::vector<int> &shown = this->shown();
+  const auto at = std::lower_bound(shown.begin(), shown.end(), system_position);
+  if (at == shown.end() || *at != system_position) return -1;
+  return own_count() + static_cast<int>(at - shown.begin());
 }
 
 bool Database::has_devices() const {
@@ -114,7 +121,7 @@ int Database::file_position(int position) const {
   const int own = own_count();
   if (position < own || !system_) return position;
   const size_t index = static_cast<size_t>(position - own);
-  return index < shown_.size() ? shown_[index] : position;
+  return index < shown().size() ? shown()[index] : position;
 }
 
 int Database::own_count() const {
@@ -125,8 +132,8 @@ std::optional<DeviceSlot> Database::device(int position) const {
   const int own = own_count();
   if (position >= own && system_) {
     const size_t index = static_cast<size_t>(position - own);
-    if (index >= shown_.size()) return std::nullopt;
-    std::optional<DeviceSlot> slot = system_->device(shown_[index]);
+    if (index >= shown().size()) return std::nullopt;
+    std::optional<DeviceSlot> slot = system_->device(shown()[index]);
     if (slot) slot->system = true;
     return slot;
   }

@@ -47,7 +47,7 @@ class Database {
   // The number of devices of the built-in classes of this file, as the library numbers them.
   int own_count() const;
   // The number of devices the commands number: this file's, then the system's shown ones.
-  int device_count() const { return own_count() + static_cast<int>(shown_.size()); }
+  int device_count() const { return own_count() + static_cast<int>(shown().size()); }
   // The device at position: this file's in the library's numbering, then the system's shown
   // ones; none when there is no such device.
   std::optional<DeviceSlot> device(int position) const;
@@ -84,7 +84,11 @@ class Database {
   tintoraConfig_s *config_;
   std::string path_;
   const Database *system_ = nullptr;
-  std::vector<int> shown_;  // the positions, in the system's file, of its devices shown here
+  // The positions, in the system's file, of its devices shown here, in ascending order.
+  // Found on first use, as most commands and edits name only the file's own devices, and
+  // each system's device is compared with every device of the file.
+  const std::vector<int> &shown() const;
+  mutable std::optional<std::vector<int>> shown_;
   bool edited_ = false;
 };
 
