@@ -147,6 +147,13 @@ TEST_F(Scopes, ADisplayOfTheSystemsIsNamedByItsEdidUntilTheUserRegistersIt) {
   ASSERT_EQ(shown.exit_code, 0) << shown.err;
   EXPECT_TRUE(shown.out.starts_with("device 3 (monitor, the system's: device 2 of")) << shown.out;
   EXPECT_EQ(run({"assign", "--edid", edid, "x.icc"}).exit_code, 1);
+  // Connected, the display's device is the system's, by its connector too.
+  connect_display("card0-DP-1", demo_edid());
+  const RunResult monitors = run({"monitors", "--json"});
+  ASSERT_EQ(monitors.exit_code, 0) << monitors.err;
+  EXPECT_EQ(json_eval_text(monitors.out, "[r['device'] for r in d]"), "[3]") << monitors.out;
+  const RunResult by_connector = run({"show", "--connector", "DP-1"});
+  EXPECT_TRUE(by_connector.out.starts_with("device 3 (monitor, the system's")) << by_connector.out;
   // Registered for the user, the display is the user's device, and the system's is not shown.
   const RunResult added = run({"add-monitor", edid});
   ASSERT_EQ(added.exit_code, 0) << added.err;
