@@ -862,6 +862,23 @@ TINTORA_API int tintoraConfig_EditCommit(tintoraEdit_s *edit, char *error_buffer
  *  configuration object are released. A NULL @p edit does nothing. Since 0.3. */
 TINTORA_API void tintoraConfig_EditAbort(tintoraEdit_s *edit);
 
+/** Returns the position in @p config (as tintoraConfig_DeviceGet() numbers the devices of
+ *  @p device_classes; NULL: the built-in list, the same numbering in both objects) of the
+ *  first device of the same class with the same identity as the device at @p other_position
+ *  of @p other, such as the user's device for a device of the system's database. A monitor's
+ *  identity is the rule of tintoraConfig_DeviceFindEdid() applied to its stored members:
+ *  "EDID_mnft", "EDID_model_id" and "EDID_serial" when it holds all three and the serial is
+ *  not a placeholder (the texts listed there, and "16843009", as the record does not say
+ *  whether it was the number), otherwise "EDID_md5"; values compare by the text a device
+ *  record gives them. A device holding none of these, such as a scanner, printer or camera,
+ *  or a monitor registered by hand without them, has no identity and is the same as no other
+ *  device. Where the device at @p other_position repeats a member, the first one counts.
+ *  -1 when no device has the identity, when @p other holds no device at @p other_position (or
+ *  it has no identity), when @p config holds no devices, or when out of memory; -1 and a
+ *  warning for a NULL @p config or @p other. Both objects are only read. Since 0.3. */
+TINTORA_API int tintoraConfig_DeviceFindDevice(tintoraConfig_s *config, const char **device_classes,
+                                               tintoraConfig_s *other, int other_position);
+
 #ifdef __cplusplus
 }
 #endif

@@ -604,6 +604,23 @@ const Case kCases[] = {
        return std::to_string(position);
      },
      "-1"},
+    {"ConfigDeviceFindDevice",
+     [](Library &library, const ScratchHome &) {
+       const char *user = R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[)"
+                          R"({"EDID_md5":"aa"},{"EDID_mnft":"TNT","EDID_model_id":1,)"
+                          R"("EDID_serial":"KV96-20931"}]}}}}})";
+       const char *system = R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[)"
+                            R"({"EDID_mnft":"TNT","EDID_model_id":1,)"
+                            R"("EDID_serial":"KV96-20931","EDID_md5":"bb"}]}}}}})";
+       tintoraConfig_s *mine = tintoraConfig_FromMem(user);
+       tintoraConfig_s *theirs = tintoraConfig_FromMem(system);
+       const int position =
+           library([&] { return tintoraConfig_DeviceFindDevice(mine, nullptr, theirs, 0); });
+       tintoraConfig_Release(&mine);
+       tintoraConfig_Release(&theirs);
+       return std::to_string(position);
+     },
+     "-1"},
     {"ConfigDeviceAdd",
      [](Library &library, const ScratchHome &) {
        ExampleConfig example;

@@ -290,5 +290,89 @@ TEST_F(DeviceFindDisplay, WarnsAboutMissingArgumentsAndBrokenEdids) {
   }
 }
 
+// The user's devices, that the system's below are compared with.
+const char *const kUserDevices = R"({"org":{"zephyrane":{"tintora":{"device":{
+  "monitor": [
+    {"EDID_mnft": "TNT", "EDID_model_id": 100, "EDID_serial": "S1", "EDID_md5": "aa"},
+    {"EDID_mnft": "TNT", "EDID_model_id": 100, "EDID_serial": "0000", "EDID_md5": "bb"},
+    {"EDID_md5": "cc"}
+  ],
+  "scanner": [{"id": "S1"}],
+  "printer": [{"EDID_md5": "ee"}]}}}}})";
+
+const char *const kSystemDevices = R"({"org":{"zephyrane":{"tintora":{"device":{
+  "monitor": [
+    {"EDID_mnft": "TNT", "EDID_model_id": "100", "EDID_serial": "S1", "EDID_md5": "zz"},
+    {"EDID_mnft": "TNT", "EDID_model_id": 100, "EDID_serial": "0000", "EDID_md5": "bb"},
+    {"EDID_mnft": "TNT", "EDID_model_id": 100, "EDID_serial": "0000", "EDID_md5": "xx"},
+    {"EDID_md5": "zz", "EDID_md5": "cc"},
+    {"EDID_md5": "cc"},
+    {"EDID_mnft": "TNT", "EDID_model_id": 100, "EDID_serial": 16843009, "EDID_md5": "bb"},
+    {"EDID_mnft": "TNT", "EDID_model_id": 100, "EDID_serial": "S9"},
+    {"id": "S1"},
+    {"EDID_md5": "ee"},
+    "a monitor that is only a text"
+  ],
+  "scanner": [{"id": "S1"}],
+  "printer": [{"EDID_md5": "ee"}]}}}}})";
+
+TEST(DeviceFindDevice, FindsTheDeviceOfTheSameIdentity) {
+  const tintora::unique_config user(tintoraConfig_FromMem(kUserDevices));
+  const tintora::unique_config system(tintoraConfig_FromMem(kSystemDevices));
+  ASSERT_TRUE(user && system);
+  const struct {
+    const char *what;
+    int system_position;
+    int expected;
+  } cases[] = {
+      {"a real serial decides, whatever the MD5; a number matches its text", 0, 0},
+      {"a placeholder serial leaves it to the MD5", 1, 1},
+      {"the same placeholder serial with another MD5 is another monitor", 2, -1},
+      {"where the device repeats a member, the first counts", 3, -1},
+      {"the MD5 alone", 4, 2},
+      {"the placeholder serial number 0x01010101", 5, 1},
+      {"a serial no device of the user's has, and no MD5", 6, -1},
+      {"a monitor without EDID members has no identity", 7, -1},
+      {"the identity of a device of another class does not count", 8, -1},
+      {"a device that is not an object", 9, -1},
+      {"a scanner has no identity", 10, -1},
+      {"a printer with the identity of the user's printer", 11, 4},
+      {"past the devices", 12, -1},
+      {"a negative position", -1, -1},
+  };
+  MessageRecorder messages;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(tintoraConfig_DeviceFindDevice(user.get(), nullptr, system.get(), c.system_position),
+              c.expected);
+  }
+  // Both objects are numbered over the given classes.
+  const char *printers_first[] = {"printer", "monitor", nullptr};
+  EXPECT_EQ(tintoraConfig_DeviceFindDevice(user.get(), printers_first, system.get(), 0), 0);
+  EXPECT_EQ(tintoraConfig_DeviceFindDevice(user.get(), printers_first, system.get(), 2), 2);
+  // A device is the same as itself.
+  EXPECT_EQ(tintoraConfig_DeviceFindDevice(system.get(), nullptr, system.get(), 0), 0);
+  EXPECT_TRUE(messages.messages().empty());
+}
+
+TEST(DeviceFindDevice, WithoutDevicesNothingIsTheSameAndNullArgumentsWarn) {
+  const tintora::unique_config system(tintoraConfig_FromMem(kSystemDevices));
+  const tintora::unique_config empty(tintoraConfig_FromMem("{}"));
+  {
+    MessageRecorder messages;
+    EXPECT_EQ(tintoraConfig_DeviceFindDevice(empty.get(), nullptr, system.get(), 0), -1);
+    EXPECT_EQ(tintoraConfig_DeviceFindDevice(system.get(), nullptr, empty.get(), 0), -1);
+    EXPECT_TRUE(messages.messages().empty());
+  }
+  for (const auto &[config, other] :
+       {std::pair<tintoraConfig_s *, tintoraConfig_s *>{nullptr, system.get()},
+        {system.get(), nullptr}}) {
+    MessageRecorder messages;
+    EXPECT_EQ(tintoraConfig_DeviceFindDevice(config, nullptr, other, 0), -1);
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(messages.messages()[0].level, tintoraLevelWarning);
+  }
+}
+
 }  // namespace
 }  // namespace tintora::test

@@ -206,6 +206,18 @@ int tintoraConfig_DeviceFindDisplay(tintoraConfig_s *config, const char **device
   });
 }
 
+int tintoraConfig_DeviceFindDevice(tintoraConfig_s *config, const char **device_classes,
+                                   tintoraConfig_s *other, int other_position) {
+  return guarded(-1, [&] {
+    if (!config || !other) {
+      TN_REPORT_AS(tintoraLevelWarning, config, "tintoraConfig_DeviceFindDevice", "%s",
+                   _("a configuration object and another one to compare with are needed"));
+      return -1;
+    }
+    return config::find_same_device(*config, device_classes, *other, other_position);
+  });
+}
+
 int tintoraConfig_DeviceAdd(tintoraConfig_s *config, const char **device_classes,
                             const char *device_class, const char *device_json) {
   return guarded(-1, [&] {

@@ -63,6 +63,40 @@ bool holds_all(const tintoraJValue *device, const std::vector<MemberMatch> &matc
   return true;
 }
 
+// The value of the first member key of the object device (the one lookups take), or nullptr.
+const tintoraJValue *first_member(const tintoraJValue &device, std::string_view key) {
+  char *const *keys = device.u.object.keys;
+  if (!keys || !device.u.object.values) return nullptr;
+  for (size_t j = 0; j < device.u.object.count; ++j)
+    if (keys[j] && key == keys[j]) return device.u.object.values[j];
+  return nullptr;
+}
+
+// The text of a member that a device record gives a string or a number; none for others.
+std::optional<std::string> identity_text(const tintoraJValue &device, std::string_view key) {
+  const tintoraJValue *value = first_member(device, key);
+  if (!value || (value->type != tintoraJTypeString && value->type != tintoraJTypeNumber))
+    return std::nullopt;
+  return record_value_text(*value);
+}
+
+// The members that identify a stored monitor record by the rule edid::identity() applies to
+// an EDID: manufacturer ID, product code and a real serial, else the EDID's MD5. None for a
+// device that holds neither, such as one registered by hand.
+std::optional<std::vector<MemberMatch>> record_identity(const tintoraJValue &device) {
+  if (device.type != tintoraJTypeObject) return std::nullopt;
+  const auto mnft = identity_text(device, "EDID_mnft");
+  const auto model_id = identity_text(device, "EDID_model_id");
+  const auto serial = identity_text(device, "EDID_serial");
+  if (mnft && model_id && serial && !edid::is_placeholder_serial_text(*serial))
+    return std::vector<MemberMatch>{{"EDID_mnft", true, *mnft},
+                                    {"EDID_model_id", true, *model_id},
+                                    {"EDID_serial", true, *serial}};
+  if (auto md5 = identity_text(device, "EDID_md5"))
+    return std::vector<MemberMatch>{{"EDID_md5", true, std::move(*md5)}};
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::vector<MemberMatch>> matches_of_json(const char *json_text) {
@@ -147,6 +181,24 @@ int find_device_of_display(tintoraConfig_s &config, const char **classes, const 
   auto match = identity_match(edid, size, &config, kFunction);
   tintoraJValue *device_node = match ? device_node_or_warn(config, kFunction) : nullptr;
   return device_node ? find_display(*device_node, classes, std::move(*match), connector) : -1;
+}
+
+int find_same_device(tintoraConfig_s &config, const char **classes, tintoraConfig_s &other,
+                     int other_position) {
+  tintoraJValue *other_node = find_device_node(other);
+  if (!other_node || other_position < 0) return -1;
+  const DeviceSlot slot = locate_device(*other_node, classes, other_position);
+  if (!slot.device) return -1;
+  const auto identity = record_identity(*slot.device);
+  if (!identity) return -1;
+  tintoraJValue *device_node = find_device_node(config);
+  if (!device_node) return -1;
+  const std::optional<size_t> first = first_position_of(*device_node, classes, slot.class_name);
+  const tintoraJValue *array = class_array(*device_node, slot.class_name);
+  if (!first || !array || *first > static_cast<size_t>(INT_MAX)) return -1;
+  // The first match at or after the class's first device; one beyond the class is of another.
+  const int found = find_device(*device_node, classes, static_cast<int>(*first), *identity);
+  return found >= 0 && static_cast<size_t>(found) < *first + array->u.array.count ? found : -1;
 }
 
 }  // namespace tintora::config

@@ -51,4 +51,10 @@ int find_device_of_edid(tintoraConfig_s &config, const char **classes, const voi
 int find_device_of_display(tintoraConfig_s &config, const char **classes, const void *edid,
                            size_t size, const char *connector);
 
+// The body of tintoraConfig_DeviceFindDevice(): the position in config of the device of the
+// same class with the same monitor identity as the device at other_position of other; -1 when
+// there is none, that device has no identity, or either document has no device node.
+int find_same_device(tintoraConfig_s &config, const char **classes, tintoraConfig_s &other,
+                     int other_position);
+
 }  // namespace tintora::config

@@ -26,8 +26,16 @@ const char *chosen_class(const Arguments &arguments) {
   return wanted ? known_class(*wanted) : nullptr;
 }
 
+// The scope of the devices of the file the run reads, as --json names it: none for the one
+// file --db-file names.
+const char *file_scope(const Run &run) {
+  if (run.options().db_file) return nullptr;
+  return run.options().system ? "system" : "user";
+}
+
 // Prints the devices at positions, one line each, or with --json as an array of objects.
-void print_devices(const Database &database, const std::vector<int> &positions, bool json) {
+void print_devices(const Run &run, const Database &database, const std::vector<int> &positions,
+                   bool json) {
   if (json) {
     std::vector<std::string> records;
     for (const int position : positions) {
@@ -42,6 +50,9 @@ void print_devices(const Database &database, const std::vector<int> &positions, 
         else
           record.add_null(name);
       }
+      // A member after the others, so that readers of the earlier ones see them as before.
+      if (const char *scope = slot.system ? "system" : file_scope(run))
+        record.add_text("scope", scope);
       records.push_back(record.text(1));
     }
     print_json_array(records);
@@ -58,6 +69,9 @@ void print_devices(const Database &database, const std::vector<int> &positions, 
       const std::string text = view.text(name);
       row.push_back(text.empty() ? "-" : text);
     }
+    // The system's devices are marked in a last column of their own, so that the columns
+    // before it read as for the user's.
+    if (slot.system) row.push_back(_("(system)"));
     table.add_row(std::move(row));
   }
   std::fputs(table.text().c_str(), stdout);
@@ -121,7 +135,7 @@ int list_command(Run &run, const Arguments &arguments) {
                       : format_text(_("%s holds no devices"), path));
     return kExitOk;
   }
-  print_devices(*database, positions, json);
+  print_devices(run, *database, positions, json);
   return kExitOk;
 }
 
@@ -137,8 +151,13 @@ int show_command(Run &run, const Arguments &arguments) {
     std::printf("%s\n", text.c_str());
     return kExitOk;
   }
-  std::printf("%s\n",
-              format_text(_("device %d (%s)"), choice->position, slot.device_class).c_str());
+  const std::string title =
+      slot.system
+          ? format_text(_("device %d (%s, the system's: device %d of %s)"), choice->position,
+                        slot.device_class, database->file_position(choice->position),
+                        database->system()->path().c_str())
+          : format_text(_("device %d (%s)"), choice->position, slot.device_class);
+  std::printf("%s\n", printable(title).c_str());
   print_members(*slot.node);
   const DeviceView view(slot.node);
   const std::string profile_name = view.text("profile_name");
@@ -159,7 +178,7 @@ int find_command(Run &run, const Arguments &arguments) {
   for (const int position : matching_devices(*database, match))
     if (!device_class || std::strcmp(database->device(position)->device_class, device_class) == 0)
       found.push_back(position);
-  print_devices(*database, found, arguments.has("--json"));
+  print_devices(run, *database, found, arguments.has("--json"));
   if (found.empty()) return fail(_("no device matches"));
   return kExitOk;
 }

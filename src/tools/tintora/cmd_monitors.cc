@@ -219,7 +219,7 @@ int monitors_command(Run &run, const Arguments &arguments) {
     const unique_jtree device(record ? parse_document(record->c_str(), problem) : nullptr);
     const DeviceView view(device.get());
     const int position =
-        record ? registered_position(*database, display.edid, display.connector) : -1;
+        record ? shown_display_position(*database, display.edid, display.connector) : -1;
     JsonRecord entry;
     entry.add_text("connector", display.connector);
     std::vector<std::string> row = {display.connector};

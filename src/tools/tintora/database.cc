@@ -1,5 +1,6 @@
 #include "database.hh"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <vector>
@@ -53,6 +54,7 @@ int first_position_of(tintoraConfig_s *config, const char *device_class) {
 struct EditCall {
   const std::function<Edit(Database &)> &edit;
   const std::string &path;
+  const Database *system;  // the system's devices shown after the file's own, or NULL
   std::exception_ptr error;
 };
 
@@ -61,6 +63,8 @@ int edit_callback(tintoraConfig_s *config, void *data) {
   // Nothing may be thrown through the library: it is carried past it.
   try {
     Database database(*config, call.path);
+    database.set_edited();
+    if (call.system) database.show_system(*call.system);
     return call.edit(database) == Edit::kFail ? kEditRefused : 0;
   } catch (...) {
     call.error = std::current_exception();
@@ -70,25 +74,69 @@ int edit_callback(tintoraConfig_s *config, void *data) {
 
 }  // namespace
 
+std::unique_ptr<Database> Database::load_quietly(const std::string &path, int flags,
+                                                 std::string &reason) {
+  unique_config config = read_config(path, flags, reason);
+  if (!config) return nullptr;
+  return std::unique_ptr<Database>(new Database(std::move(config), path));
+}
+
 std::unique_ptr<Database> Database::load(const std::string &path, int flags) {
   std::string reason;
-  unique_config config = read_config(path, flags, reason);
-  if (!config) {
+  std::unique_ptr<Database> database = load_quietly(path, flags, reason);
+  if (!database)
     fail(format_text(_("cannot use the database %s: %s"), path.c_str(), reason.c_str()));
-    return nullptr;
-  }
-  return std::unique_ptr<Database>(new Database(std::move(config), path));
+  return database;
+}
+
+void Database::show_system(const Database &system) {
+  system_ = &system;
+  shown_.reset();
+}
+
+const std::vector<int> &Database::shown() const {
+  if (shown_) return *shown_;
+  shown_.emplace();
+  if (!system_) return *shown_;
+  const int count = system_->own_count();
+  const bool mine = own_count() > 0;
+  for (int i = 0; i < count; ++i)
+    if (!mine || tintoraConfig_DeviceFindDevice(config_, nullptr, system_->config(), i) < 0)
+      shown_->push_back(i);
+  return *shown_;
+}
+
+int Database::shown_position(int system_position) const {
+  const std::vector<int> &shown = this->shown();
+  const auto at = std::lower_bound(shown.begin(), shown.end(), system_position);
+  if (at == shown.end() || *at != system_position) return -1;
+  return own_count() + static_cast<int>(at - shown.begin());
 }
 
 bool Database::has_devices() const {
   return root() && tintoraJTreeGet(root(), kDeviceChain, tintoraJTypeObject);
 }
 
-int Database::device_count() const {
+int Database::file_position(int position) const {
+  const int own = own_count();
+  if (position < own || !system_) return position;
+  const size_t index = static_cast<size_t>(position - own);
+  return index < shown().size() ? shown()[index] : position;
+}
+
+int Database::own_count() const {
   return has_devices() ? tintoraConfig_DevicesCount(config_, nullptr) : 0;
 }
 
 std::optional<DeviceSlot> Database::device(int position) const {
+  const int own = own_count();
+  if (position >= own && system_) {
+    const size_t index = static_cast<size_t>(position - own);
+    if (index >= shown().size()) return std::nullopt;
+    std::optional<DeviceSlot> slot = system_->device(shown()[index]);
+    if (slot) slot->system = true;
+    return slot;
+  }
   if (position < 0 || !has_devices()) return std::nullopt;
   const char *device_class =
       tintoraConfig_DeviceGet(config_, nullptr, position, nullptr, nullptr, std::malloc);
@@ -105,7 +153,7 @@ std::optional<DeviceSlot> Database::device(int position) const {
 int edit_database(Run &run, const std::function<Edit(Database &)> &edit) {
   const std::string *path = run.database_path();
   if (!path) return kExitFailure;
-  EditCall call{edit, *path, nullptr};
+  EditCall call{edit, *path, run.system_database_for_edits(), nullptr};
   const bool drop_comments = run.options().drop_comments;
   char reason[kReasonSize] = {};
   const int status =

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "internal/handles.hh"
 #include "tintora.h"
@@ -18,6 +19,7 @@ class Run;
 struct DeviceSlot {
   const char *device_class;  // its class, a name of the built-in class list
   tintoraJValue *node;       // the device (an object, or whatever the file holds there)
+  bool system = false;       // one of the system's devices, shown after the user's ones
 };
 
 class Database {
@@ -26,6 +28,9 @@ class Database {
   // tintoraConfig_FromFile() takes them). NULL, after a message naming the file and the
   // reason, when the library refuses it.
   static std::unique_ptr<Database> load(const std::string &path, int flags);
+  // As load(), but without a message: NULL with the reason in reason.
+  static std::unique_ptr<Database> load_quietly(const std::string &path, int flags,
+                                                std::string &reason);
   // The database of a configuration object that the caller keeps (the one an edit of the
   // file is handed).
   Database(tintoraConfig_s &config, std::string path) : config_(&config), path_(std::move(path)) {}
@@ -39,10 +44,31 @@ class Database {
   // Whether the document holds nothing (a missing or blank file, or "{}").
   bool empty() const { return !root() || root()->u.object.count == 0; }
 
-  // The number of devices of the built-in classes, as the library numbers them.
-  int device_count() const;
-  // The device at position in the library's numbering; none when there is no such device.
+  // The number of devices of the built-in classes of this file, as the library numbers them.
+  int own_count() const;
+  // The number of devices the commands number: this file's, then the system's shown ones.
+  int device_count() const { return own_count() + static_cast<int>(shown().size()); }
+  // The device at position: this file's in the library's numbering, then the system's shown
+  // ones; none when there is no such device.
   std::optional<DeviceSlot> device(int position) const;
+
+  // Shows the devices of the system's database after this file's own: those of which this file
+  // has no device of the same identity (tintoraConfig_DeviceFindDevice), as the user has not
+  // registered their displays. The system's database stays the caller's and must outlive this.
+  void show_system(const Database &system);
+  // The system's database shown after this file's devices, or NULL.
+  const Database *system() const { return system_; }
+  // The position among the devices numbered here of the system's device at system_position
+  // of its file; -1 when it is not shown.
+  int shown_position(int system_position) const;
+  // The position in its own file of the device at position (a system's device has another
+  // one there).
+  int file_position(int position) const;
+
+  // Whether this is the document an edit of the file is handed: the system's devices it shows
+  // are there to be named, not changed.
+  bool edited() const { return edited_; }
+  void set_edited() { edited_ = true; }
 
   // The configuration object, handed over to the caller (a loaded database only).
   unique_config take_config() { return std::move(owned_); }
@@ -57,6 +83,13 @@ class Database {
   unique_config owned_;
   tintoraConfig_s *config_;
   std::string path_;
+  const Database *system_ = nullptr;
+  // The positions, in the system's file, of its devices shown here, in ascending order.
+  // Found on first use, as most commands and edits name only the file's own devices, and
+  // each system's device is compared with every device of the file.
+  const std::vector<int> &shown() const;
+  mutable std::optional<std::vector<int>> shown_;
+  bool edited_ = false;
 };
 
 // What an edit of the database decided.

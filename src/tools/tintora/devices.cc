@@ -41,7 +41,7 @@ std::optional<DeviceChoice> device_of(Database &database, const Arguments &argum
       fail(format_text(_("%s holds no usable EDID: %s"), shown.c_str(), problem.c_str()));
       return std::nullopt;
     }
-    const int position = registered_position(database, display->edid, display->connector);
+    const int position = shown_display_position(database, display->edid, display->connector);
     if (position < 0) {
       fail(format_text(_("the display of %s is not registered (tintora add-monitor registers it)"),
                        shown.c_str()));
@@ -62,11 +62,25 @@ std::optional<DeviceChoice> device_of(Database &database, const Arguments &argum
   if (!position)
     throw UsageError{format_text(_("'%s' is not a device position (0, 1, ...)"), word.c_str())};
   if (!database.device(*position)) {
-    fail(format_text(_("there is no device %d in %s (it holds %d)"), *position,
-                     database.path().c_str(), database.device_count()));
+    if (database.system())
+      fail(format_text(_("there is no device %d among the user's and the system's (they are %d)"),
+                       *position, database.device_count()));
+    else
+      fail(format_text(_("there is no device %d in %s (it holds %d)"), *position,
+                       database.path().c_str(), database.device_count()));
     return std::nullopt;
   }
   return DeviceChoice{*position, 1};
+}
+
+// Whether a device named for a change may be changed: the system's devices shown after the
+// user's are not written from the user's side. False after a message saying how to.
+bool changeable(const Database &database, int position) {
+  if (!database.edited() || !database.device(position)->system) return true;
+  fail(format_text(_("device %d is the system's: tintora --system changes it, as device %d there; "
+                     "tintora add-monitor or tintora add makes a device of your own"),
+                   position, database.file_position(position)));
+  return false;
 }
 
 }  // namespace
@@ -84,6 +98,7 @@ std::optional<DeviceChoice> choose_device(Run &run, Database &database, const Ar
                                           std::optional<size_t> operands_after) {
   (void)run;
   const std::optional<DeviceChoice> choice = device_of(database, arguments);
+  if (choice && !changeable(database, choice->position)) return std::nullopt;
   if (choice && operands_after)
     arguments.expect_operands(choice->operands_used, choice->operands_used + *operands_after);
   return choice;
@@ -156,10 +171,13 @@ std::string DeviceView::key(std::string_view name) const {
   return std::string(name);
 }
 
-std::vector<int> matching_devices(Database &database, const std::string &match_json) {
+namespace {
+
+// The positions in the database's own file of the devices matching match_json, in order.
+std::vector<int> matching_in_file(const Database &database, const std::string &match_json) {
   std::vector<int> found;
   // The library warns when asked about a document without devices.
-  if (database.device_count() == 0) return found;
+  if (database.own_count() == 0) return found;
   for (int start = 0;;) {
     const int position =
         tintoraConfig_DeviceFind(database.config(), nullptr, start, match_json.c_str());
@@ -167,6 +185,17 @@ std::vector<int> matching_devices(Database &database, const std::string &match_j
     found.push_back(position);
     start = position + 1;
   }
+  return found;
+}
+
+}  // namespace
+
+std::vector<int> matching_devices(Database &database, const std::string &match_json) {
+  std::vector<int> found = matching_in_file(database, match_json);
+  if (!database.system()) return found;
+  for (const int system_position : matching_in_file(*database.system(), match_json))
+    if (const int position = database.shown_position(system_position); position >= 0)
+      found.push_back(position);
   return found;
 }
 

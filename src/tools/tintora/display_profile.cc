@@ -26,7 +26,7 @@ DisplayProfile display_profile(Run &run, const std::string &edid, const std::str
   DisplayProfile found;
   if (edid.empty()) return found;
   Database *database = run.database();
-  if (database) found.device = registered_position(*database, edid, connector);
+  if (database) found.device = shown_display_position(*database, edid, connector);
   if (found.device >= 0)
     found.name = DeviceView(database->device(found.device)->node).text(kProfileMember);
   found.path = located_display_profile(run, edid, connector);

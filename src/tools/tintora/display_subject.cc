@@ -78,7 +78,7 @@ std::optional<Subject> choose_subject(Run &run, Database &database, const Argume
   if (!display) return std::nullopt;
   std::string problem = display->problem;
   const int position =
-      problem.empty() ? registered_position(database, display->edid, display->connector) : -1;
+      problem.empty() ? shown_display_position(database, display->edid, display->connector) : -1;
   if (position >= 0) return registered(database, position);
   std::optional<std::string> record;
   if (problem.empty()) record = edid_record(display->edid, problem);

@@ -154,12 +154,29 @@ std::optional<std::string> edid_record(const std::string &edid, std::string &pro
   return std::string(record.get());
 }
 
-int registered_position(Database &database, const std::string &edid, const std::string &connector) {
+namespace {
+
+int display_in_file(const Database &database, const std::string &edid,
+                    const std::string &connector) {
   // The library warns when asked about a document without devices; there is nothing to
   // find then anyway.
-  if (database.device_count() == 0) return -1;
+  if (database.own_count() == 0) return -1;
   return tintoraConfig_DeviceFindDisplay(database.config(), nullptr, edid.data(), edid.size(),
                                          connector.empty() ? nullptr : connector.c_str());
+}
+
+}  // namespace
+
+int registered_position(Database &database, const std::string &edid, const std::string &connector) {
+  return display_in_file(database, edid, connector);
+}
+
+int shown_display_position(const Database &database, const std::string &edid,
+                           const std::string &connector) {
+  const int own = display_in_file(database, edid, connector);
+  if (own >= 0 || !database.system()) return own;
+  const int system = display_in_file(*database.system(), edid, connector);
+  return system >= 0 ? database.shown_position(system) : -1;
 }
 
 }  // namespace tintora::cli

@@ -38,10 +38,16 @@ std::optional<Display> connected_display(const std::string &name);
 // library's reason in problem, when the bytes are no EDID.
 std::optional<std::string> edid_record(const std::string &edid, std::string &problem);
 
-// The position of the device registered for an EDID, or -1; connector is the name of the
-// connector the display is connected to (empty when it is not known, as for an EDID file).
+// The position of the device registered for an EDID in the database's own file, or -1; connector is
+// the name of the connector the display is connected to (empty when it is not known, as for an EDID
+// file).
 int registered_position(Database &database, const std::string &edid,
                         const std::string &connector = {});
+// As registered_position(), among the devices the database shows: its own, else the system's
+// device for the display when it is shown after them. Writers that register displays in the
+// file ask registered_position() instead.
+int shown_display_position(const Database &database, const std::string &edid,
+                           const std::string &connector);
 
 // Registers the display of an EDID (named name in messages) as a new monitor device of the
 // database being edited; its position, or -1 after a message.

@@ -50,7 +50,31 @@ const std::string *Run::database_path() {
 }
 
 Run::~Run() {
-  if (!tool::kReleaseBeforeExit) static_cast<void>(database_.release());
+  if (tool::kReleaseBeforeExit) return;
+  static_cast<void>(database_.release());
+  static_cast<void>(system_database_.release());
+}
+
+const Database *Run::system_database() {
+  if (system_read_) return system_database_.get();
+  system_read_ = true;
+  const unique_text path(tintoraDatabasePath(tintoraSCOPE_SYSTEM, nullptr));
+  if (!path) return nullptr;
+  std::string reason;
+  system_database_ = Database::load_quietly(path.get(), tintoraFILE_MISSING_IS_EMPTY, reason);
+  if (!system_database_)
+    system_problem_ =
+        format_text(_("cannot use the system's database %s: %s"), path.get(), reason.c_str());
+  return system_database_.get();
+}
+
+const Database *Run::system_database_for_edits() {
+  if (!shows_system()) return nullptr;
+  const bool first = !system_read_;
+  const Database *system = system_database();
+  if (!system && first && !system_problem_.empty())
+    note(format_text(_("warning: %s; its devices are left out"), system_problem_.c_str()));
+  return system;
 }
 
 Database *Run::database() {
@@ -59,6 +83,15 @@ Database *Run::database() {
   if (!path) return nullptr;
   tool::prepare_heap_for(path->c_str());
   database_ = Database::load(*path, missing_is_empty() ? tintoraFILE_MISSING_IS_EMPTY : 0);
+  if (!database_ || !shows_system()) return database_.get();
+  // A system's file that cannot be used is reported: passing over it would hide its devices.
+  const Database *system = system_database();
+  if (!system_problem_.empty()) {
+    fail(system_problem_);
+    database_.reset();
+    return nullptr;
+  }
+  if (system) database_->show_system(*system);
   return database_.get();
 }
 

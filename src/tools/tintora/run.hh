@@ -73,10 +73,26 @@ class Run {
   // first run), not for a file the user named.
   bool missing_is_empty() const { return !options_.db_file; }
 
+  // Whether the system's devices are shown after the user's: not with --db-file, which names
+  // exactly one file, nor with --system, which works on the system's file itself.
+  bool shows_system() const { return !options_.db_file && !options_.system; }
+
+  // The system's database for an edit of the user's file, whose devices are shown there to be
+  // named but not changed; NULL when shows_system() is false, and NULL after a warning when the
+  // system's file cannot be used, as the user's own file can be changed all the same.
+  const Database *system_database_for_edits();
+
  private:
+  // The system's database, read once (a missing file is empty, nothing is created); NULL with
+  // the reason in system_problem_ when it cannot be used (or located: the library said why).
+  const Database *system_database();
+
   GlobalOptions options_;
   std::optional<std::string> path_;
   std::unique_ptr<Database> database_;
+  bool system_read_ = false;
+  std::unique_ptr<Database> system_database_;
+  std::string system_problem_;
 };
 
 }  // namespace tintora::cli
