@@ -164,7 +164,7 @@ def python_jobs(work, devices, source):
     if not work.arguments.python_path:
         return []
     view = os.path.join(os.path.dirname(os.path.abspath(__file__)), "python_view")
-    python = sys.executable
+    python = work.arguments.python
     return [
         Job(PY_TINTORA, devices, [python, view, "tintora", source], figures=True),
         Job(PY_JSON, devices, [python, view, "json", source], figures=True),
