@@ -13,8 +13,8 @@ processor time of the command's own process and its children).
 """
 
 import collections
+import json
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -95,13 +95,11 @@ class Work:
         the example profile; keeps the device's position."""
         database = self.lookup_database(devices)
         shutil.copyfile(source, database)
-        said = self.run(self.tintora(database, "add-monitor"))
-        numbers = re.findall(r"\d+", said)
-        if not numbers:
-            sys.exit("bench_report: add-monitor said no device number: %r" % said)
-        position = numbers[-1]
-        self.run(self.tintora(database, "assign", position, "--install", self.arguments.profile))
-        self.positions[devices] = position
+        self.run(self.tintora(database, "add-monitor"))
+        self.run(self.tintora(database, "assign", "--connector", CONNECTOR, "--install",
+                              self.arguments.profile))
+        said = self.run(self.tintora(database, "profile", "--connector", CONNECTOR, "--json"))
+        self.positions[devices] = str(json.loads(said)["position"])
 
     def fresh_copy(self, devices):
         """What an edit does before each run: a fresh scratch copy of the look-up database."""
@@ -248,7 +246,7 @@ def print_targets(figures, ratio_size, sizes):
     _row("Python peak memory vs json.load's, %s" % format(ratio_size, ","),
          _figure(figures, PY_TINTORA, ratio_size, "added_kb"),
          _figure(figures, PY_JSON, ratio_size, "added_kb"), 1.3, "kB")
-    _row('%s vs "import json" (whole processes)' % IMPORT_TINTORA,
+    _row("import tintora vs import json (whole python3 processes)",
          _figure(figures, IMPORT_TINTORA, 0), _figure(figures, IMPORT_JSON, 0), 1.15, "ms")
 
 
