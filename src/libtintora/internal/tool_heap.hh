@@ -5,10 +5,10 @@
 // and ends. With glibc's defaults every fresh 4 KiB page of that heap costs a page fault, the
 // text of a large file lands in a mapping of its own, and freed memory goes back to the
 // system only to be asked for again. So a tool grows the heap once, to a size estimated from
-// the file, asks for huge pages on its first part (one fault per 2 MiB where the system grants
-// them) and never trims it. Where the tools are built with mimalloc (cmake/ToolHeap.cmake), it
-// serves all of that itself and takes only the advice for huge pages. Elsewhere, and in builds
-// that check for leaks, nothing changes.
+// the file, and never trims it. Where the tools are built with mimalloc (cmake/ToolHeap.cmake),
+// it serves all of that itself. Either way the heap's first part takes huge pages by the one
+// rule of internal/huge_pages.hh. Elsewhere, and in builds that check for leaks, nothing
+// changes.
 #pragma once
 
 #include <sys/stat.h>
@@ -20,6 +20,9 @@
 
 #if defined(TINTORA_TOOL_MIMALLOC)
 #include <mimalloc.h>
+#include <sys/mman.h>
+
+#include <cstdint>
 #elif defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -40,15 +43,6 @@ inline constexpr bool kReleaseBeforeExit = false;
 // device databases) and the output built from it; smaller files keep the default heap.
 inline constexpr size_t kHeapPerFileByte = 6;
 inline constexpr size_t kBigFile = size_t{1} << 20;
-// Huge pages pay while they come from 2 MiB blocks the system has at hand. Beyond a few dozen
-// of them per run they come ever more from blocks it has not touched for a while, which on
-// virtual machines that hand free memory back to their host (free page reporting) cost a
-// host fault per 4 KiB when zeroed, more than the small pages' faults they spare, and the
-// run's time then swings with the state of the machine. So only the first part of the heap,
-// which the text of a large file and the start of its tree fill, takes the advice; small
-// pages serve the rest.
-inline constexpr size_t kHugePagesUpTo = size_t{128} << 20;
-
 // The size of the regular file at path when it is large enough for the set-up below; 0 for a
 // missing, special or small file.
 inline size_t big_file_size(const char *path) {
@@ -59,14 +53,45 @@ inline size_t big_file_size(const char *path) {
   return file_size;
 }
 
+#if defined(TINTORA_TOOL_MIMALLOC)
+// mimalloc carves its segments from the arenas it is given before it asks the system for
+// memory. An arena as large as the heap's huge-page part, advised before it is touched, gives
+// the first segments huge pages; the rest come from the system with small pages. An arena
+// holds whole segments (32 or 64 MiB, by mimalloc's version) at addresses aligned to their
+// size: it starts on a multiple of kArenaAlign and is refused (and unmapped) when smaller
+// than one segment.
+inline constexpr size_t kArenaAlign = size_t{64} << 20;
+inline constexpr size_t kArenaUnit = size_t{32} << 20;
+
+inline void give_mimalloc_huge_pages(size_t heap_size) {
+  const size_t size = huge_page_part(heap_size) & ~(kArenaUnit - 1);
+  if (size == 0) return;
+  const size_t mapped_size = size + kArenaAlign;
+  void *mapped = ::mmap(nullptr, mapped_size, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapped == MAP_FAILED) return;
+  const uintptr_t start =
+      (reinterpret_cast<uintptr_t>(mapped) + kArenaAlign - 1) & ~(uintptr_t{kArenaAlign} - 1);
+  void *arena = reinterpret_cast<void *>(start);
+  // The slack around the aligned arena goes back at once.
+  const size_t head = start - reinterpret_cast<uintptr_t>(mapped);
+  if (head != 0) ::munmap(mapped, head);
+  if (mapped_size - head - size != 0)
+    ::munmap(reinterpret_cast<void *>(start + size), mapped_size - head - size);
+  advise_huge_pages(arena, size);
+  if (!mi_manage_os_memory(arena, size, true, false, true, -1)) ::munmap(arena, size);
+}
+#endif
+
 // Sets the heap up for loading the file at path (a missing, special or small file changes
 // nothing).
 inline void prepare_heap_for(const char *path) {
 #if defined(TINTORA_LEAK_CHECKS)
   (void)path;
 #elif defined(TINTORA_TOOL_MIMALLOC)
-  // mimalloc grows and reuses its memory well by itself; it needs only the advice.
-  if (big_file_size(path) != 0) mi_option_enable(mi_option_large_os_pages);
+  // mimalloc grows and reuses its memory well by itself; it needs only the huge pages.
+  const size_t file_size = big_file_size(path);
+  if (file_size != 0) give_mimalloc_huge_pages(file_size * kHeapPerFileByte);
 #elif defined(__GLIBC__)
   const size_t file_size = big_file_size(path);
   if (file_size == 0) return;
@@ -77,7 +102,7 @@ inline void prepare_heap_for(const char *path) {
   const size_t size = file_size * kHeapPerFileByte;
   void *room = std::malloc(size);
   if (!room) return;
-  advise_huge_pages_in(room, size < kHugePagesUpTo ? size : kHugePagesUpTo);
+  advise_huge_pages(room, size);
   std::free(room);
 #else
   (void)path;
