@@ -1,7 +1,7 @@
 """The everyday commands against their peers, for bench/bench_report.
 
-tintora's look-ups and edits against jq doing the same (add-monitor of many displays against
-one is bench_report's own), the Python package's device list and import against the json module's, and every tool
+tintora's look-ups and edits against jq doing the same, add-monitor of many displays against
+one, the Python package's device list and import against the json module's, and every tool
 with transparent huge pages on and off. Every command is a job of the one interleaved run of
 bench_report; this module makes the jobs, the folder they work in, and the table of targets.
 
@@ -30,6 +30,9 @@ SET_PAIR = ("note", "set by the benchmark")
 JQ_SET = '.org.zephyrane.tintora.device.monitor[-1].%s = "%s"' % SET_PAIR
 JQ_AND_MV = 'jq "$1" "$2" > "$2.new" && mv "$2.new" "$2"'
 CONNECTOR_FOLDER, CONNECTOR = "card0-DP-1", "DP-1"
+ADD_MONITOR_MANY = 8
+# The most each display after the first may add to add-monitor, in milliseconds.
+ADD_MONITOR_MS_PER_DISPLAY = 2.0
 THP_OFF = " (THP off)"
 
 FIND = "tintora find"
@@ -39,6 +42,8 @@ PROFILE_CONNECTOR = "tintora profile --connector"
 PROFILE_N = "tintora profile N"
 SET = "tintora set"
 JQ_MV = "jq + mv"
+ADD_MANY = "tintora add-monitor (%d displays)" % ADD_MONITOR_MANY
+ADD_ONE = "tintora add-monitor (1 display)"
 PY_TINTORA = "python tintora .devices"
 PY_JSON = "python json.load + walk"
 IMPORT_TINTORA = 'python3 -c "import tintora"'
@@ -128,6 +133,31 @@ def profile_jobs(work, devices):
     ]
 
 
+def edid_files(folder):
+    """The .bin files of a folder of EDIDs in name order; none when there is no folder."""
+    if not folder or not os.path.isdir(folder):
+        return []
+    return sorted(os.path.join(folder, name) for name in os.listdir(folder)
+                  if name.endswith(".bin"))
+
+
+def add_monitor_jobs(work, devices):
+    """add-monitor of many EDID files against one, each into a fresh copy; none when the
+    folder of EDIDs holds too few."""
+    edids = edid_files(work.arguments.edid_dir)
+    if len(edids) < ADD_MONITOR_MANY:
+        print("bench_report: fewer than %d EDIDs in %s: add-monitor is not measured" % (
+            ADD_MONITOR_MANY, work.arguments.edid_dir), file=sys.stderr)
+        return []
+    scratch = work.scratch_database(devices)
+    return [
+        Job(ADD_MANY, devices, work.tintora(scratch, "add-monitor", *edids[:ADD_MONITOR_MANY]),
+            work.fresh_copy(devices)),
+        Job(ADD_ONE, devices, work.tintora(scratch, "add-monitor", edids[0]),
+            work.fresh_copy(devices)),
+    ]
+
+
 def python_jobs(work, devices, source):
     """The Python package's device list against json's, and both imports; none when the
     package is not built."""
@@ -153,6 +183,7 @@ def everyday_jobs(arguments, sizes, ratio_size, data_dir):
     for devices in lookup_sizes:
         jobs += lookup_jobs(work, devices)
     jobs += profile_jobs(work, ratio_size)
+    jobs += add_monitor_jobs(work, ratio_size)
     jobs += python_jobs(work, ratio_size, os.path.join(data_dir, "devices-%d.json" % ratio_size))
     return work, jobs
 
@@ -186,6 +217,19 @@ def _row(label, mine, theirs, limit, unit):
                                            "<=%.2f" % limit, verdict))
 
 
+def _per_display_row(many, one):
+    """What each display after the first adds to add-monitor: the document is edited in place,
+    so at most ADD_MONITOR_MS_PER_DISPLAY."""
+    label = "  each display after the first adds"
+    if many is None or one is None:
+        print("%-56s %s" % (label, "not measured"))
+        return
+    added_ms = (many - one) / (ADD_MONITOR_MANY - 1) * 1e3
+    print("%-56s %9.2f ms %12s %7s %7s  %s" % (
+        label, added_ms, "", "", "<=%.0fms" % ADD_MONITOR_MS_PER_DISPLAY,
+        "ok" if added_ms <= ADD_MONITOR_MS_PER_DISPLAY else "MISSED"))
+
+
 def print_targets(figures, ratio_size, sizes):
     """The targets of the everyday commands, each with its figures, ratio and verdict."""
     large = sizes[-1]
@@ -207,6 +251,10 @@ def print_targets(figures, ratio_size, sizes):
     for devices in lookup_sizes:
         _row("tintora set vs jq + mv, %s" % format(devices, ","), _figure(figures, SET, devices),
              _figure(figures, JQ_MV, devices), 0.15, "ms")
+    many, one = _figure(figures, ADD_MANY, ratio_size), _figure(figures, ADD_ONE, ratio_size)
+    _row("add-monitor of %d displays vs of 1, %s" % (ADD_MONITOR_MANY, format(ratio_size, ",")),
+         many, one, 1.2, "ms")
+    _per_display_row(many, one)
     first = _figure(figures, PY_TINTORA, ratio_size, "first_s")
     _row("Python .devices vs json.load + the same walk, %s" % format(ratio_size, ","), first,
          _figure(figures, PY_JSON, ratio_size, "first_s"), 1.0, "ms")
