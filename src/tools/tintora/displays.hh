@@ -43,8 +43,9 @@ std::optional<std::string> edid_record(const std::string &edid, std::string &pro
 int registered_position(Database &database, const std::string &edid,
                         const std::string &connector = {});
 
-// Registers the display of an EDID (named name in messages) as a new monitor device of the
-// database being edited; its position, or -1 after a message.
+// Registers the display of an EDID (named name in messages), whose connector is not known,
+// as a monitor device of the database being edited (the device registered for it already, or a
+// new one); its position, or -1 after a message.
 int register_display(Database &database, const std::string &name, const std::string &edid);
 
 }  // namespace tintora::cli
