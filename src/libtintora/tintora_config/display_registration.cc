@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "internal/alloc.hh"
+#include "internal/device_database.hh"
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
 #include "internal/json_text.hh"
@@ -197,11 +198,32 @@ bool Registration::add_devices(std::vector<int> &added_at) {
   return true;
 }
 
-// What a failed registration leaves to undo: the devices added and the connector members
-// added, each undone without asking for memory.
+// The member the first device added makes where the document lacks the chain to the monitor
+// array: the object it joins and its key; none when the array is there (or a device cannot be
+// added at all).
+struct MadeMember {
+  tintoraJValue *object = nullptr;
+  const char *key = nullptr;
+};
+
+MadeMember member_to_make(const tintoraConfig_s &config) {
+  tintoraJValue *node = config.quor;
+  for (size_t level = 0;; ++level) {
+    if (!node || node->type != tintoraJTypeObject) return {};
+    const char *key = kDeviceChain[level] ? kDeviceChain[level] : kMonitorClass;
+    tintoraJValue *child = jpath::find_member(*node, key);
+    if (!child) return {node, key};
+    if (!kDeviceChain[level]) return {};
+    node = child;
+  }
+}
+
+// What a failed registration leaves to undo: the devices added (with the members made to hold
+// them) and the connector members added, each undone without asking for memory.
 struct Undo {
   tintoraConfig_s &config;
   const char **classes;
+  MadeMember made;
   std::vector<int> added_at;
   std::vector<tintoraJValue *> connectors_added;
   bool done = false;
@@ -211,6 +233,7 @@ struct Undo {
     for (tintoraJValue *device : connectors_added) jpath::remove_members(*device, kConnector);
     for (auto position = added_at.rbegin(); position != added_at.rend(); ++position)
       remove_device(config, classes, *position);
+    if (!added_at.empty() && made.object) jpath::remove_members(*made.object, made.key);
   }
 };
 
@@ -271,7 +294,11 @@ int Registration::apply(std::span<RegisteredDisplay> results, char ***moved_from
     old_connectors[i] = connector_of(*placements_[i].device);
   }
 
-  Undo undo{config_, classes_, {}, {}};
+  std::vector<int> added_position(placements_.size(), -1);
+  Undo undo{config_, classes_, member_to_make(config_), {}, {}};
+  // Room for every entry, so that nothing asks for memory once the devices are added.
+  undo.added_at.reserve(placements_.size());
+  undo.connectors_added.reserve(placements_.size());
   if (!add_devices(undo.added_at)) return -1;
   for (size_t i = 0; i < placements_.size(); ++i) {
     tintoraJValue *device = placements_[i].device;
@@ -302,7 +329,6 @@ int Registration::apply(std::span<RegisteredDisplay> results, char ***moved_from
     slot = new_connectors[i].release();
   }
   size_t next_added = 0;
-  std::vector<int> added_position(placements_.size(), -1);
   for (size_t i = 0; i < placements_.size(); ++i) {
     const Placement &placement = placements_[i];
     int position = placement.position;
