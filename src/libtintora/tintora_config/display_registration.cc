@@ -18,6 +18,7 @@
 #include "internal/device_database.hh"
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
+#include "internal/jtree_nodes.hh"
 #include "internal/json_text.hh"
 #include "internal/report.hh"
 #include "tintora_config/device_document.hh"
@@ -173,7 +174,8 @@ class Registration {
   }
 
   tintoraJValue *device_at(int position) const {
-    return const_cast<tintoraJValue *>(locate_device(*device_node_, classes_, position).device);
+    const DevicePlace place = locate_place(*device_node_, classes_, position);
+    return place.array ? child_at(*place.array, place.index) : nullptr;
   }
 
   bool add_devices(std::vector<int> &added_at);
