@@ -909,11 +909,10 @@ TINTORA_API void tintoraConfig_EditAbort(tintoraEdit_s *edit);
  *  document where a member on the way to the device node, or the "monitor" member, is not of
  *  its kind while a device is to be added, and when memory runs out. Nothing aborts.
  *  Since 0.3. */
-TINTORA_API int tintoraConfig_RegisterDisplays(tintoraConfig_s *config,
-                                               const char **device_classes, size_t count,
-                                               const void *const *edids, const size_t *sizes,
-                                               const char *const *connectors, int *positions,
-                                               int *outcomes, char ***moved_from,
+TINTORA_API int tintoraConfig_RegisterDisplays(tintoraConfig_s *config, const char **device_classes,
+                                               size_t count, const void *const *edids,
+                                               const size_t *sizes, const char *const *connectors,
+                                               int *positions, int *outcomes, char ***moved_from,
                                                tintoraAlloc_f alloc);
 
 #ifdef __cplusplus
