@@ -1,7 +1,8 @@
 // EDIDs from fuzzed bytes: the bytes as they are, and again with a valid header and base
 // block checksum so that the fields behind them are reached. Every record must be a JSON
 // object with its fixed first and last members, every failure must come with a reason, and
-// the monitor registered with a record must be found again by its EDID.
+// the monitor registered with a record must be found again by its EDID; registered as two
+// identical panels, the EDID is two devices that keep their positions.
 #include <cstring>
 
 #include "fuzz_targets.hh"
@@ -21,6 +22,30 @@ std::string repaired(const uint8_t *data, size_t size) {
   for (int i = 0; i < 127; ++i) sum += static_cast<unsigned char>(bytes[i]);
   bytes[127] = static_cast<char>(-sum & 0xff);
   return bytes;
+}
+
+// Registered at two connectors of an empty database, the EDID's panel is two devices of its
+// record, each with its connector; registered again, nothing changes.
+void check_registration(const char *json, const std::string &edid) {
+  tintoraConfig_s *config = tintoraConfig_FromMem("{}");
+  if (!config) fail("an empty database does not load");
+  const void *edids[] = {edid.data(), edid.data()};
+  const size_t sizes[] = {edid.size(), edid.size()};
+  const char *connectors[] = {"DP-1", "DP-2"};
+  int positions[2] = {-7, -7};
+  int outcomes[2] = {-7, -7};
+  check(tintoraConfig_RegisterDisplays(config, nullptr, 2, edids, sizes, connectors, positions,
+                                       outcomes, nullptr, nullptr) == 2 &&
+            positions[0] == 0 && positions[1] == 1 && outcomes[0] == tintoraDISPLAY_ADDED &&
+            outcomes[1] == tintoraDISPLAY_ADDED,
+        "identical panels are not two new devices", json);
+  check(tintoraConfig_RegisterDisplays(config, nullptr, 2, edids, sizes, connectors, positions,
+                                       outcomes, nullptr, nullptr) == 0 &&
+            positions[0] == 0 && positions[1] == 1,
+        "registered displays do not keep their devices", json);
+  check(tintoraConfig_DeviceFindDisplay(config, nullptr, edid.data(), edid.size(), "DP-2") == 1,
+        "the second panel does not find its device", json);
+  tintoraConfig_Release(&config);
 }
 
 void check_record(const char *json, const std::string &edid) {
@@ -46,6 +71,7 @@ void check_record(const char *json, const std::string &edid) {
   check(tintoraConfig_DeviceFind(config, nullptr, 0, json) == 0, "the record does not find itself",
         json);
   tintoraConfig_Release(&config);
+  check_registration(json, edid);
 }
 
 void decode(const std::string &edid, bool must_decode) {

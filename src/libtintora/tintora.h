@@ -879,6 +879,59 @@ TINTORA_API void tintoraConfig_EditAbort(tintoraEdit_s *edit);
 TINTORA_API int tintoraConfig_DeviceFindDevice(tintoraConfig_s *config, const char **device_classes,
                                                tintoraConfig_s *other, int other_position);
 
+/** Outcome of tintoraConfig_RegisterDisplays() for a display: registered already, nothing
+ *  changed. */
+#define tintoraDISPLAY_KEPT 0
+/** Outcome of tintoraConfig_RegisterDisplays(): the display took over a device of its identity
+ *  registered at another connector or before connectors were recorded; the device's "connector"
+ *  member now names the display's connector. */
+#define tintoraDISPLAY_MOVED 1
+/** Outcome of tintoraConfig_RegisterDisplays(): the display became a new monitor device. */
+#define tintoraDISPLAY_ADDED 2
+/** Outcome of tintoraConfig_RegisterDisplays(): the EDID cannot be decoded; nothing changed
+ *  for the display. */
+#define tintoraDISPLAY_UNDECODED (-1)
+
+/** Registers @p count displays, the EDIDs @p edids[i] of @p sizes[i] bytes, as monitor devices
+ *  of @p config in one pass, telling displays of one identity (see
+ *  tintoraConfig_DeviceFindEdid(): identical panels, placeholder serials) apart by their
+ *  connector, @p connectors[i] (a NULL @p connectors, or a NULL entry: not known). First each
+ *  display with a connector keeps the device of its identity whose "connector" member names
+ *  that connector. Then each other display with a connector, in their order, takes over the
+ *  first device of its identity that no display of the call keeps (the monitor was moved, or
+ *  was registered before connectors were recorded), and the device's "connector" member
+ *  follows it; without such a device it becomes a new device. A display without a connector
+ *  is the first device of its identity, nothing changed, or a new device when there is none.
+ *  A new device is the EDID's record as tintoraEdidToJSON() gives it with the member
+ *  "connector" after it when the connector is known, appended to the class "monitor" (the
+ *  document's device node is made when missing). Two displays of one identity at two
+ *  connectors are therefore two devices, and each keeps its device across later calls.
+ *
+ *  @p positions[i] receives the display's device position in the numbering of
+ *  @p device_classes (NULL: the built-in list), counted after every device the call added,
+ *  or -1 for an EDID that cannot be decoded (warned about). With @p outcomes given,
+ *  @p outcomes[i] receives ::tintoraDISPLAY_KEPT, ::tintoraDISPLAY_MOVED,
+ *  ::tintoraDISPLAY_ADDED or ::tintoraDISPLAY_UNDECODED. With @p moved_from given,
+ *  @p *moved_from receives one block made with @p alloc (NULL: malloc), owned by the caller
+ *  and released as one block: @p count entries, entry i the connector the device of a
+ *  ::tintoraDISPLAY_MOVED display named before and NULL for the others, followed by the texts
+ *  the entries point to; @p *moved_from is NULL when no device moved from a named connector.
+ *  Outcomes and old connectors are what a caller needs to tell the user what happened; one
+ *  block keeps the call free of half-made results when memory runs out.
+ *
+ *  Returns the number of devices added or changed, 0 when nothing changed. Returns -1 and a
+ *  warning, with the document's devices as they were, @p positions and @p outcomes not
+ *  written and @p *moved_from NULL, for a NULL
+ *  @p config, for a NULL @p edids, @p sizes or @p positions while @p count is not 0, for a
+ *  document where a member on the way to the device node, or the "monitor" member, is not of
+ *  its kind while a device is to be added, and when memory runs out. Nothing aborts.
+ *  Since 0.3. */
+TINTORA_API int tintoraConfig_RegisterDisplays(tintoraConfig_s *config, const char **device_classes,
+                                               size_t count, const void *const *edids,
+                                               const size_t *sizes, const char *const *connectors,
+                                               int *positions, int *outcomes, char ***moved_from,
+                                               tintoraAlloc_f alloc);
+
 #ifdef __cplusplus
 }
 #endif

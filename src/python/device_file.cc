@@ -21,7 +21,6 @@
 namespace tintora::python {
 namespace {
 
-constexpr const char *kConnectorMember = "connector";
 constexpr const char *kProfileMember = "profile_name";
 
 // Visits the devices of the built-in classes in the library's numbering (the classes in the
@@ -330,48 +329,34 @@ void DeviceFile::remove(int position) {
 Device DeviceFile::add_monitor(const py::buffer &edid, const std::optional<py::str> &connector) {
   tintoraConfig_s *config = edited();
   const ByteView bytes(edid);
-  const char *connector_name = connector ? utf8_of(*connector, "the connector") : nullptr;
-  const std::string record = edid_record_json(bytes);
-  if (has_device_node(*config)) {
-    MessageCapture capture;
-    const int position = tintoraConfig_DeviceFindDisplay(config, nullptr, bytes.data(),
-                                                         bytes.size(), connector_name);
-    capture.log();
-    if (position >= 0 && (!connector_name || takes_display(position, connector_name)))
-      return existing_device(position);
+  edid_record_json(bytes);  // EdidError for bytes that are not an EDID
+  std::optional<std::string> connector_name;
+  if (connector) connector_name = utf8_of(*connector, "the connector");
+  // Every display of this edit is registered again with the new one, so that the library sees
+  // which devices displays already took: identical panels stay apart across the calls.
+  const char *first = static_cast<const char *>(bytes.data());
+  registered_.push_back({std::string(first, first + bytes.size()), connector_name});
+  const size_t count = registered_.size();
+  std::vector<const void *> edids(count);
+  std::vector<size_t> sizes(count);
+  std::vector<const char *> connectors(count);
+  for (size_t i = 0; i < count; ++i) {
+    edids[i] = registered_[i].edid.data();
+    sizes[i] = registered_[i].edid.size();
+    connectors[i] = registered_[i].connector ? registered_[i].connector->c_str() : nullptr;
   }
+  std::vector<int> positions(count, -1);
   MessageCapture capture;
-  const int position = tintoraConfig_DeviceAdd(config, nullptr, "monitor", record.c_str());
-  if (position < 0) capture.raise(PyExc_ValueError, _("could not add a monitor"));
+  const int edited_devices = tintoraConfig_RegisterDisplays(
+      config, nullptr, count, edids.data(), sizes.data(), connectors.data(), positions.data(),
+      nullptr, nullptr, nullptr);
+  if (edited_devices < 0) {
+    registered_.pop_back();
+    capture.raise(PyExc_ValueError, _("could not add a monitor"));
+  }
   capture.log();
-  changed();
-  if (connector_name) {
-    const std::string connector_json = json_text_of(*connector);
-    set_member(position, kConnectorMember, &connector_json);
-    placed_connectors_.insert(connector_name);
-  }
-  return existing_device(position);
-}
-
-bool DeviceFile::takes_display(int position, const char *connector_name) {
-  const Device device = existing_device(position);
-  const py::str connector = to_str(connector_name);
-  const py::object current = device.members.attr("get")(kConnectorMember);
-  if (!current.is_none() && current.equal(connector)) {
-    placed_connectors_.insert(connector_name);
-    return true;
-  }
-  // A device another display of this edit took is that display's, an identical panel's; any
-  // other is this display's, moved to another connector or registered before connectors were
-  // recorded, and its connector follows it.
-  if (py::isinstance<py::str>(current) &&
-      placed_connectors_.contains(
-          utf8_of(py::reinterpret_borrow<py::str>(current), "the connector")))
-    return false;
-  const std::string connector_json = json_text_of(connector);
-  set_member(position, kConnectorMember, &connector_json);
-  placed_connectors_.insert(connector_name);
-  return true;
+  if (edited_devices > 0) changed();
+  return existing_device(positions.back());
 }
 
 void DeviceFile::assign(int position, const py::str &profile_name) {
@@ -471,13 +456,15 @@ void register_device_file(py::module_ &module) {
            py::arg("connector") = py::none(),
            "Editing only: registers the monitor of a connected display, its EDID (bytes)\n"
            "and the connector it is connected to (\"DP-1\"; None when unknown), and returns\n"
-           "its Device. A display that is registered already keeps its device (and its\n"
-           "profile): the device the library finds for it (tintora.display_profile finds\n"
-           "the same), whose connector member follows the display when it was moved. A\n"
-           "new display gets the record device_from_edid() gives, with a connector member\n"
-           "when the connector is given. Identical panels become one device each when they\n"
-           "are added in one edit, each with its connector. Raises EdidError for bytes\n"
-           "that are no EDID.")
+           "its Device, as the library's tintoraConfig_RegisterDisplays registers it together\n"
+           "with the displays added before in this edit. A display keeps the device\n"
+           "registered at its connector (and its profile); else it takes over a device of\n"
+           "its identity that no display of this edit took (the monitor was moved, or was\n"
+           "registered before connectors were recorded), and the device's connector member\n"
+           "follows it; else it gets the record device_from_edid() gives, with a connector\n"
+           "member when the connector is given. A display without connector is the first\n"
+           "device of its identity. Identical panels at two connectors are two devices.\n"
+           "Raises EdidError for bytes that are not an EDID.")
       .def("assign", &DeviceFile::assign, py::arg("position"), py::arg("profile_name"),
            "Editing only: gives the device at position the profile profile_name, a file\n"
            "name looked up in the ICC folders (see tintora.profile_path) or an absolute\n"

@@ -6,8 +6,8 @@
 
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "initialised.hh"
 #include "internal/handles.hh"
@@ -78,18 +78,19 @@ class DeviceFile {
   // Sets the member key of the device at position to value_json (NULL: removes it);
   // ValueError with the library's reason when it refuses.
   void set_member(int position, const char *key, const std::string *value_json);
-  // Whether the monitor at position, which the display at connector_name has the identity of,
-  // is that display's device; when it is, its connector member becomes connector_name.
-  bool takes_display(int position, const char *connector_name);
 
   std::string path_;
   unique_config config_;  // the document read, when not editing
   unique_edit edit_;      // the edit held open, which owns the document
   tintoraConfig_s *document_ = nullptr;
   std::optional<py::list> devices_;
-  std::set<std::string> placed_connectors_;
-  std::optional<std::string> held_;  // the name HeldEdits knows the edited file by  // the
-                                     // connectors add_monitor placed in this edit
+  // A display add_monitor registered in this edit: its EDID and connector.
+  struct RegisteredDisplay {
+    std::string edid;
+    std::optional<std::string> connector;
+  };
+  std::vector<RegisteredDisplay> registered_;  // the displays add_monitor registered in this edit
+  std::optional<std::string> held_;            // the name HeldEdits knows the edited file by
   bool closed_ = false;
 };
 

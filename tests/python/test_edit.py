@@ -225,6 +225,23 @@ def test_add_monitor_registers_a_display_once_and_tells_identical_panels_apart(t
 
 
 @needs_shared_edids
+def test_add_monitor_gives_a_moved_panel_the_device_its_twin_left_free(tmp_path):
+    edid = DELL.read_bytes()
+    path = tmp_path / "d.json"
+    with tintora.edit(path) as devices:
+        devices.add_monitor(edid, "DP-1")
+        devices.assign(devices.add_monitor(edid, "DP-2").position, "right.icc")
+    with tintora.edit(path) as devices:
+        # DP-1 stays; the panel of DP-2 is now at DP-3 and keeps its device and profile.
+        assert devices.add_monitor(edid, "DP-1").position == 0
+        moved = devices.add_monitor(edid, "DP-3")
+    assert moved.position == 1
+    assert moved.members["connector"] == "DP-3"
+    assert moved.members["profile_name"] == "right.icc"
+    assert len(tintora.DeviceFile(path).devices) == 2
+
+
+@needs_shared_edids
 def test_add_monitor_gives_a_device_registered_without_connector_its_connector(tmp_path):
     edid = DELL.read_bytes()
     record = tintora.device_from_edid(edid)

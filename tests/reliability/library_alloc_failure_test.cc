@@ -134,6 +134,62 @@ std::string edit_summary(tintoraConfig_s *config, Library &library, Edit &&edit)
   return std::to_string(rc) + (after == before ? " unchanged" : " changed " + after);
 }
 
+// The device record of an EDID whose panel a registration test uses; serial 0 is a
+// placeholder, so two such panels have one identity.
+std::string record_text(const std::vector<unsigned char> &edid) {
+  char *record = nullptr;
+  tintoraEdidToJSON(edid.data(), edid.size(), nullptr, &record, nullptr, 0);
+  const std::string text = record ? record : "{}";
+  std::free(record);
+  return text;
+}
+
+std::vector<unsigned char> other_panel(unsigned serial) {
+  return tintora::test::EdidBuilder().set_serial_number(1000 + serial).bytes();
+}
+
+std::string other_record(unsigned serial) {
+  return record_text(other_panel(serial));
+}
+
+std::string panel_at(const char *connector) {
+  std::string text = record_text(tintora::test::EdidBuilder().bytes());
+  text.insert(text.size() - 1, std::string(",\"connector\":\"") + connector + "\"");
+  return text;
+}
+
+std::string device_document(const std::string &classes) {
+  return R"({"org":{"zephyrane":{"tintora":{"device":{)" + classes + "}}}}}";
+}
+
+// Registers, in document, a panel that stays at DP-1, its twin moved from DP-2 to HDMI-1, the
+// other monitor (when registered without connector) now at DP-3, and a new monitor at DP-4:
+// the result with the positions, outcomes and old connectors, or the document as edit_summary
+// shows it when the registration was refused.
+std::string registration_summary(Library &library, const std::string &document) {
+  tintoraConfig_s *config = tintoraConfig_FromMem(document.c_str());
+  const auto panel = tintora::test::EdidBuilder().bytes();
+  const auto other = other_panel(1), added = other_panel(2);
+  const void *edids[] = {panel.data(), panel.data(), other.data(), added.data()};
+  const size_t sizes[] = {panel.size(), panel.size(), other.size(), added.size()};
+  const char *connectors[] = {"DP-1", "HDMI-1", "DP-3", "DP-4"};
+  int positions[4] = {}, outcomes[4] = {};
+  char **moved_from = nullptr;
+  std::string summary = edit_summary(config, library, [&] {
+    return tintoraConfig_RegisterDisplays(config, nullptr, 4, edids, sizes, connectors, positions,
+                                          outcomes, &moved_from, nullptr);
+  });
+  if (!summary.starts_with("-1")) {
+    summary = "registered";
+    for (size_t i = 0; i < 4; ++i)
+      summary += " " + std::to_string(positions[i]) + "/" + std::to_string(outcomes[i]) + "/" +
+                 (moved_from && moved_from[i] ? moved_from[i] : "-");
+  }
+  std::free(moved_from);
+  tintoraConfig_Release(&config);
+  return summary;
+}
+
 // The user's database after a write, by its devices.
 std::string user_devices(const ScratchHome &home) {
   return device_summary(read_file(home.user_db()));
@@ -621,6 +677,18 @@ const Case kCases[] = {
        return std::to_string(position);
      },
      "-1"},
+    {"ConfigRegisterDisplays",
+     [](Library &library, const ScratchHome &) {
+       return registration_summary(
+           library, device_document(R"("monitor":[)" + panel_at("DP-1") + "," + panel_at("DP-2") +
+                                    "," + other_record(1) + "]"));
+     },
+     "-1 unchanged"},
+    {"ConfigRegisterDisplaysMakesTheChain",
+     [](Library &library, const ScratchHome &) {
+       return registration_summary(library, R"({"org":{"other":1}})");
+     },
+     "-1 unchanged"},
     {"ConfigDeviceAdd",
      [](Library &library, const ScratchHome &) {
        ExampleConfig example;

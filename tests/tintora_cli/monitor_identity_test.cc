@@ -71,6 +71,18 @@ TEST_F(MonitorIdentity, IdenticalPanelsOnTwoConnectorsAreTwoDevices) {
   EXPECT_EQ(again.out,
             "DP-1 is registered already, as device 0\nDP-2 is registered already, as device 1\n");
   EXPECT_EQ(read_file(user_db()), before);
+
+  // The DP-2 panel moves to HDMI-A-1 while DP-1 stays: it takes the device DP-1 leaves
+  // free, the second of its identity, instead of becoming a third.
+  disconnect("card0-DP-2");
+  connect_display("card0-HDMI-A-1", dell);
+  const RunResult moved = run({"add-monitor"});
+  EXPECT_EQ(moved.exit_code, 0) << moved.err;
+  EXPECT_EQ(moved.out,
+            "DP-1 is registered already, as device 0\n"
+            "HDMI-A-1 is registered already, as device 1 (moved from DP-2)\n");
+  EXPECT_EQ(monitor_count(), 2u);
+  EXPECT_EQ(member(user_database(), 1, "location"), "right");
 }
 
 // A device registered before connectors were recorded is taken by the first panel, and the

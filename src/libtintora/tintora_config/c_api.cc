@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "internal/c_edge.hh"
 #include "internal/i18n.hh"
@@ -15,6 +16,7 @@
 #include "tintora_config/config_object.hh"
 #include "tintora_config/database_file.hh"
 #include "tintora_config/device_document.hh"
+#include "tintora_config/display_registration.hh"
 #include "tintora_config/device_edit.hh"
 #include "tintora_config/device_find.hh"
 #include "tintora_config/edit_file.hh"
@@ -246,6 +248,33 @@ int tintoraConfig_DeviceRemove(tintoraConfig_s *config, const char **device_clas
   if (!config) return config::kNotEdited;
   return guarded(config::kNotEdited,
                  [&] { return config::remove_device(*config, device_classes, position); });
+}
+
+int tintoraConfig_RegisterDisplays(tintoraConfig_s *config, const char **device_classes,
+                                   size_t count, const void *const *edids, const size_t *sizes,
+                                   const char *const *connectors, int *positions, int *outcomes,
+                                   char ***moved_from, tintoraAlloc_f alloc) {
+  if (moved_from) *moved_from = nullptr;
+  return guarded(-1, [&] {
+    if (!config || (count && (!edids || !sizes || !positions))) {
+      TN_REPORT_AS(tintoraLevelWarning, config, "tintoraConfig_RegisterDisplays", "%s",
+                   _("a configuration object, the EDIDs, their sizes and room for the "
+                     "positions are needed"));
+      return -1;
+    }
+    std::vector<config::DisplayToRegister> displays(count);
+    for (size_t i = 0; i < count; ++i)
+      displays[i] = {edids[i], sizes[i], connectors ? connectors[i] : nullptr};
+    std::vector<config::RegisteredDisplay> results(count);
+    const int changed =
+        config::register_displays(*config, device_classes, displays, results, moved_from, alloc);
+    if (changed < 0) return -1;
+    for (size_t i = 0; i < count; ++i) {
+      positions[i] = results[i].position;
+      if (outcomes) outcomes[i] = results[i].outcome;
+    }
+    return changed;
+  });
 }
 
 int tintoraConfig_EditFile(const char *path, int (*edit)(tintoraConfig_s *config, void *data),

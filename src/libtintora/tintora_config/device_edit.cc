@@ -24,7 +24,6 @@
 namespace tintora::config {
 namespace {
 
-constexpr const char kAdd[] = "tintoraConfig_DeviceAdd";
 constexpr const char kSet[] = "tintoraConfig_DeviceSet";
 
 void warn(const tintoraConfig_s &config, const char *function_name, const std::string &text) {
@@ -91,12 +90,12 @@ struct ChainEnd {
 
 // The chain's end, or nothing after a warning when the top or a member of the chain is no
 // object.
-std::optional<ChainEnd> walk_chain(tintoraConfig_s &config) {
+std::optional<ChainEnd> walk_chain(tintoraConfig_s &config, const char *function_name) {
   tintoraJValue *node = config.quor;
   std::string path;
   for (size_t level = 0;; ++level) {
     if (!node || node->type != tintoraJTypeObject) {
-      warn(config, kAdd,
+      warn(config, function_name,
            path.empty() ? std::string(_("the document is not a JSON object"))
                         : format_text(_("%s is not an object"), path.c_str()));
       return std::nullopt;
@@ -133,25 +132,26 @@ tintoraJValue *device_object_at(tintoraConfig_s &config, const char **classes, i
 }  // namespace
 
 int add_device(tintoraConfig_s &config, const char **classes, const char *device_class,
-               const char *device_json) {
+               const char *device_json, const char *function_name) {
   if (!lists_class(classes, device_class)) {
-    warn(config, kAdd,
+    warn(config, function_name,
          format_text(_("the device class \"%s\" is not in the list of classes"), device_class));
     return -1;
   }
-  unique_jtree device = parse_for_writing(config, kAdd, device_json, nullptr);
+  unique_jtree device = parse_for_writing(config, function_name, device_json, nullptr);
   if (!device) return -1;
   if (device->type != tintoraJTypeObject) {
-    warn(config, kAdd, _("the device is not a JSON object"));
+    warn(config, function_name, _("the device is not a JSON object"));
     return -1;
   }
-  const std::optional<ChainEnd> end = walk_chain(config);
+  const std::optional<ChainEnd> end = walk_chain(config, function_name);
   if (!end) return -1;
   const bool has_device_node = !kDeviceChain[end->missing_from];
   tintoraJValue *class_member =
       has_device_node ? jpath::find_member(*end->object, device_class) : nullptr;
   if (class_member && class_member->type != tintoraJTypeArray) {
-    warn(config, kAdd, format_text(_("%s/%s is not an array"), kDeviceNodePath, device_class));
+    warn(config, function_name,
+         format_text(_("%s/%s is not an array"), kDeviceNodePath, device_class));
     return -1;
   }
 
@@ -160,7 +160,7 @@ int add_device(tintoraConfig_s &config, const char **classes, const char *device
       has_device_node ? first_position_of(*end->object, classes, device_class).value_or(0) : 0;
   const size_t position = before + (class_member ? class_member->u.array.count : 0);
   if (position > static_cast<size_t>(INT_MAX)) {
-    warn(config, kAdd, _("the document holds too many devices to number another"));
+    warn(config, function_name, _("the document holds too many devices to number another"));
     return -1;
   }
 
@@ -175,7 +175,7 @@ int add_device(tintoraConfig_s &config, const char **classes, const char *device
     if (joined) part.release();
   }
   if (!joined) {
-    warn(config, kAdd, _("out of memory"));
+    warn(config, function_name, _("out of memory"));
     return -1;
   }
   return static_cast<int>(position);

@@ -15,11 +15,11 @@ inline constexpr int kNotEdited = 1;
 // Appends the device, a JSON object text, to the array of device_class, making the members of
 // the chain to the device node and the class array where they are missing. The new device's
 // position in the numbering of classes (NULL: the built-in list); -1 after a warning on behalf
-// of tintoraConfig_DeviceAdd when the text is not a JSON object, the list does not name the class,
-// a member of the chain is not an object, the class member is not an array, or memory runs out. The
+// of function_name when the text is not a JSON object, the list does not name the class, a member
+// of the chain is not an object, the class member is not an array, or memory runs out. The
 // document is unchanged whenever the result is -1.
 int add_device(tintoraConfig_s &config, const char **classes, const char *device_class,
-               const char *device_json);
+               const char *device_json, const char *function_name = "tintoraConfig_DeviceAdd");
 
 // Sets the member key of the device at pos to the JSON value text value_json, or removes it
 // for a NULL value_json. Where the device repeats the key, its first member takes the value

@@ -1,7 +1,8 @@
 // The commands about displays: monitors (what is connected, and which device each display
 // is registered as) and add-monitor (register displays from their EDID).
 #include <cstdio>
-#include <unordered_set>
+#include <cstdlib>
+#include <memory>
 
 #include "commands.hh"
 #include "displays.hh"
@@ -18,8 +19,6 @@ namespace tintora::cli {
 namespace {
 
 constexpr const char *kIdentityMembers[] = {"manufacturer", "model", "serial"};
-// The member that records the connector a monitor was registered at.
-constexpr const char *kConnectorMember = "connector";
 
 // A display to register: how messages name it, the connector it is connected to (empty for
 // an EDID file), its EDID and the record made of it.
@@ -81,122 +80,61 @@ bool collect_sources(const Arguments &arguments, std::vector<EdidSource> &source
   return true;
 }
 
-// The text of a device's connector member, the first of that key as the library reads it;
-// empty when it has none.
-std::string connector_of(tintoraJValue &device) {
-  const char *keys[] = {kConnectorMember, nullptr};
-  const tintoraJValue *member = device.type == tintoraJTypeObject
-                                    ? tintoraJTreeGet(&device, keys, tintoraJTypeString)
-                                    : nullptr;
-  return member && member->u.text ? member->u.text : "";
-}
-
-// Sets the connector member of the device at position to connector.
-void set_connector(Database &database, int position, const std::string &connector) {
-  std::string value;
-  append_json_string(value, connector);
-  if (tintoraConfig_DeviceSet(database.config(), nullptr, position, kConnectorMember,
-                              value.c_str()) != 0)
-    throw std::bad_alloc();
-}
-
-// Adds the device record of source, with its connector, as the last monitor; returns its
-// position, or -1 after a message when the file holds something else where the device node
-// or the monitor array belongs (the library's warning says what).
-int register_source(Database &database, const EdidSource &source) {
-  const int position =
-      tintoraConfig_DeviceAdd(database.config(), nullptr, "monitor", source.record.c_str());
-  if (position < 0) {
-    fail(format_text(_("cannot add a device to %s"), database.path().c_str()));
-    return -1;
-  }
-  if (!source.connector.empty()) set_connector(database, position, source.connector);
-  return position;
-}
-
-// Registers displays in one edit of the database, telling apart displays of one identity
-// (identical panels, or panels whose serial is a placeholder) by their connector: a display
-// keeps the device registered at its connector; then a display whose identity has a device
-// that no display here keeps takes that device over (the monitor was moved, or was registered
-// before connectors were recorded), and its connector member follows it; every other display
-// becomes a new device.
-class Registration {
- public:
-  Registration(const Run &run, Database &database, const std::vector<EdidSource> &sources)
-      : run_(run), database_(database), sources_(sources), lines_(sources.size()) {}
-
-  Edit run() {
-    for (size_t i = 0; i < sources_.size(); ++i)
-      if (!sources_[i].connector.empty()) keep_device_at_connector(i);
-    for (size_t i = 0; i < sources_.size(); ++i)
-      if (lines_[i].empty() && !place(i)) return Edit::kFail;
-    return changed_ ? Edit::kWrite : Edit::kKeep;
-  }
-  const std::vector<std::string> &lines() const { return lines_; }
-  // Which profiles of the ICC folders fit the displays registered here.
-  const std::vector<std::string> &notes() const { return notes_; }
-
- private:
-  void keep_device_at_connector(size_t i) {
-    const EdidSource &source = sources_[i];
-    const int position = registered_position(database_, source.edid, source.connector);
-    if (position < 0) return;
-    tintoraJValue *device = database_.device(position)->node;
-    if (connector_of(*device) != source.connector) return;
-    kept_.insert(device);
-    lines_[i] = registered_already(source, position);
-  }
-
-  bool place(size_t i) {
-    const EdidSource &source = sources_[i];
-    const int position = registered_position(database_, source.edid, source.connector);
-    if (position >= 0 && !is_kept(database_.device(position)->node)) {
-      take_over(i, position);
-      return true;
-    }
-    if (position >= 0 && source.connector.empty()) {  // an EDID file names no connector
-      lines_[i] = registered_already(source, position);
-      return true;
-    }
-    const int added = register_source(database_, source);
-    if (added < 0) return false;
-    kept_.insert(database_.device(added)->node);
-    lines_[i] = format_text(_("registered %s as device %d"), source.name.c_str(), added);
-    for (std::string &text : fitting_profile_notes(run_, database_, added))
-      notes_.push_back(std::move(text));
-    changed_ = true;
-    return true;
-  }
-
-  // The display's device has no connector member or another connector's: it follows the
-  // display.
-  void take_over(size_t i, int position) {
-    const EdidSource &source = sources_[i];
-    tintoraJValue *device = database_.device(position)->node;
-    kept_.insert(device);
-    lines_[i] = registered_already(source, position);
-    if (source.connector.empty() || device->type != tintoraJTypeObject) return;
-    const std::string before = connector_of(*device);
-    set_connector(database_, position, source.connector);
-    changed_ = true;
-    if (!before.empty())
-      lines_[i] = format_text(_("%s is registered already, as device %d (moved from %s)"),
-                              source.name.c_str(), position, before.c_str());
-  }
-
-  std::string registered_already(const EdidSource &source, int position) const {
-    return format_text(_("%s is registered already, as device %d"), source.name.c_str(), position);
-  }
-  bool is_kept(const tintoraJValue *device) const { return kept_.contains(device); }
-
-  const Run &run_;
-  Database &database_;
-  const std::vector<EdidSource> &sources_;
-  std::vector<std::string> lines_;                  // what became of each source, in their order
-  std::vector<std::string> notes_;                  // the profiles of the ICC folders that fit them
-  std::unordered_set<const tintoraJValue *> kept_;  // the devices displays here have taken
-  bool changed_ = false;
+// The library's registration of the displays, as the tool tells it: one line per display and
+// the profiles of the ICC folders that fit the new devices.
+struct Registration {
+  std::vector<std::string> lines;
+  std::vector<std::string> notes;
 };
+
+struct MovedFromDeleter {
+  void operator()(char **block) const noexcept { std::free(block); }
+};
+
+// What the line of a registered display says, from the library's outcome.
+std::string registration_line(const EdidSource &source, int position, int outcome,
+                              const char *moved_from) {
+  if (outcome == tintoraDISPLAY_ADDED)
+    return format_text(_("registered %s as device %d"), source.name.c_str(), position);
+  if (moved_from)
+    return format_text(_("%s is registered already, as device %d (moved from %s)"),
+                       source.name.c_str(), position, moved_from);
+  return format_text(_("%s is registered already, as device %d"), source.name.c_str(), position);
+}
+
+// Registers the displays in one pass of the library; kFail after a message when the file
+// holds something else where the device node or the monitor array belongs (the library's
+// warning says what).
+Edit register_sources(const Run &run, Database &database, const std::vector<EdidSource> &sources,
+                      Registration &registration) {
+  const size_t count = sources.size();
+  std::vector<const void *> edids(count);
+  std::vector<size_t> sizes(count);
+  std::vector<const char *> connectors(count);
+  for (size_t i = 0; i < count; ++i) {
+    edids[i] = sources[i].edid.data();
+    sizes[i] = sources[i].edid.size();
+    connectors[i] = sources[i].connector.empty() ? nullptr : sources[i].connector.c_str();
+  }
+  std::vector<int> positions(count), outcomes(count);
+  char **moved_from = nullptr;
+  const int changed = tintoraConfig_RegisterDisplays(
+      database.config(), nullptr, count, edids.data(), sizes.data(), connectors.data(),
+      positions.data(), outcomes.data(), &moved_from, nullptr);
+  const std::unique_ptr<char *, MovedFromDeleter> moved(moved_from);
+  if (changed < 0) {
+    fail(format_text(_("cannot add a device to %s"), database.path().c_str()));
+    return Edit::kFail;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    registration.lines.push_back(
+        registration_line(sources[i], positions[i], outcomes[i], moved ? moved.get()[i] : nullptr));
+    if (outcomes[i] != tintoraDISPLAY_ADDED) continue;
+    for (std::string &text : fitting_profile_notes(run, database, positions[i]))
+      registration.notes.push_back(std::move(text));
+  }
+  return changed ? Edit::kWrite : Edit::kKeep;
+}
 
 }  // namespace
 
@@ -250,17 +188,14 @@ int add_monitor_command(Run &run, const Arguments &arguments) {
   size_t refused = 0;
   if (!collect_sources(arguments, sources, refused)) return kExitFailure;
   if (sources.empty()) return kExitFailure;  // each was refused, with a message
-  std::vector<std::string> lines, notes;
+  Registration registration;
   const int exit_code = edit_database(run, [&](Database &database) {
-    Registration registration(run, database, sources);
-    const Edit edit = registration.run();
-    lines = registration.lines();
-    notes = registration.notes();
-    return edit;
+    registration = {};
+    return register_sources(run, database, sources, registration);
   });
   if (exit_code == kExitOk) {
-    for (const std::string &line : lines) std::printf("%s\n", printable(line).c_str());
-    for (const std::string &text : notes) note(printable(text));
+    for (const std::string &line : registration.lines) std::printf("%s\n", printable(line).c_str());
+    for (const std::string &text : registration.notes) note(printable(text));
   }
   // The displays that were refused have been named; the others are registered.
   return refused ? kExitFailure : exit_code;
@@ -271,13 +206,17 @@ int add_monitor_command(Run &run, const Arguments &arguments) {
 namespace tintora::cli {
 
 int register_display(Database &database, const std::string &name, const std::string &edid) {
-  std::string problem;
-  std::optional<std::string> record = edid_record(edid, problem);
-  if (!record) {
-    fail(format_text(_("%s holds no usable EDID: %s"), name.c_str(), problem.c_str()));
+  EdidSource source{name, {}, edid, {}};
+  if (!make_record(source)) return -1;
+  std::vector<int> position(1, -1);
+  const void *bytes = edid.data();
+  const size_t size = edid.size();
+  if (tintoraConfig_RegisterDisplays(database.config(), nullptr, 1, &bytes, &size, nullptr,
+                                     position.data(), nullptr, nullptr, nullptr) < 0) {
+    fail(format_text(_("cannot add a device to %s"), database.path().c_str()));
     return -1;
   }
-  return register_source(database, {name, {}, edid, std::move(*record)});
+  return position[0];
 }
 
 }  // namespace tintora::cli

@@ -49,8 +49,9 @@ int registered_position(Database &database, const std::string &edid,
 int shown_display_position(const Database &database, const std::string &edid,
                            const std::string &connector);
 
-// Registers the display of an EDID (named name in messages) as a new monitor device of the
-// database being edited; its position, or -1 after a message.
+// Registers the display of an EDID (named name in messages), whose connector is not known,
+// as a monitor device of the database being edited (the device registered for it already, or a
+// new one); its position, or -1 after a message.
 int register_display(Database &database, const std::string &name, const std::string &edid);
 
 }  // namespace tintora::cli
