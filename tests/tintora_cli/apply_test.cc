@@ -427,6 +427,26 @@ TEST_F(XServer, EdidProfilesSkipADisplayWhoseEdidMakesNoProfile) {
   EXPECT_EQ(run({"verify", "--edid-profiles"}).exit_code, 0);
 }
 
+// What make-profile warns of (an EDID that declares sRGB beside other primaries) apply says
+// under -v; the profile is applied all the same.
+TEST_F(XServer, EdidProfilesTellUnderVerboseOfAnEdidThatMisstatesSrgb) {
+  tintora::test::EdidBuilder builder;
+  builder.set(24, 0x0e);  // sRGB the default colour space
+  builder.set(28, 78);    // red y 0.3066 rather than sRGB's 0.33
+  const std::vector<unsigned char> bytes = builder.bytes();
+  write_file(edid_file_, std::string(bytes.begin(), bytes.end()));
+  x_ok(std::string(TINTORA_X_PROPERTY_PATH) + " edid " + kOutput + " " + edid_file_);
+  ASSERT_EQ(run({"add-monitor", edid_file_}).exit_code, 0);
+  const char *warning = "warning: screen: the EDID declares sRGB its colour space";
+  const RunResult quiet = run({"apply", "--edid-profiles"});
+  EXPECT_EQ(quiet.exit_code, 0) << quiet.err;
+  EXPECT_EQ(quiet.err.find(warning), std::string::npos) << quiet.err;
+  const RunResult verbose = run({"-v", "apply", "--edid-profiles"});
+  EXPECT_EQ(verbose.exit_code, 0) << verbose.err;
+  EXPECT_NE(verbose.err.find(warning), std::string::npos) << verbose.err;
+  EXPECT_TRUE(output_profile());
+}
+
 TEST_F(XServer, ASelectionNamesAConnectedDisplay) {
   register_display(calibrated_profile("warm", "-p 0.9,0.9,0.9"));
   EXPECT_EQ(run({"apply", "0"}).exit_code, 0);
