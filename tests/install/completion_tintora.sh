@@ -48,7 +48,7 @@ expect "tintora key " delete get list set
 expect "tintora key list --" --depth --help --scope
 expect "tintora import " ucmm
 expect "tintora apply --print " hyprland kwin sway weston
-expect "tintora verify --" --connector --display --help
+expect "tintora verify --" --connector --display --edid-profiles --help
 expect "tintora key get a --scope " all system user
 expect "tintora list --" --class --help --json
 expect "tintora list --class p" printer

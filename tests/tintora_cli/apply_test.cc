@@ -15,10 +15,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <sstream>
 #include <thread>
 
 #include "cli_fixture.hh"
+#include "tintora_edid/edid_test_support.hh"
 
 namespace tintora::test::cli {
 namespace {
@@ -66,6 +69,16 @@ CalRows linear_rows(size_t size) {
     rows.push_back({level, level, level, level});
   }
   return rows;
+}
+
+// A profile's bytes without its creation time and the profile ID that hashes it, so that two
+// profiles made a moment apart of the same data compare equal.
+std::string without_creation_time(std::string profile) {
+  if (profile.size() >= 100) {
+    std::fill(profile.begin() + 24, profile.begin() + 36, '\0');
+    std::fill(profile.begin() + 84, profile.begin() + 100, '\0');
+  }
+  return profile;
 }
 
 class XServer : public CliTest {
@@ -161,6 +174,18 @@ class XServer : public CliTest {
     ASSERT_EQ(added.exit_code, 0) << added.err;
     RunResult assigned = run({"assign", "0", "--install", profile, "--force"});
     ASSERT_EQ(assigned.exit_code, 0) << assigned.err;
+  }
+
+  // Every file below the run's home and XDG directories (the databases, the ICC folders, a
+  // cache), with its contents.
+  std::map<std::string, std::string> stored_files() const {
+    std::map<std::string, std::string> files;
+    for (const std::string &root : {home_, config_home_, config_dirs_, data_home_, data_dirs_}) {
+      if (!std::filesystem::exists(root)) continue;
+      for (const auto &entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) files[entry.path().string()] = read_file(entry.path());
+    }
+    return files;
   }
 
   // A display profile with ArgyllCMS's calibration curves made by synthcal from its options;
@@ -337,6 +362,89 @@ TEST_F(XServer, DisplaysWithoutAProfileAreSkippedAndMissingOnesFail) {
   EXPECT_EQ(broken.exit_code, 1);
   EXPECT_NE(broken.err.find("is not an ICC profile"), std::string::npos) << broken.err;
   EXPECT_FALSE(output_profile());
+}
+
+// A registered display without a profile gets, with --edid-profiles, the profile make-profile
+// makes of its EDID, for the run only: nothing is written, nothing assigned.
+TEST_F(XServer, EdidProfilesPutTheMadeProfileOnADisplayWithoutOne) {
+  x_ok(std::string(TINTORA_X_PROPERTY_PATH) + " edid " + kOutput + " " + edid_file_);
+  ASSERT_EQ(run({"add-monitor", edid_file_}).exit_code, 0);
+  const RunResult plain = run({"apply"});
+  EXPECT_EQ(plain.exit_code, 0) << plain.err;
+  EXPECT_EQ(plain.out, "");
+  EXPECT_FALSE(output_profile());
+  EXPECT_FALSE(root_atom("_ICC_PROFILE"));
+
+  const RunResult made = run({"make-profile", "--edid", edid_file_, "-o", scratch("made.icc")});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::string expected = without_creation_time(read_file(scratch("made.icc")));
+  x_ok(std::string("xrandr --output ") + kOutput + " --gamma 0.8:0.8:0.8");
+  const std::map<std::string, std::string> before = stored_files();
+  const RunResult applied = run({"apply", "--edid-profiles"});
+  ASSERT_EQ(applied.exit_code, 0) << applied.err;
+  EXPECT_EQ(applied.out,
+            std::string(kOutput) + "\tmade from the EDID\tno calibration in the profile\n");
+  EXPECT_EQ(without_creation_time(output_profile().value_or("")), expected);
+  EXPECT_EQ(without_creation_time(root_atom("_ICC_PROFILE").value_or("")), expected);
+  EXPECT_EQ(root_atom("_ICC_PROFILE_IN_X_VERSION"), "0.4");
+  EXPECT_LE(greatest_difference(live_ramps(), linear_rows(256)), kStep);
+  EXPECT_TRUE(stored_files() == before) << "apply --edid-profiles wrote a file";
+
+  EXPECT_EQ(run({"verify", "--edid-profiles"}).exit_code, 0);
+  const RunResult unasked = run({"verify"});
+  EXPECT_EQ(unasked.exit_code, 1);
+  EXPECT_NE(unasked.out.find("no profile is registered for it"), std::string::npos) << unasked.out;
+  // A compositor reads a file, which the made profile does not have.
+  const RunResult printed = run({"apply", "--print", "sway", "--edid-profiles"});
+  EXPECT_EQ(printed.exit_code, 2);
+  EXPECT_EQ(printed.out, "");
+  EXPECT_NE(printed.err.find("make-profile -o FILE"), std::string::npos) << printed.err;
+  // A registered profile still comes first.
+  const std::string plain_profile = make_profile(scratch("plain.icc"), "Assigned");
+  ASSERT_EQ(run({"assign", "0", "--install", plain_profile}).exit_code, 0);
+  ASSERT_EQ(run({"apply", "--edid-profiles"}).exit_code, 0);
+  EXPECT_EQ(output_profile(), read_file(plain_profile));
+}
+
+// An EDID that make-profile refuses leaves its display without a profile, said as a warning;
+// the run still succeeds.
+TEST_F(XServer, EdidProfilesSkipADisplayWhoseEdidMakesNoProfile) {
+  tintora::test::EdidBuilder builder;
+  for (size_t offset = 25; offset < 35; ++offset) builder.set(offset, 0);  // no primaries
+  const std::vector<unsigned char> bytes = builder.bytes();
+  write_file(edid_file_, std::string(bytes.begin(), bytes.end()));
+  x_ok(std::string(TINTORA_X_PROPERTY_PATH) + " edid " + kOutput + " " + edid_file_);
+  ASSERT_EQ(run({"add-monitor", edid_file_}).exit_code, 0);
+  const RunResult applied = run({"apply", "--edid-profiles"});
+  EXPECT_EQ(applied.exit_code, 0) << applied.err;
+  EXPECT_EQ(applied.out, "");
+  EXPECT_NE(applied.err.find("warning: screen: no profile is made of device 0: its primaries "
+                             "make no triangle of positive area; skipped"),
+            std::string::npos)
+      << applied.err;
+  EXPECT_FALSE(output_profile());
+  EXPECT_FALSE(root_atom("_ICC_PROFILE"));
+  EXPECT_EQ(run({"verify", "--edid-profiles"}).exit_code, 0);
+}
+
+// What make-profile warns of (an EDID that declares sRGB beside other primaries) apply says
+// under -v; the profile is applied all the same.
+TEST_F(XServer, EdidProfilesTellUnderVerboseOfAnEdidThatMisstatesSrgb) {
+  tintora::test::EdidBuilder builder;
+  builder.set(24, 0x0e);  // sRGB the default colour space
+  builder.set(28, 78);    // red y 0.3066 rather than sRGB's 0.33
+  const std::vector<unsigned char> bytes = builder.bytes();
+  write_file(edid_file_, std::string(bytes.begin(), bytes.end()));
+  x_ok(std::string(TINTORA_X_PROPERTY_PATH) + " edid " + kOutput + " " + edid_file_);
+  ASSERT_EQ(run({"add-monitor", edid_file_}).exit_code, 0);
+  const char *warning = "warning: screen: the EDID declares sRGB its colour space";
+  const RunResult quiet = run({"apply", "--edid-profiles"});
+  EXPECT_EQ(quiet.exit_code, 0) << quiet.err;
+  EXPECT_EQ(quiet.err.find(warning), std::string::npos) << quiet.err;
+  const RunResult verbose = run({"-v", "apply", "--edid-profiles"});
+  EXPECT_EQ(verbose.exit_code, 0) << verbose.err;
+  EXPECT_NE(verbose.err.find(warning), std::string::npos) << verbose.err;
+  EXPECT_TRUE(output_profile());
 }
 
 TEST_F(XServer, ASelectionNamesAConnectedDisplay) {

@@ -1,5 +1,7 @@
 // The commands that put the registered profiles on the displays: apply (with --clear and
-// --watch) and verify on an X server, and apply --print for the Wayland compositors.
+// --watch) and verify on an X server, and apply --print for the Wayland compositors. With
+// --edid-profiles, apply and verify use the profile made from the EDID for a registered
+// display that has none.
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,6 +24,7 @@ struct Chosen {
   std::optional<int> device;
   std::optional<std::string> output;
   std::optional<std::string> display;  // --display
+  bool edid_profiles = false;          // --edid-profiles
 };
 
 Chosen chosen_displays(const Arguments &arguments) {
@@ -38,6 +41,7 @@ Chosen chosen_displays(const Arguments &arguments) {
     chosen.output = std::string(*output);
   }
   if (const auto display = arguments.value("--display")) chosen.display = std::string(*display);
+  chosen.edid_profiles = arguments.has("--edid-profiles");
   return chosen;
 }
 
@@ -78,7 +82,8 @@ int print_settings(Run &run, const Chosen &chosen, Compositor compositor) {
 
 #ifdef TINTORA_WITH_X
 x11::Selection x_selection(const Chosen &chosen) {
-  return {chosen.device, chosen.output, chosen.display ? chosen.display->c_str() : nullptr};
+  return {chosen.device, chosen.output, chosen.display ? chosen.display->c_str() : nullptr,
+          chosen.edid_profiles};
 }
 #endif
 
@@ -111,6 +116,14 @@ int apply_command(Run &run, const Arguments &arguments) {
       throw UsageError{format_text(_("'%s' is not a compositor tintora knows (sway, weston, "
                                      "kwin, hyprland)"),
                                    std::string(*name).c_str())};
+    // A compositor reads a profile from a file, and a made profile has none: one in a cache
+    // may be gone when the compositor next starts, and the ICC folders take only the profiles
+    // the user installs.
+    if (chosen.edid_profiles)
+      throw UsageError{
+          _("--print gives files, and a profile made from the EDID has none: "
+            "write it with tintora make-profile -o FILE, or install and assign "
+            "it with make-profile --assign")};
     return print_settings(run, chosen, *compositor);
   }
   if (!check_display(chosen)) return kExitFailure;

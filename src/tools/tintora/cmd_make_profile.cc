@@ -3,15 +3,13 @@
 // (never without being asked: a profile from an EDID is only as good as the EDID).
 #include <unistd.h>
 
-#include <charconv>
-#include <cmath>
 #include <cstdlib>
 
 #include "commands.hh"
+#include "display_made_profile.hh"
 #include "display_subject.hh"
 #include "internal/format_text.hh"
 #include "internal/i18n.hh"
-#include "made_profile.hh"
 #include "meta_tag.hh"
 #include "output_file.hh"
 #include "profile_identity.hh"
@@ -20,56 +18,9 @@
 namespace tintora::cli {
 namespace {
 
-using edid_profile::Chromaticities;
 using edid_profile::DisplayIdentity;
-using edid_profile::Fault;
 
 constexpr std::string_view kProfileMember = "profile_name";
-
-const char *fault_text(Fault fault) {
-  switch (fault) {
-    case Fault::kNoArea:
-      return _("its primaries make no triangle of positive area");
-    case Fault::kOutsideLocus:
-      return _("a primary lies outside the spectral locus");
-    case Fault::kWhiteOutside:
-      return _("its white point lies outside the triangle of its primaries");
-    case Fault::kNone:
-      break;
-  }
-  return "";
-}
-
-// The display's primaries and white from its members; none after a message naming what is
-// missing or unusable.
-std::optional<Chromaticities> read_chromaticities(const Subject &subject, const DeviceView &view) {
-  Chromaticities found;
-  std::string unusable;
-  bool complete = true;
-  for (int i = 0; i < 4; ++i) {
-    const std::optional<gamut::Point> point =
-        chromaticity(view, static_cast<Colorant>(i), unusable);
-    if (point) (i < 3 ? found.primaries[i] : found.white) = *point;
-    complete = complete && point;
-  }
-  if (complete) return found;
-  if (!unusable.empty())
-    fail(format_text(_("%s has no usable chromaticities: %s"), subject.what.c_str(),
-                     unusable.c_str()));
-  else
-    fail(format_text(_("%s has no chromaticity data"), subject.what.c_str()));
-  return std::nullopt;
-}
-
-// The EDID's gamma (1.00 to 3.54 as an EDID can hold it), or the default when it has none.
-double gamma_of(const DeviceView &view) {
-  const std::string text = view.text("gamma");
-  double gamma = NAN;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), gamma);
-  if (error != std::errc() || end != text.data() + text.size() || !(gamma >= 1 && gamma <= 3.54))
-    return edid_profile::kDefaultGamma;
-  return gamma;
-}
 
 // Whether the profile installed as name was made by make-profile for this display.
 bool is_made_profile_of(const Run &run, const std::string &name, const DisplayIdentity &identity) {
@@ -164,25 +115,18 @@ int make_profile_command(Run &run, const Arguments &arguments) {
   const std::optional<Subject> subject = choose_subject(run, *database, arguments);
   if (!subject) return kExitFailure;
   const DeviceView view(subject->node);
-  const std::optional<Chromaticities> chromaticities = read_chromaticities(*subject, view);
-  if (!chromaticities) return kExitFailure;
-  if (const Fault fault = edid_profile::fault_of(*chromaticities); fault != Fault::kNone)
-    return fail(
-        format_text(_("no profile is made of %s: %s"), subject->what.c_str(), fault_text(fault)));
-  if (view.text("srgb") == "true" &&
-      edid_profile::primaries_differ_from_srgb(chromaticities->primaries))
+  const MadeProfile made = make_profile_of(view, arguments.has("--v2"));
+  if (made.srgb_declared_wrongly)
     note(format_text(_("warning: the EDID of %s declares sRGB its colour space, but its "
                        "primaries are not sRGB's; the profile follows the primaries"),
                      subject->what.c_str()));
+  if (!made.bytes) return fail(refusal_text(made, subject->what));
+  const std::string &bytes = *made.bytes;
   const DisplayIdentity identity = device_identity(view);
-  const std::optional<std::string> bytes = edid_profile::make_display_profile(
-      {*chromaticities, gamma_of(view), identity, arguments.has("--v2")});
-  if (!bytes)
-    return fail(format_text(_("Little CMS cannot make a profile of %s"), subject->what.c_str()));
   if (output)
-    if (const int written = write_profile(*output, *bytes); written != kExitOk) return written;
+    if (const int written = write_profile(*output, bytes); written != kExitOk) return written;
   if (!assign) return kExitOk;
-  return assign_made_profile(run, *subject, identity, *bytes, arguments.has("--force"));
+  return assign_made_profile(run, *subject, identity, bytes, arguments.has("--force"));
 }
 
 }  // namespace tintora::cli

@@ -15,12 +15,11 @@ constexpr OptionSpec kProfileOptions[] = {
 constexpr OptionSpec kMonitorsOptions[] = {{"--json", false}};
 constexpr OptionSpec kAssignOptions[] = {
     kEdidOption, kConnectorOption, {"--install", true}, {"--force", false}, {"--match", false}};
-constexpr OptionSpec kApplyOptions[] = {kConnectorOption,
-                                        {"--display", true},
-                                        {"--clear", false},
-                                        {"--watch", false},
-                                        {"--print", true}};
-constexpr OptionSpec kVerifyOptions[] = {kConnectorOption, {"--display", true}};
+constexpr OptionSpec kApplyOptions[] = {kConnectorOption,   {"--display", true},
+                                        {"--clear", false}, {"--watch", false},
+                                        {"--print", true},  {"--edid-profiles", false}};
+constexpr OptionSpec kVerifyOptions[] = {
+    kConnectorOption, {"--display", true}, {"--edid-profiles", false}};
 constexpr OptionSpec kKeyOptions[] = {{"--scope", true}};
 constexpr OptionSpec kKeyListOptions[] = {{"--scope", true}, {"--depth", true}};
 constexpr OptionSpec kGamutOptions[] = {kEdidOption,        kConnectorOption,  {"-o", true},
@@ -102,11 +101,12 @@ constexpr Command kCommands[] = {
      N_("list the profiles of the ICC folders and the devices they were made for"),
      kMonitorsOptions, profiles_command},
     {"apply",
-     N_("apply [N|--connector OUTPUT] [--display DISPLAY] [--clear|--watch|--print COMPOSITOR]"),
+     N_("apply [N|--connector OUTPUT] [--display DISPLAY] [--edid-profiles] "
+        "[--clear|--watch|--print COMPOSITOR]"),
      N_("put the displays' profiles and calibration on the X server, or print a compositor's "
         "settings for them"),
      kApplyOptions, apply_command},
-    {"verify", N_("verify [N|--connector OUTPUT] [--display DISPLAY]"),
+    {"verify", N_("verify [N|--connector OUTPUT] [--display DISPLAY] [--edid-profiles]"),
      N_("tell whether the X server shows what apply puts on it"), kVerifyOptions, verify_command},
     {"import", nullptr, nullptr, {}, nullptr, kImportVerbs},
     {"export", nullptr, nullptr, {}, nullptr, kExportVerbs},

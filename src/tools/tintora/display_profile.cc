@@ -1,8 +1,11 @@
 #include "display_profile.hh"
 
 #include "devices.hh"
+#include "display_made_profile.hh"
 #include "displays.hh"
+#include "internal/format_text.hh"
 #include "internal/handles.hh"
+#include "internal/i18n.hh"
 #include "profiles.hh"
 
 namespace tintora::cli {
@@ -43,6 +46,20 @@ DisplayProfile display_profile(Run &run, const std::string &edid, const std::str
   found.status = lookup.found ? DisplayProfile::kFound : DisplayProfile::kNotFound;
   if (lookup.found) found.path = lookup.found->path;
   return found;
+}
+
+void make_missing_profile(Run &run, DisplayProfile &profile) {
+  Database *database = run.database();
+  if (profile.status != DisplayProfile::kNoProfile || !database) return;
+  const MadeProfile made =
+      make_profile_of(DeviceView(database->device(profile.device)->node), false);
+  if (!made.bytes) {
+    profile.refusal = refusal_text(made, format_text(_("device %d"), profile.device));
+    return;
+  }
+  profile.status = DisplayProfile::kMade;
+  profile.made = *made.bytes;
+  profile.srgb_declared_wrongly = made.srgb_declared_wrongly;
 }
 
 }  // namespace tintora::cli

@@ -41,8 +41,11 @@ struct OutputPlan {
   // Registered with a profile that is missing or cannot be read.
   bool broken() const {
     return profile.status == DisplayProfile::kNotFound ||
-           (profile.status == DisplayProfile::kFound && !usable());
+           ((profile.status == DisplayProfile::kFound || made()) && !usable());
   }
+  bool made() const { return profile.status == DisplayProfile::kMade; }
+  // The profile as messages name it: its file, or that it was made from the EDID.
+  std::string shown() const { return made() ? _("the profile made from the EDID") : profile.path; }
 };
 
 struct Plan {
@@ -67,8 +70,10 @@ int head_of_atom(const std::string &name) {
 }
 
 void load_profile(OutputPlan &plan) {
-  if (plan.profile.status != DisplayProfile::kFound) return;
-  plan.bytes = read_profile_file(plan.profile.path).bytes;
+  if (plan.made())
+    plan.bytes = plan.profile.made;
+  else if (plan.profile.status == DisplayProfile::kFound)
+    plan.bytes = read_profile_file(plan.profile.path).bytes;
   if (plan.bytes)
     plan.calibration =
         profile_calibration(*plan.bytes, plan.output.gamma_size ? plan.output.gamma_size : 256);
@@ -84,6 +89,7 @@ Plan make_plan(Run &run, XDisplay &display, const Selection &selection) {
     entry.selected = plan.everything ||
                      (selection.device && entry.profile.device == *selection.device) ||
                      (selection.output && entry.output.name == *selection.output);
+    if (entry.selected && selection.edid_profiles) make_missing_profile(run, entry.profile);
     if (entry.selected) load_profile(entry);
     plan.outputs.push_back(std::move(entry));
   }
@@ -141,6 +147,12 @@ bool apply_root(XDisplay &display, const Plan &plan,
 }
 
 void note_skipped(Run &run, const OutputPlan &entry) {
+  // Asked for, but refused: said even without -v, as the display stays without a profile.
+  if (!entry.profile.refusal.empty()) {
+    note(format_text(_("warning: %s: %s; skipped"), entry.output.name.c_str(),
+                     entry.profile.refusal.c_str()));
+    return;
+  }
   if (!run.options().verbose) return;
   if (entry.output.edid.empty())
     note(format_text(_("%s: the output has no EDID; skipped"), entry.output.name.c_str()));
@@ -149,6 +161,14 @@ void note_skipped(Run &run, const OutputPlan &entry) {
   else
     note(format_text(_("%s: device %d names no profile; skipped"), entry.output.name.c_str(),
                      entry.profile.device));
+}
+
+// Under -v, what make-profile warns of a made profile.
+void note_made(Run &run, const OutputPlan &entry) {
+  if (run.options().verbose && entry.profile.srgb_declared_wrongly)
+    note(format_text(_("warning: %s: the EDID declares sRGB its colour space, but its primaries "
+                       "are not sRGB's; the profile follows the primaries"),
+                     entry.output.name.c_str()));
 }
 
 // Tells why a registered display's profile cannot be applied; returns kExitFailure.
@@ -160,7 +180,7 @@ int report_broken(const OutputPlan &entry) {
   if (!entry.bytes)
     return fail(format_text(_("%s: cannot read the profile %s"), name, entry.profile.path.c_str()));
   return fail(format_text(_("%s: %s is not an ICC profile with readable calibration curves"), name,
-                          entry.profile.path.c_str()));
+                          entry.shown().c_str()));
 }
 
 // Puts one output's profile on it; returns the exit code of that output.
@@ -176,8 +196,9 @@ int apply_output(XDisplay &display, const OutputPlan &entry) {
   } else if (!display.set_gamma(entry.output.crtc, entry.calibration->ramps)) {
     return fail(format_text(_("%s: the X server refused the gamma ramps"), name));
   }
-  std::printf("%s\t%s\t%s\n", printable(entry.output.name).c_str(),
-              printable(entry.profile.path).c_str(), state);
+  const std::string profile = entry.made() ? _("made from the EDID") : entry.profile.path;
+  std::printf("%s\t%s\t%s\n", printable(entry.output.name).c_str(), printable(profile).c_str(),
+              state);
   return kExitOk;
 }
 
@@ -212,6 +233,7 @@ int apply_plan(Run &run, XDisplay &display, const Plan &plan) {
     if (entry.broken()) {
       exit_code = report_broken(entry);
     } else if (entry.usable()) {
+      note_made(run, entry);
       if (apply_output(display, entry) != kExitOk) exit_code = kExitFailure;
     } else {
       note_skipped(run, entry);
@@ -245,8 +267,8 @@ void verify_output(XDisplay &display, const OutputPlan &entry, Findings &finding
   if (!live)
     findings.mismatch(format_text(_("%s: the output has no _ICC_PROFILE property"), name));
   else if (*live != *entry.bytes)
-    findings.mismatch(format_text(_("%s: the output's _ICC_PROFILE is not %s"), name,
-                                  entry.profile.path.c_str()));
+    findings.mismatch(
+        format_text(_("%s: the output's _ICC_PROFILE is not %s"), name, entry.shown().c_str()));
   if (!entry.output.crtc || !entry.output.gamma_size) return;
   const std::optional<GammaRamps> ramps = display.gamma(entry.output.crtc);
   const GammaRamps &wanted = entry.calibration->ramps;
@@ -257,7 +279,7 @@ void verify_output(XDisplay &display, const OutputPlan &entry, Findings &finding
                                             "(they differ by up to %zu of 65535)")
                                         : _("%s: the gamma ramps are not linear, as %s has no "
                                             "calibration (they differ by up to %zu of 65535)"),
-        name, entry.profile.path.c_str(), difference == SIZE_MAX ? size_t{65535} : difference));
+        name, entry.shown().c_str(), difference == SIZE_MAX ? size_t{65535} : difference));
 }
 
 void verify_root(XDisplay &display, const Plan &plan, Findings &findings) {

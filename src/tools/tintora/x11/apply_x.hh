@@ -15,6 +15,8 @@ struct Selection {
   std::optional<int> device;
   std::optional<std::string> output;
   const char *display = nullptr;  // the X display's name; NULL: $DISPLAY
+  // Registered displays without a profile get the one made from their EDID (not assigned).
+  bool edid_profiles = false;
 };
 
 int apply(Run &run, const Selection &selection);
