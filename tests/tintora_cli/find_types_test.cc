@@ -17,7 +17,8 @@ class FindTypes : public CliTest {
     CliTest::SetUp();
     put_user_db(database_text(R"("monitor": [
         {"flag": true, "n": 2, "off": false, "none": null},
-        {"flag": "true", "n": "2", "off": "false", "none": "null"}])"));
+        {"flag": "true", "n": "2", "off": "false", "none": "null"},
+        {}])"));  // holds no member, so it matches no pair
   }
 
   // The positions find reports for one pair; empty when it reports no match (exit 1).
