@@ -91,3 +91,17 @@ def test_a_broken_system_file_raises_naming_it_and_leaves_the_users_usable(
     assert tintora.DeviceFile().devices[0].members == {"who": "user"}
     if home.system_db.is_file():  # the broken file is left as it was
         assert home.system_db.read_text() == '{"org": [1, 2'
+
+
+@pytest.mark.parametrize("path, error", [("a\0b", ValueError), (b"a\0b", ValueError),
+                                         (123, TypeError), (["a"], TypeError)])
+def test_a_path_python_cannot_give_the_system_is_refused(path, error):
+    with pytest.raises(error):
+        tintora.DeviceFile(path)
+
+
+def test_a_path_may_be_bytes_or_path_like(home, tmp_path):
+    path = tmp_path / "d.json"
+    path.write_text('{"org": {"zephyrane": {"tintora": {"device": {"camera": [{"m": 1}]}}}}}')
+    for given in (path, str(path), bytes(path)):
+        assert tintora.DeviceFile(given).devices[0].members == {"m": 1}
