@@ -2,7 +2,10 @@
 // descriptors it had: a long-running caller (a daemon that rereads its database) must not run
 // out of them. Counted in /proc/self/fd.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +48,19 @@ TEST(FileDescriptors, ReadsAndWritesOfEveryOutcomeCloseWhatTheyOpen) {
   const auto write = [](const std::string &path) {
     return [path] { tintoraWriteFile(path.c_str(), "{}", 2); };
   };
+  // A write that fails half-way: the file size limit lets one byte of the two through.
+  const auto write_past_limit = [](const std::string &path) {
+    return [path] {
+      rlimit saved{};
+      ::getrlimit(RLIMIT_FSIZE, &saved);
+      const rlimit one_byte{1, saved.rlim_max};
+      const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+      ::setrlimit(RLIMIT_FSIZE, &one_byte);
+      EXPECT_EQ(tintoraWriteFile(path.c_str(), "{}", 2), 0u);
+      ::setrlimit(RLIMIT_FSIZE, &saved);
+      std::signal(SIGXFSZ, previous);
+    };
+  };
   const struct {
     const char *what;
     std::function<void()> call;
@@ -58,6 +74,7 @@ TEST(FileDescriptors, ReadsAndWritesOfEveryOutcomeCloseWhatTheyOpen) {
       {"writing a file", write(dir.path() + "/written.json")},
       {"writing over a directory", write(directory)},
       {"writing below a file", write(file + "/below.json")},
+      {"writing past the file size limit", write_past_limit(dir.path() + "/limited.json")},
   };
   for (const auto &call : calls) {
     SCOPED_TRACE(call.what);
