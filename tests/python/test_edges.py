@@ -65,8 +65,8 @@ def test_numbers_keep_their_type_whatever_the_exponents_case(tmp_path, spelling,
 @pytest.mark.parametrize(
     "make_bad_file, error, text",
     [
-        (lambda path: path.write_text('{"org": [1, 2'), tintora.ParseError, "not a JSON document"),
-        (lambda path: path.mkdir(), tintora.ReadError, "Could not open file"),
+        (lambda path: path.write_text('{"org": [1, 2'), tintora.ParseError, "line 1, column 14: "),
+        (lambda path: path.mkdir(), tintora.ReadError, "Is a directory"),
     ],
 )
 def test_a_broken_system_file_raises_naming_it_and_leaves_the_users_usable(
