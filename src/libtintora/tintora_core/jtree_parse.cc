@@ -451,10 +451,13 @@ class BasicTreeBuilder {
       }
       late_.push_back(
           LateContainer{&node, node.type == tintoraJTypeObject, values_before, keys_before, count});
-      late_values_.insert(late_values_.end(), values_.begin() + frame.first_value, values_.end());
+      late_values_.insert(late_values_.end(),
+                          values_.begin() + static_cast<std::ptrdiff_t>(frame.first_value),
+                          values_.end());
       if (node.type == tintoraJTypeObject) {
-        const auto first_key = keys_.begin() + frame.first_key;
-        late_keys_.insert(late_keys_.end(), first_key, first_key + count);
+        const auto first_key = keys_.begin() + static_cast<std::ptrdiff_t>(frame.first_key);
+        late_keys_.insert(late_keys_.end(), first_key,
+                          first_key + static_cast<std::ptrdiff_t>(count));
       }
       return true;
     } catch (const std::bad_alloc &) {

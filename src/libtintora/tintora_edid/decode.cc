@@ -60,7 +60,7 @@ unsigned little_endian(std::span<const unsigned char> bytes, size_t offset, size
 std::string manufacturer_id(std::span<const unsigned char> base) {
   const unsigned packed = base[kManufacturer] << 8 | base[kManufacturer + 1];
   std::string id(3, ' ');
-  for (int letter = 0; letter < 3; ++letter)
+  for (unsigned letter = 0; letter < 3; ++letter)
     id[letter] = static_cast<char>('A' - 1 + (packed >> (10 - 5 * letter) & 0x1f));
   return id;
 }
