@@ -129,7 +129,7 @@ TEST_F(GamutCommand, EverySharedEdidGivesAPictureAndFigures) {
   const std::string record = monitors[0];
   tintora::gamut::Triangle primaries;
   const char *names[3] = {"red", "green", "blue"};
-  for (int p = 0; p < 3; ++p) {
+  for (size_t p = 0; p < 3; ++p) {
     primaries[p].x =
         std::stod(member_text(record, (std::string("EDID_") + names[p] + "_x").c_str()));
     primaries[p].y =

@@ -169,7 +169,7 @@ class ReadStreamTest : public ::testing::Test {
 
 TEST_F(ReadStreamTest, ReadsToTheEndWhateverTheSize) {
   // Around the first block size and its doublings, and a NUL inside the data.
-  for (const size_t size : {0, 1, 255, 256, 257, 511, 512, 70000}) {
+  for (const size_t size : {0u, 1u, 255u, 256u, 257u, 511u, 512u, 70000u}) {
     SCOPED_TRACE(size);
     std::string content = pattern_text(size);
     if (size > 3) content[3] = '\0';

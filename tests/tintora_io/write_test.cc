@@ -164,7 +164,7 @@ TEST_F(WriteFileTest, ExistingFileKeepsItsPermissions) {
   ScopedUmask umask(022);
   const std::string path = dir_ / "private.json";
   write_file(path, "old");
-  for (const mode_t mode : {0600, 0640, 0604}) {
+  for (const mode_t mode : {0600u, 0640u, 0604u}) {
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     EXPECT_EQ(write_string(path, "new"), 3u);
     EXPECT_EQ(permission_bits(path), mode);
@@ -191,7 +191,7 @@ TEST_F(WriteFileTest, RootKeepsTheOwnerOfAFileItReplaces) {
 }
 
 TEST_F(WriteFileTest, NewFileGetsWhatFopenWouldGive) {
-  for (const mode_t mask : {000, 022, 027}) {
+  for (const mode_t mask : {000u, 022u, 027u}) {
     ScopedUmask umask(mask);
     const std::string path = dir_ / ("new" + std::to_string(mask) + ".json");
     EXPECT_EQ(write_string(path, "new"), 3u);
