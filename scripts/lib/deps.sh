@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the scripts: installs the Debian packages the project needs when any is missing.
 # Sourced, not run.
 
