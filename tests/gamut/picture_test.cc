@@ -249,7 +249,8 @@ TEST(GamutPicture, RendersWithLibrsvgAtTheSizeAskedFor) {
   std::set<std::uint32_t> colours;
   bool transparent = false;
   for (std::size_t i = 0; i + 3 < pixels.rgba.size(); i += 4) {
-    colours.insert(pixels.rgba[i] << 16 | pixels.rgba[i + 1] << 8 | pixels.rgba[i + 2]);
+    colours.insert(
+        static_cast<unsigned>(pixels.rgba[i] << 16 | pixels.rgba[i + 1] << 8 | pixels.rgba[i + 2]));
     transparent |= pixels.rgba[i + 3] != 255;
   }
   EXPECT_GT(colours.size(), 2000u);
