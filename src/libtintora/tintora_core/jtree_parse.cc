@@ -199,8 +199,10 @@ char *copy_bytes(const unsigned char *bytes, size_t length) {
 // Copies count entries of a stack from `first` on into a new exactly sized malloc block.
 template <class T>
 T *exact_array(const std::vector<T> &stack, size_t first, size_t count) {
+  // NOLINTBEGIN(bugprone-sizeof-expression): T is a pointer type, the entry's type.
   auto *array = static_cast<T *>(std::malloc(count * sizeof(T)));
   if (array) std::memcpy(array, stack.data() + first, count * sizeof(T));
+  // NOLINTEND(bugprone-sizeof-expression)
   return array;
 }
 
@@ -506,6 +508,7 @@ class BasicTreeBuilder {
 
   template <class T>
   static T *trimmed(T *array, size_t count) {
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): T is a pointer type, the entry's type.
     T *exact = static_cast<T *>(std::realloc(array, count * sizeof(T)));
     return exact ? exact : array;
   }
