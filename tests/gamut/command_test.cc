@@ -210,6 +210,7 @@ TEST_F(GamutCommand, DrawsTheProfilesTriangleAndFallsBackOnIt) {
 }
 
 TEST_F(GamutCommand, FailuresAndWrongCommandLines) {
+  // NOLINTBEGIN(bugprone-suspicious-missing-comma): documents span two literals each.
   put_db({R"({"prefix":"EDID_","EDID_model":"Blank"})",
           R"({"prefix":"EDID_","EDID_red_x":1.5,"EDID_red_y":0.3,"EDID_green_x":0.3,)"
           R"("EDID_green_y":0.6,"EDID_blue_x":0.15,"EDID_blue_y":0.06})",
@@ -221,6 +222,7 @@ TEST_F(GamutCommand, FailuresAndWrongCommandLines) {
           R"("blue_y":0.06})",
           R"({"red_x":0.64,"red_y":0.33,"green_x":0.3,"green_y":0.6,"blue_x":0.15,)"
           R"("blue_y":0.06,"white_x":5,"white_y":0.33})"});
+  // NOLINTEND(bugprone-suspicious-missing-comma)
   const struct {
     std::vector<std::string> args;
     int exit_code;
