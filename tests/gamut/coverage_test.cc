@@ -90,7 +90,7 @@ TEST(GamutCoverage, DisplayP3MatchesThePublishedTable) {
   // The u'v' coverage that colour-science tables give for a Display P3 panel.
   const Figures p3 = tintora::gamut::compute_figures(kDisplayP3, Plane::kUv1976);
   const double published[] = {100, 100, 93.6, 72.9, 90.1};
-  for (int r = 0; r < 5; ++r) EXPECT_NEAR(p3.coverage_percent[r], published[r], 0.2) << r;
+  for (size_t r = 0; r < 5; ++r) EXPECT_NEAR(p3.coverage_percent[r], published[r], 0.2) << r;
 }
 
 TEST(GamutCoverage, DisplaysReachingPastTheReferencesMatchACountOfGridPoints) {
