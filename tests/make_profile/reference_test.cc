@@ -3,7 +3,6 @@
 // they add up to the D50 white of the profile connection space.
 #include <gtest/gtest.h>
 #include <lcms2.h>
-#include <stdio.h>
 
 #include <array>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/process.hh"
 #include "common/test_support.hh"
 #include "made_profile.hh"
 #include "meta_tag.hh"
@@ -280,14 +280,13 @@ TEST(MadeProfile, TextsOutsideAsciiComeBackWhole) {
       "B");
 }
 
-// Runs command and returns its standard output; empty when it fails.
-std::string output_of(const std::string &command) {
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe) return {};
-  std::string out;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  return pclose(pipe) == 0 ? out : std::string();
+// Runs the program (argv[0] its path) and returns its standard output, which it leaves in
+// output; empty when it fails.
+std::string output_of(const std::vector<std::string> &argv, const std::string &output) {
+  tintora::test::ProcessSetup process;
+  process.argv = argv;
+  process.output = output;
+  return tintora::test::run_process(process) == 0 ? slurp(output) : std::string();
 }
 
 // A number in one line of the Pillow program's JSON, after key, at index (flattened).
@@ -315,7 +314,7 @@ TEST(MadeProfile, PillowReadsTheSameColorantsAndHeader) {
   if (python.empty()) GTEST_SKIP() << "no Python with Pillow's ImageCms (Debian python3-pil)";
   tintora::test::ScratchDir dir;
   const std::vector<Display> all = displays();
-  std::string command = python + " " + TINTORA_PILLOW_SCRIPT;
+  std::vector<std::string> command = {python, TINTORA_PILLOW_SCRIPT};
   std::vector<ProfileRequest> requests;
   for (const Display &display : all)
     for (const bool version2 : {false, true}) {
@@ -325,10 +324,10 @@ TEST(MadeProfile, PillowReadsTheSameColorantsAndHeader) {
       ASSERT_TRUE(bytes) << display.name;
       const std::string path = dir / (std::to_string(requests.size()) + ".icc");
       std::ofstream(path, std::ios::binary) << *bytes;
-      command += " " + path;
+      command.push_back(path);
       requests.push_back(request);
     }
-  std::istringstream lines(output_of(command));
+  std::istringstream lines(output_of(command, dir / "pillow.out"));
   size_t read = 0;
   for (std::string line; std::getline(lines, line); ++read) {
     ASSERT_LT(read, requests.size());
