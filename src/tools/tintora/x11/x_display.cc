@@ -229,6 +229,7 @@ std::vector<std::string> XDisplay::root_property_names(const std::string &prefix
   const int count = xcb_list_properties_atoms_length(list.get());
   // All names are asked for before the first answer is read: one round trip.
   std::vector<xcb_get_atom_name_cookie_t> cookies;
+  cookies.reserve(static_cast<size_t>(std::max(count, 0)));
   for (int i = 0; i < count; ++i) cookies.push_back(xcb_get_atom_name(connection_, atoms[i]));
   std::vector<std::string> names;
   for (const xcb_get_atom_name_cookie_t cookie : cookies) {
