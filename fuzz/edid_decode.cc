@@ -19,7 +19,7 @@ std::string repaired(const uint8_t *data, size_t size) {
   bytes.resize((bytes.size() / 128 + 1) * 128, '\0');
   std::memcpy(bytes.data(), kHeader, sizeof kHeader);
   unsigned sum = 0;
-  for (int i = 0; i < 127; ++i) sum += static_cast<unsigned char>(bytes[i]);
+  for (size_t i = 0; i < 127; ++i) sum += static_cast<unsigned char>(bytes[i]);
   bytes[127] = static_cast<char>(-sum & 0xff);
   return bytes;
 }

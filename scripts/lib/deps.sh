@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the scripts: installs the Debian packages the project needs when any is missing.
 # Sourced, not run.
 
@@ -8,6 +9,7 @@ TINTORA_DEBIAN_PACKAGES=(
   dpkg-dev file bash-completion binutils doxygen edid-decode lintian
   librsvg2-bin libxml2-dev libpng-dev libmimalloc-dev
   libxcb-randr0-dev xvfb x11-xserver-utils argyll python3-pil
+  clang-format clang-tidy shellcheck
 )
 
 install_deps() {

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/test --valgrind: runs the tests and the tool under valgrind memcheck.
 # Every process (the test binaries, the tool they start, the children they fork) writes its
 # own log into BUILD/valgrind/, so no log overwrites another. Any log with an error or a

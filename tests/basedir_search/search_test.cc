@@ -369,9 +369,9 @@ TEST_P(SearchTable, GivesTheExpectedPathsOrError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Environments, SearchTable, ::testing::ValuesIn(kSearchCases),
-                         [](const ::testing::TestParamInfo<SearchCase> &info) {
+                         [](const ::testing::TestParamInfo<SearchCase> &row) {
                            std::string name;
-                           for (const char ch : std::string(info.param.title))
+                           for (const char ch : std::string(row.param.title))
                              name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                            return name;
                          });

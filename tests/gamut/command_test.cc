@@ -2,8 +2,6 @@
 // and XDG directories, over a database made from real EDIDs by the library itself.
 #include <gtest/gtest.h>
 #include <lcms2.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/process.hh"
 #include "common/test_support.hh"
 #include "figures.hh"
 #include "tintora.h"
@@ -24,12 +23,7 @@ struct Result {
   std::string out, err;
 };
 
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using tintora::test::read_file;
 
 class GamutCommand : public ::testing::Test {
  protected:
@@ -44,25 +38,17 @@ class GamutCommand : public ::testing::Test {
     std::vector<std::string> argv = {TINTORA_TOOL_PATH, "--db-file", db_};
     argv.insert(argv.end(), args.begin(), args.end());
     const std::string out = dir_ / "out.txt", err = dir_ / "err.txt";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      setenv("HOME", dir_.path().c_str(), 1);
-      setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
-      setenv("XDG_DATA_DIRS", (dir_ / "none").c_str(), 1);
-      setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-      setenv("LC_ALL", "C.UTF-8", 1);
-      setenv("TINTORA_SYSFS_ROOT", (dir_ / "sys").c_str(), 1);
-      if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
-      std::vector<char *> pointers;
-      for (std::string &a : argv) pointers.push_back(a.data());
-      pointers.push_back(nullptr);
-      execv(pointers[0], pointers.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), slurp(out),
-            slurp(err)};
+    tintora::test::ProcessSetup process;
+    process.argv = argv;
+    process.overrides = {"HOME=" + dir_.path(),
+                         "XDG_DATA_HOME=" + (dir_ / "data"),
+                         "XDG_DATA_DIRS=" + (dir_ / "none"),
+                         "XDG_CONFIG_HOME=" + (dir_ / "config"),
+                         "LC_ALL=C.UTF-8",
+                         "TINTORA_SYSFS_ROOT=" + (dir_ / "sys")};
+    process.output = out;
+    process.error = err;
+    return {tintora::test::run_process(process), read_file(out), read_file(err)};
   }
 
   void put_db(const std::vector<std::string> &monitors) const {
@@ -77,7 +63,7 @@ class GamutCommand : public ::testing::Test {
 
 // The device record the library makes of an EDID file; empty when it makes none.
 std::string record_of(const fs::path &file) {
-  const std::string bytes = slurp(file);
+  const std::string bytes = read_file(file);
   char *json = nullptr;
   if (tintoraEdidToJSON(bytes.data(), bytes.size(), nullptr, &json, nullptr, 0) != 0) return {};
   std::string record(json);
@@ -117,7 +103,7 @@ TEST_F(GamutCommand, EverySharedEdidGivesAPictureAndFigures) {
     ASSERT_EQ(picture.exit_code, 0) << picture.err;
     EXPECT_EQ(picture.out, "");
     EXPECT_NE(picture.err.find("sRGB: "), std::string::npos) << picture.err;
-    EXPECT_NE(slurp(svg).find("id=\"device\""), std::string::npos);
+    EXPECT_NE(read_file(svg).find("id=\"device\""), std::string::npos);
     const Result figures = run({"gamut", "--edid", files[i], "--json", "--xy"});
     ASSERT_EQ(figures.exit_code, 0) << figures.err;
     EXPECT_EQ(member_text(figures.out, "space"), "xy") << figures.out;
@@ -129,7 +115,7 @@ TEST_F(GamutCommand, EverySharedEdidGivesAPictureAndFigures) {
   const std::string record = monitors[0];
   tintora::gamut::Triangle primaries;
   const char *names[3] = {"red", "green", "blue"};
-  for (int p = 0; p < 3; ++p) {
+  for (size_t p = 0; p < 3; ++p) {
     primaries[p].x =
         std::stod(member_text(record, (std::string("EDID_") + names[p] + "_x").c_str()));
     primaries[p].y =
@@ -210,6 +196,7 @@ TEST_F(GamutCommand, DrawsTheProfilesTriangleAndFallsBackOnIt) {
 }
 
 TEST_F(GamutCommand, FailuresAndWrongCommandLines) {
+  // NOLINTBEGIN(bugprone-suspicious-missing-comma): documents span two literals each.
   put_db({R"({"prefix":"EDID_","EDID_model":"Blank"})",
           R"({"prefix":"EDID_","EDID_red_x":1.5,"EDID_red_y":0.3,"EDID_green_x":0.3,)"
           R"("EDID_green_y":0.6,"EDID_blue_x":0.15,"EDID_blue_y":0.06})",
@@ -221,6 +208,7 @@ TEST_F(GamutCommand, FailuresAndWrongCommandLines) {
           R"("blue_y":0.06})",
           R"({"red_x":0.64,"red_y":0.33,"green_x":0.3,"green_y":0.6,"blue_x":0.15,)"
           R"("blue_y":0.06,"white_x":5,"white_y":0.33})"});
+  // NOLINTEND(bugprone-suspicious-missing-comma)
   const struct {
     std::vector<std::string> args;
     int exit_code;
@@ -267,7 +255,7 @@ TEST_F(GamutCommand, FailuresAndWrongCommandLines) {
   const std::string svg = dir_ / "g.svg";
   std::ofstream(svg) << "old";
   ASSERT_EQ(run({"gamut", "3", "--output", svg}).exit_code, 0);
-  EXPECT_EQ(slurp(svg).rfind("<?xml", 0), 0u);
+  EXPECT_EQ(read_file(svg).rfind("<?xml", 0), 0u);
   size_t files = 0;
   for ([[maybe_unused]] const auto &entry : fs::directory_iterator(dir_.path())) ++files;
   EXPECT_EQ(files, 5u);  // data, db.json, out.txt, err.txt, g.svg

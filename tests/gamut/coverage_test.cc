@@ -53,7 +53,7 @@ double counted_coverage(const Triangle &device, const Triangle &reference, int n
       ++in_reference;
       in_both += inside(device, p);
     }
-  return 100.0 * in_both / in_reference;
+  return 100.0 * static_cast<double>(in_both) / static_cast<double>(in_reference);
 }
 
 TEST(GamutCoverage, ReferenceSpacesAgainstEachOtherInBothPlanes) {
@@ -90,7 +90,7 @@ TEST(GamutCoverage, DisplayP3MatchesThePublishedTable) {
   // The u'v' coverage that colour-science tables give for a Display P3 panel.
   const Figures p3 = tintora::gamut::compute_figures(kDisplayP3, Plane::kUv1976);
   const double published[] = {100, 100, 93.6, 72.9, 90.1};
-  for (int r = 0; r < 5; ++r) EXPECT_NEAR(p3.coverage_percent[r], published[r], 0.2) << r;
+  for (size_t r = 0; r < 5; ++r) EXPECT_NEAR(p3.coverage_percent[r], published[r], 0.2) << r;
 }
 
 TEST(GamutCoverage, DisplaysReachingPastTheReferencesMatchACountOfGridPoints) {
@@ -105,7 +105,7 @@ TEST(GamutCoverage, DisplaysReachingPastTheReferencesMatchACountOfGridPoints) {
   for (const Plane plane : {Plane::kUv1976, Plane::kXy1931})
     for (const Triangle &display : displays) {
       const Figures f = tintora::gamut::compute_figures(display, plane);
-      for (int r = 0; r < 5; ++r)
+      for (size_t r = 0; r < 5; ++r)
         EXPECT_NEAR(f.coverage_percent[r],
                     counted_coverage(in(display, plane), in(references[r], plane)), 0.15)
             << "reference " << r;

@@ -28,12 +28,13 @@ TEST(GamutLocus, PassesThroughTheTabulatedChromaticities) {
     const Point p = tintora::gamut::locus_at(row.nm);
     EXPECT_NEAR(p.x, row.xy.x, 6e-5) << row.nm << " nm";
     EXPECT_NEAR(p.y, row.xy.y, 6e-5) << row.nm << " nm";
-    EXPECT_EQ(locus[row.nm - 380].xy.x, p.x);
+    EXPECT_EQ(locus[static_cast<size_t>(row.nm - 380)].xy.x, p.x);
   }
   // Between the rows the locus is a curve, not straight chords with corners at the rows: at
   // each row it turns about as sharply as 2 nm either side of it.
+  auto at = [&](int nm) { return locus[static_cast<size_t>(nm - 380)].xy; };
   auto turn = [&](int nm) {
-    const Point a = locus[nm - 381].xy, b = locus[nm - 380].xy, c = locus[nm - 379].xy;
+    const Point a = at(nm - 1), b = at(nm), c = at(nm + 1);
     const double t = std::atan2(c.y - b.y, c.x - b.x) - std::atan2(b.y - a.y, b.x - a.x);
     return std::fabs(std::remainder(t, 2 * M_PI));
   };

@@ -24,6 +24,11 @@
 
 namespace {
 
+// Text as libxml2 takes it, cast the C++ way rather than by its C-style macro.
+const xmlChar *xml_text(const char *text) {
+  return reinterpret_cast<const xmlChar *>(text);
+}
+
 using tintora::gamut::Diagram;
 using tintora::gamut::Gamut;
 using tintora::gamut::Plane;
@@ -57,13 +62,13 @@ struct XmlDoc {
                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc) return;
     xpath.reset(xmlXPathNewContext(doc.get()));
-    xmlXPathRegisterNs(xpath.get(), BAD_CAST "s", BAD_CAST "http://www.w3.org/2000/svg");
+    xmlXPathRegisterNs(xpath.get(), xml_text("s"), xml_text("http://www.w3.org/2000/svg"));
   }
 
   // The nodes an XPath expression selects.
   std::vector<xmlNodePtr> select(const char *expression) const {
     std::vector<xmlNodePtr> nodes;
-    xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST expression, xpath.get());
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(xml_text(expression), xpath.get());
     if (result && result->nodesetval)
       for (int i = 0; i < result->nodesetval->nodeNr; ++i)
         nodes.push_back(result->nodesetval->nodeTab[i]);
@@ -74,7 +79,7 @@ struct XmlDoc {
   std::string attribute(const char *expression, const char *name) const {
     const auto nodes = select(expression);
     if (nodes.empty()) return {};
-    xmlChar *value = xmlGetProp(nodes.front(), BAD_CAST name);
+    xmlChar *value = xmlGetProp(nodes.front(), xml_text(name));
     std::string text = value ? reinterpret_cast<const char *>(value) : "";
     xmlFree(value);
     return text;
@@ -122,7 +127,7 @@ CanvasMap map_from_srgb(const std::vector<Point> &srgb_px, Plane plane) {
 void expect_triangle_at(const std::vector<Point> &px, const Triangle &xy, const CanvasMap &map,
                         Plane plane) {
   ASSERT_EQ(px.size(), 3u);
-  for (int i = 0; i < 3; ++i) {
+  for (size_t i = 0; i < 3; ++i) {
     const Point expected = map(in(xy[i], plane));
     EXPECT_NEAR(px[i].x, expected.x, 0.02) << "vertex " << i;
     EXPECT_NEAR(px[i].y, expected.y, 0.02) << "vertex " << i;
@@ -244,7 +249,8 @@ TEST(GamutPicture, RendersWithLibrsvgAtTheSizeAskedFor) {
   std::set<std::uint32_t> colours;
   bool transparent = false;
   for (std::size_t i = 0; i + 3 < pixels.rgba.size(); i += 4) {
-    colours.insert(pixels.rgba[i] << 16 | pixels.rgba[i + 1] << 8 | pixels.rgba[i + 2]);
+    colours.insert(
+        static_cast<unsigned>(pixels.rgba[i] << 16 | pixels.rgba[i + 1] << 8 | pixels.rgba[i + 2]));
     transparent |= pixels.rgba[i + 3] != 255;
   }
   EXPECT_GT(colours.size(), 2000u);

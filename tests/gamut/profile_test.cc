@@ -38,7 +38,7 @@ void expect_primaries(const std::optional<tintora::gamut::Gamut> &gamut,
                       const cmsCIExyYTRIPLE &want) {
   ASSERT_TRUE(gamut);
   const cmsCIExyY rows[3] = {want.Red, want.Green, want.Blue};
-  for (int i = 0; i < 3; ++i) {
+  for (size_t i = 0; i < 3; ++i) {
     EXPECT_NEAR(gamut->primaries[i].x, rows[i].x, 5e-4) << "primary " << i;
     EXPECT_NEAR(gamut->primaries[i].y, rows[i].y, 5e-4) << "primary " << i;
   }

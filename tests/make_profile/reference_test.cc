@@ -3,7 +3,6 @@
 // they add up to the D50 white of the profile connection space.
 #include <gtest/gtest.h>
 #include <lcms2.h>
-#include <stdio.h>
 
 #include <array>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/process.hh"
 #include "common/test_support.hh"
 #include "made_profile.hh"
 #include "meta_tag.hh"
@@ -39,9 +39,9 @@ Vector times(const Matrix &m, const Vector &v) {
 
 Matrix times(const Matrix &a, const Matrix &b) {
   Matrix c{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
+  for (size_t i = 0; i < 3; ++i)
+    for (size_t j = 0; j < 3; ++j)
+      for (size_t k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
   return c;
 }
 
@@ -50,9 +50,9 @@ Matrix inverse(const Matrix &m) {
                      m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
                      m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
   Matrix r;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      const int a = (j + 1) % 3, b = (j + 2) % 3, c = (i + 1) % 3, d = (i + 2) % 3;
+  for (size_t i = 0; i < 3; ++i)
+    for (size_t j = 0; j < 3; ++j) {
+      const size_t a = (j + 1) % 3, b = (j + 2) % 3, c = (i + 1) % 3, d = (i + 2) % 3;
       r[i][j] = (m[a][c] * m[b][d] - m[a][d] * m[b][c]) / det;
     }
   return r;
@@ -66,19 +66,19 @@ Vector xyz_of(tintora::gamut::Point xy) {
 // transform: what the colorant tags must hold, column by column.
 Matrix bradford_adapted_matrix(const Chromaticities &c) {
   Matrix primaries;
-  for (int column = 0; column < 3; ++column) {
+  for (size_t column = 0; column < 3; ++column) {
     const Vector xyz = xyz_of(c.primaries[column]);
-    for (int row = 0; row < 3; ++row) primaries[row][column] = xyz[row];
+    for (size_t row = 0; row < 3; ++row) primaries[row][column] = xyz[row];
   }
   const Vector white = xyz_of(c.white);
   const Vector scale = times(inverse(primaries), white);
   for (auto &row : primaries)
-    for (int column = 0; column < 3; ++column) row[column] *= scale[column];
+    for (size_t column = 0; column < 3; ++column) row[column] *= scale[column];
   const Matrix bradford = {
       {{0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0367}, {0.0389, -0.0685, 1.0296}}};
   const Vector from = times(bradford, white), to = times(bradford, kD50);
   Matrix cone{};
-  for (int i = 0; i < 3; ++i) cone[i][i] = to[i] / from[i];
+  for (size_t i = 0; i < 3; ++i) cone[i][i] = to[i] / from[i];
   return times(times(inverse(bradford), times(cone, bradford)), primaries);
 }
 
@@ -108,7 +108,7 @@ struct Display {
 Display display_of_record(const std::string &name, const std::string &record) {
   Display display{name, {}};
   const char *colours[4] = {"red", "green", "blue", "white"};
-  for (int i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < 4; ++i) {
     const std::string prefix = std::string("EDID_") + colours[i];
     const tintora::gamut::Point xy = {std::stod(member(record, (prefix + "_x").c_str())),
                                       std::stod(member(record, (prefix + "_y").c_str()))};
@@ -165,13 +165,14 @@ Profile opened(const std::string &bytes) {
 
 void expect_columns(const std::array<Vector, 3> &columns, const Matrix &want) {
   Vector sum{};
-  for (int column = 0; column < 3; ++column)
-    for (int row = 0; row < 3; ++row) {
+  for (size_t column = 0; column < 3; ++column)
+    for (size_t row = 0; row < 3; ++row) {
       EXPECT_NEAR(columns[column][row], want[row][column], kTolerance)
           << "row " << row << ", column " << column;
       sum[row] += columns[column][row];
     }
-  for (int row = 0; row < 3; ++row) EXPECT_NEAR(sum[row], kD50[row], kTolerance) << "row " << row;
+  for (size_t row = 0; row < 3; ++row)
+    EXPECT_NEAR(sum[row], kD50[row], kTolerance) << "row " << row;
 }
 
 TEST(MadeProfile, TheTestsOwnMatrixIsThePublishedOneForSrgb) {
@@ -197,7 +198,7 @@ TEST(MadeProfile, LittleCmsReadsTheBradfordMatrixAndTheDisplaysIdentity) {
       std::array<Vector, 3> columns;
       const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
                                        cmsSigBlueColorantTag};
-      for (int i = 0; i < 3; ++i) {
+      for (size_t i = 0; i < 3; ++i) {
         const auto *xyz = static_cast<const cmsCIEXYZ *>(cmsReadTag(profile.get(), tags[i]));
         ASSERT_TRUE(xyz);
         columns[i] = {xyz->X, xyz->Y, xyz->Z};
@@ -226,7 +227,7 @@ TEST(MadeProfile, LittleCmsReadsTheBradfordMatrixAndTheDisplaysIdentity) {
                            {chad[3], chad[4], chad[5]},
                            {chad[6], chad[7], chad[8]}}};
         const Vector adapted = times(m, xyz_of(request.chromaticities.white));
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(adapted[i], kD50[i], kTolerance);
+        for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(adapted[i], kD50[i], kTolerance);
       }
       const auto *curve =
           static_cast<const cmsToneCurve *>(cmsReadTag(profile.get(), cmsSigRedTRCTag));
@@ -279,14 +280,13 @@ TEST(MadeProfile, TextsOutsideAsciiComeBackWhole) {
       "B");
 }
 
-// Runs command and returns its standard output; empty when it fails.
-std::string output_of(const std::string &command) {
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe) return {};
-  std::string out;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  return pclose(pipe) == 0 ? out : std::string();
+// Runs the program (argv[0] its path) and returns its standard output, which it leaves in
+// output; empty when it fails.
+std::string output_of(const std::vector<std::string> &argv, const std::string &output) {
+  tintora::test::ProcessSetup process;
+  process.argv = argv;
+  process.output = output;
+  return tintora::test::run_process(process) == 0 ? slurp(output) : std::string();
 }
 
 // A number in one line of the Pillow program's JSON, after key, at index (flattened).
@@ -314,7 +314,7 @@ TEST(MadeProfile, PillowReadsTheSameColorantsAndHeader) {
   if (python.empty()) GTEST_SKIP() << "no Python with Pillow's ImageCms (Debian python3-pil)";
   tintora::test::ScratchDir dir;
   const std::vector<Display> all = displays();
-  std::string command = python + " " + TINTORA_PILLOW_SCRIPT;
+  std::vector<std::string> command = {python, TINTORA_PILLOW_SCRIPT};
   std::vector<ProfileRequest> requests;
   for (const Display &display : all)
     for (const bool version2 : {false, true}) {
@@ -324,10 +324,10 @@ TEST(MadeProfile, PillowReadsTheSameColorantsAndHeader) {
       ASSERT_TRUE(bytes) << display.name;
       const std::string path = dir / (std::to_string(requests.size()) + ".icc");
       std::ofstream(path, std::ios::binary) << *bytes;
-      command += " " + path;
+      command.push_back(path);
       requests.push_back(request);
     }
-  std::istringstream lines(output_of(command));
+  std::istringstream lines(output_of(command, dir / "pillow.out"));
   size_t read = 0;
   for (std::string line; std::getline(lines, line); ++read) {
     ASSERT_LT(read, requests.size());
@@ -349,7 +349,7 @@ TEST(MadeProfile, PillowReadsTheSameColorantsAndHeader) {
     const std::vector<double> white = numbers_after(line, "white");
     ASSERT_EQ(white.size(), 3u);
     const Vector want = request.version2 ? xyz_of(request.chromaticities.white) : kD50;
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(white[i], want[i], kTolerance);
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(white[i], want[i], kTolerance);
   }
   EXPECT_EQ(read, requests.size()) << "Pillow did not read every profile";
 }

@@ -38,21 +38,15 @@ class ClosedDescriptors : public ::testing::Test {
 
   // Runs the tool with the descriptors closed; its exit code.
   int run_tool_closed(const std::vector<int> &closed, const std::vector<std::string> &args) const {
-    std::vector<std::string> words{TINTORA_DEVICE_PATH};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (std::string &word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    ProcessSetup process;
+    process.argv = {TINTORA_DEVICE_PATH};
+    process.argv.insert(process.argv.end(), args.begin(), args.end());
+    process.timeout_seconds = 30;
+    process.before_exec = [&closed] {
       close_all(closed);
-      ::alarm(30);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return exit_code_of(status);
+      return true;
+    };
+    return run_process(process);
   }
 
   ScratchHome home_;

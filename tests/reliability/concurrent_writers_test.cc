@@ -90,7 +90,7 @@ TEST(ConcurrentWritersHeavy, KeyWritersAndToolWritersTogetherLoseNoUpdate) {
     key_writers.push_back(pid);
   }
   for (int w = 0; w < kToolWriters; ++w)
-    EXPECT_EQ(exit_code_of_child(tools[w]), 0)
+    EXPECT_EQ(exit_code_of_child(tools[static_cast<size_t>(w)]), 0)
         << read_file(home.dir() / ("tool" + std::to_string(w)) / "tool.err");
   for (pid_t pid : key_writers) EXPECT_EQ(exit_code_of_child(pid), 0);
 

@@ -132,6 +132,6 @@ TEST_P(FuzzReplay, RegressionAndSeedInputsPass) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, ::testing::ValuesIn(tintora::fuzz::all_targets()),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -152,7 +152,7 @@ bool is_a_written_generation(const std::string &text, const std::string &devices
     if (value != "base") last = std::max(last, std::strtol(value.c_str(), nullptr, 10));
   for (int j = 0; j < kKeys; ++j) {
     const std::string expected = last < j ? "base" : std::to_string(last - (last - j) % kKeys);
-    if (values[j] != expected) return false;
+    if (values[static_cast<size_t>(j)] != expected) return false;
   }
   return true;
 }

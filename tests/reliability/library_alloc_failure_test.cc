@@ -1065,7 +1065,7 @@ TEST(LibraryAllocations, AnEditInPlaceAsksForLittleMemoryInALargeDocument) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Functions, LibraryAllocationFailure, ::testing::ValuesIn(kCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace tintora::test

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/child_exit.hh"
+#include "common/process.hh"
 #include "common/scoped_env.hh"
 #include "common/test_support.hh"
 #include "internal/device_database.hh"
@@ -120,32 +121,26 @@ inline int exit_code_of(int status) {
 inline pid_t start_program(const std::string &program, const std::vector<std::string> &args,
                            const fs::path &dir, const ToolLimits &limits = {},
                            const ChildSetup &setup = {}) {
-  const std::string out = setup.output.value_or(dir / "tool.out").string();
-  const std::string err = (dir / "tool.err").string();
-  std::vector<std::string> words{program};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  for (std::string &word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> environment = setup.environment;
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  if (!std::freopen("/dev/null", "r", stdin) || !std::freopen(out.c_str(), "w", stdout) ||
-      !std::freopen(err.c_str(), "w", stderr))
-    tintora::test::child_exit(126);
-  for (std::string &entry : environment) ::putenv(entry.data());
-  if (limits.file_size) {
-    const rlimit limit{*limits.file_size, *limits.file_size};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+  ProcessSetup process;
+  process.argv = {program};
+  process.argv.insert(process.argv.end(), args.begin(), args.end());
+  process.overrides = setup.environment;
+  process.input = "/dev/null";
+  process.output = setup.output.value_or(dir / "tool.out").string();
+  process.error = (dir / "tool.err").string();
+  process.timeout_seconds = limits.timeout_seconds;
+  process.before_exec = [file_size = limits.file_size, user = setup.user] {
+    if (file_size) {
+      const rlimit limit{*file_size, *file_size};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
 #ifdef TINTORA_COVERAGE
-    // The counters a coverage build writes at exit would pass the limit and kill the child.
-    ::signal(SIGXFSZ, SIG_IGN);
+      // The counters a coverage build writes at exit would pass the limit and kill the child.
+      ::signal(SIGXFSZ, SIG_IGN);
 #endif
-  }
-  if (setup.user && !become_user(*setup.user)) tintora::test::child_exit(125);
-  ::alarm(limits.timeout_seconds);
-  ::execv(argv[0], argv.data());
-  tintora::test::child_exit(127);
+    }
+    return !user || become_user(*user);
+  };
+  return start_process(process);
 }
 
 inline pid_t start_tool(const std::vector<std::string> &args, const fs::path &dir,
@@ -154,10 +149,7 @@ inline pid_t start_tool(const std::vector<std::string> &args, const fs::path &di
 }
 
 inline ToolRun wait_tool(pid_t pid, const fs::path &dir) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return {exit_code_of(status), read_file(dir / "tool.out"), read_file(dir / "tool.err")};
+  return {wait_process(pid), read_file(dir / "tool.out"), read_file(dir / "tool.err")};
 }
 
 inline ToolRun run_program(const std::string &program, const std::vector<std::string> &args,

@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, DiskFull,
                                            DiskFullCase{"AfterAShortWrite", "write", "1000"},
                                            DiskFullCase{"OnlyTheSync", "fsync", "0"},
                                            DiskFullCase{"OnlyTheClose", "close", "0"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &row) { return std::string(row.param.name); });
 
 // A writer that would make the database anew must not leave an empty or partial one.
 TEST_F(WriteFailure, DiskFullLeavesNoNewDatabaseBehind) {

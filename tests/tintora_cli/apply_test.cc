@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "cli_fixture.hh"
+#include "common/process.hh"
 #include "tintora_edid/edid_test_support.hh"
 
 namespace tintora::test::cli {
@@ -144,16 +145,13 @@ class XServer : public CliTest {
   // Runs a shell command against the test's X server, in the environment tintora runs in
   // (so ArgyllCMS finds the same XDG directories); its standard output, or none when it fails.
   std::optional<std::string> x(const std::string &command) const {
-    std::string line = "env";
-    for (const std::string &entry : environment()) line += " '" + entry + "'";
-    line += " " + command + " 2>>" + scratch("x.log");
-    FILE *pipe = ::popen(line.c_str(), "r");
-    if (!pipe) return std::nullopt;
-    std::string out;
-    char buffer[4096];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-      out.append(buffer, got);
-    return ::pclose(pipe) == 0 ? std::optional<std::string>(out) : std::nullopt;
+    ProcessSetup process;
+    process.argv = {"/bin/sh", "-c", command};
+    process.overrides = environment();
+    process.output = scratch("x.out");
+    process.error = scratch("x.log");  // the last command's, which x_ok shows
+    if (run_process(process) != 0) return std::nullopt;
+    return read_file(process.output);
   }
 
   void x_ok(const std::string &command) const {
@@ -194,7 +192,9 @@ class XServer : public CliTest {
     const std::string base = scratch(name + "-base.icc");
     const std::string cal = scratch(name);
     const std::string profile = scratch(name + ".icc");
-    EXPECT_EQ(std::system((std::string(TINTORA_V2_PROFILE_PATH) + " " + base).c_str()), 0);
+    ProcessSetup v2_profile;
+    v2_profile.argv = {TINTORA_V2_PROFILE_PATH, base};
+    EXPECT_EQ(run_process(v2_profile), 0);
     x_ok("synthcal " + curves + " " + cal);
     x_ok("iccvcgt -i " + base + " " + cal + ".cal " + profile);
     cal_ = read_cal(read_file(cal + ".cal"));
@@ -277,8 +277,9 @@ TEST_F(XServer, ClearRemovesTheAtomsAndLoadsLinearRamps) {
 TEST_F(XServer, ALargeProfileReachesThePropertiesWhole) {
   const std::string base = scratch("large-base.icc");
   const std::string profile = scratch("large.icc");
-  ASSERT_EQ(std::system((std::string(TINTORA_V2_PROFILE_PATH) + " " + base + " 3000000").c_str()),
-            0);
+  ProcessSetup v2_profile;
+  v2_profile.argv = {TINTORA_V2_PROFILE_PATH, base, "3000000"};
+  ASSERT_EQ(run_process(v2_profile), 0);
   x_ok("synthcal -p 0.9,0.9,0.9 " + scratch("large"));
   x_ok("iccvcgt -i " + base + " " + scratch("large.cal") + " " + profile);
   register_display(profile);

@@ -46,7 +46,7 @@ class Calibration : public CliTest {
   }
 
   // A curve's value at level x in 0..1, between the two rows of the file around it.
-  double curve(int channel, double x) const {
+  double curve(size_t channel, double x) const {
     const double at = x * static_cast<double>(curves_.size() - 1);
     const size_t below = std::min(static_cast<size_t>(at), curves_.size() - 2);
     const double t = at - static_cast<double>(below);
@@ -72,7 +72,7 @@ TEST_F(Calibration, RampsFollowTheCurvesAtEverySize) {
     for (size_t i = 0; i < size; ++i) {
       const double x = static_cast<double>(i) / static_cast<double>(size - 1);
       const uint16_t *entries[] = {&ramps.red[i], &ramps.green[i], &ramps.blue[i]};
-      for (int channel = 0; channel < 3; ++channel)
+      for (size_t channel = 0; channel < 3; ++channel)
         worst = std::max(worst, std::fabs(*entries[channel] / 65535.0 - curve(channel, x)));
     }
     // Within one step of the 256-entry curves the profile holds.

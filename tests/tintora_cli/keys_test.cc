@@ -147,9 +147,7 @@ TEST_F(Keys, AKeyWriteNeverReplacesAContainer) {
        {"key", "set", key("intent") + "/name", "x"},
        "needs an object at " + key("intent") + ", but a string stands there"},
       {nullptr, {"key", "set", key("gamma") + "/x", "1"}, "but a number stands there"},
-      {R"([{"org": {"k": "v"}}])",
-       {"key", "set", "org/k", "x"},
-       "not a device database"},
+      {R"([{"org": {"k": "v"}}])", {"key", "set", "org/k", "x"}, "not a device database"},
   };
   for (const Case &c : cases) {
     for (const bool named_file : {false, true}) {

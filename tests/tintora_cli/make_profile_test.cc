@@ -26,7 +26,7 @@ std::string edid_with(const std::array<Xy, 4> &colours, bool srgb = false) {
   EdidBuilder builder;
   builder.set(24, srgb ? 0x0e : 0x0a).set(25, 0).set(26, 0);
   std::vector<unsigned char> bytes = builder.bytes();
-  for (int i = 0; i < 8; ++i) {
+  for (size_t i = 0; i < 8; ++i) {
     const double value = i % 2 ? colours[i / 2].y : colours[i / 2].x;
     const unsigned ten_bits = static_cast<unsigned>(std::lround(value * 1024)) & 0x3ff;
     bytes[27 + i] = static_cast<unsigned char>(ten_bits >> 2);
@@ -218,10 +218,10 @@ TEST_F(MakeProfile, EverySharedEdidIsMadeOrRefusedForAReasonTheTestSees) {
     ASSERT_EQ(record.exit_code, 0) << record.err;
     const std::string bytes = read_file(file);
     std::array<Xy, 4> c;
-    for (int i = 0; i < 8; ++i) {
-      const unsigned ten =
+    for (size_t i = 0; i < 8; ++i) {
+      const auto ten = static_cast<unsigned>(
           (static_cast<unsigned char>(bytes[27 + i]) << 2) |
-          ((static_cast<unsigned char>(bytes[25 + i / 4]) >> (6 - 2 * (i % 4))) & 3);
+          ((static_cast<unsigned char>(bytes[25 + i / 4]) >> (6 - 2 * (i % 4))) & 3));
       (i % 2 ? c[i / 2].y : c[i / 2].x) = ten / 1024.0;
     }
     const double area = cross(c[0], c[1], c[2]) / 2;

@@ -240,7 +240,7 @@ TEST_F(Profiles, BrokenProfilesAreRefused) {
   ASSERT_GT(good.size(), 300u);
   const auto with_word = [&good](size_t offset, uint32_t value) {
     std::string bytes = good;
-    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(value >> (24 - 8 * i));
+    for (unsigned i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(value >> (24 - 8 * i));
     return bytes;
   };
   const struct {

@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                      false},
         DocumentCase{"EveryKindCounts", device_document("\"monitor\":[{},1,null,[],true]"), 5,
                      "monitor", false}),
-    [](const auto &info) { return info.param.name; });
+    [](const auto &row) { return row.param.name; });
 
 TEST(ConfigDevicesCount, NullObjectGivesZeroSilently) {
   MessageRecorder recorder;

@@ -1,8 +1,7 @@
-// Shared pieces of the configuration object tests: the fixture database, a recorder of
-// library messages and an allocator that runs out on demand.
+// Shared pieces of the configuration object tests: the fixture database and an allocator that
+// runs out on demand (the message recorder is common/message_recorder.hh).
 #pragma once
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/handles.hh"
-#include "common/message_text.hh"
+#include "common/message_recorder.hh"
 #include "common/test_support.hh"
 #include "tintora.h"
 
@@ -33,44 +32,6 @@ inline tintora::unique_config fixture_config() {
 inline std::string device_document(const std::string &classes) {
   return "{\"org\":{\"zephyrane\":{\"tintora\":{\"device\":{" + classes + "}}}}}";
 }
-
-// Collects the library messages sent while it lives, instead of printing them.
-class MessageRecorder {
- public:
-  struct Message {
-    int level;
-    const void *object;
-    std::string text;
-  };
-
-  MessageRecorder() : saved_(tintoraMessage_p) {
-    active_ = this;
-    tintoraMessage_p = &MessageRecorder::record;
-  }
-  ~MessageRecorder() {
-    tintoraMessage_p = saved_;
-    active_ = nullptr;
-  }
-  MessageRecorder(const MessageRecorder &) = delete;
-  MessageRecorder &operator=(const MessageRecorder &) = delete;
-
-  const std::vector<Message> &messages() const { return messages_; }
-  void clear() { messages_.clear(); }
-
- private:
-  static int record(int level, const void *object, const char *format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    std::string text = formatted_text(format, arguments);
-    va_end(arguments);
-    if (active_) active_->messages_.push_back({level, object, text});
-    return 0;
-  }
-
-  static inline MessageRecorder *active_ = nullptr;
-  tintoraMessage_f saved_;
-  std::vector<Message> messages_;
-};
 
 // An allocation function for the tests: serves blocks from malloc up to an optional limit,
 // then fails, and keeps the size of every live block so that the tests can release what a

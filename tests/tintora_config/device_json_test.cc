@@ -376,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "{\"org\":{\"zephyrane\":{\"tintora\":{\"device\":"
                                    "{\"monitor\":[{}]}}}}}",
                                    -1, false}),
-    [](const auto &info) { return info.param.name; });
+    [](const auto &row) { return row.param.name; });
 
 TEST(DeviceJson, FailedBufferLeavesJsonUntouchedAndReports) {
   unique_config config = tintora::test::fixture_config();

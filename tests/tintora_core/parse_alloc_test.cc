@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A comment sends it through yajl.
                       Document{"LongContainersThroughYajl", "/**/" + long_containers_document(),
                                kPastNodesAndNames}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 #endif  // TINTORA_TEST_NO_ALLOCATOR
 

@@ -146,6 +146,7 @@ TEST(JTreeParseNumber, ConversionMatchesStrtolAndStrtod) {
     ASSERT_EQ(actual.u.number.integer, expected.u.number.integer) << text;
     ASSERT_EQ(actual.u.number.flags, expected.u.number.flags) << text;
     // Bitwise, so that the sign of zero and infinities count too.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the bits are what is compared.
     ASSERT_EQ(std::memcmp(&actual.u.number.real, &expected.u.number.real, sizeof(double)), 0)
         << text << ": " << actual.u.number.real << " vs " << expected.u.number.real;
   }

@@ -26,6 +26,7 @@ tintoraJValue *new_string(const char *text) {
 
 template <class T>
 T *new_array(size_t count) {
+  // NOLINTNEXTLINE(bugprone-sizeof-expression): T is a pointer type, the entry's type.
   return static_cast<T *>(std::calloc(count, sizeof(T)));
 }
 
@@ -51,6 +52,7 @@ tintoraJValue *new_container(tintoraJType type, std::initializer_list<tintoraJVa
 bool is_zero_null_node(const tintoraJValue &node) {
   tintoraJValue zero{};
   zero.type = tintoraJTypeNull;
+  // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): zero-filled means every byte.
   return std::memcmp(&node, &zero, sizeof node) == 0;
 }
 

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,30 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "common/message_text.hh"
+#include "common/message_recorder.hh"
 #include "common/scoped_env.hh"
 #include "common/test_support.hh"
 #include "tintora.h"
 
 namespace tintora::test {
-
-struct Message {
-  int level;
-  std::string text;
-};
-
-inline std::vector<Message> &captured_messages() {
-  static std::vector<Message> messages;
-  return messages;
-}
-
-inline int capture_message(int level, const void *, const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  captured_messages().push_back({level, formatted_text(format, args)});
-  va_end(args);
-  return 0;
-}
 
 // A device database document with one monitor holding the given key/value members, given as
 // JSON member text such as "\"a\": \"1\"".
@@ -57,16 +38,6 @@ class ScratchDatabase : public ::testing::Test {
         config_home_("XDG_CONFIG_HOME", (root_ / "home" / ".config").string()),
         config_dirs_("XDG_CONFIG_DIRS", (root_ / "etc" / "xdg").string()) {}
 
-  void SetUp() override {
-    saved_hook_ = tintoraMessage_p;
-    tintoraMessageFuncSet(capture_message);
-    captured_messages().clear();
-  }
-  void TearDown() override {
-    tintoraMessage_p = saved_hook_;
-    captured_messages().clear();
-  }
-
   std::filesystem::path config_home() const { return root_ / "home" / ".config"; }
   std::filesystem::path user_file() const {
     return config_home() / "color" / "settings" / "tintora.json";
@@ -75,9 +46,10 @@ class ScratchDatabase : public ::testing::Test {
     return root_ / "etc" / "xdg" / "color" / "settings" / "tintora.json";
   }
 
-  static const std::vector<Message> &messages() { return captured_messages(); }
-  static bool reported(int level, const std::string &part) {
-    for (const Message &message : captured_messages())
+  const std::vector<MessageRecorder::Message> &messages() const { return recorder_.messages(); }
+  void clear_messages() { recorder_.clear(); }
+  bool reported(int level, const std::string &part) const {
+    for (const MessageRecorder::Message &message : recorder_.messages())
       if (message.level == level && message.text.find(part) != std::string::npos) return true;
     return false;
   }
@@ -89,7 +61,7 @@ class ScratchDatabase : public ::testing::Test {
   ScopedEnv home_;
   ScopedEnv config_home_;
   ScopedEnv config_dirs_;
-  tintoraMessage_f saved_hook_ = nullptr;
+  MessageRecorder recorder_;
 };
 
 // Owns a database object made by the library.

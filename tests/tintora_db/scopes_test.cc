@@ -190,7 +190,7 @@ TEST_F(DatabasePath, FollowsTheXdgRulesAndCreatesNothing) {
     const ScopedEnv home("HOME", expand(c.home));
     const ScopedEnv config_home("XDG_CONFIG_HOME", expand(c.config_home));
     const ScopedEnv config_dirs("XDG_CONFIG_DIRS", expand(c.config_dirs));
-    captured_messages().clear();
+    clear_messages();
     char *path = tintoraDatabasePath(c.scope, nullptr);
     EXPECT_EQ(path ? std::optional<std::string>(path) : std::nullopt, expand(c.path));
     std::free(path);
@@ -329,7 +329,7 @@ TEST_F(Loading, FilesAreLoadedByTheRuleOfADatabaseFile) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     write_file(user_file(), c.text);
-    captured_messages().clear();
+    clear_messages();
     DbHandle handle(tintoraDB_NewFrom(nullptr, tintoraSCOPE_USER));
     ASSERT_NE(handle.db, nullptr);
     ASSERT_EQ(handle.configs(), c.loaded ? 1 : 0);

@@ -120,7 +120,7 @@ TEST_F(SetString, AFileThatIsNotJsonIsNeverReplaced) {
   EXPECT_EQ(read_file(user_file()), damaged);
 
   for (int scope : {tintoraSCOPE_USER, tintoraSCOPE_ALL}) {
-    tintora::test::captured_messages().clear();
+    clear_messages();
     EXPECT_EQ(tintoraDBSetString(key("b").c_str(), scope, "v", nullptr), 1) << scope;
     EXPECT_TRUE(reported(tintoraLevelError, user_file().string())) << scope;
     EXPECT_EQ(read_file(user_file()), damaged) << scope;
@@ -139,7 +139,7 @@ TEST_F(SetString, AFileWithATextTheTreeWouldCutIsNeverReplaced) {
   for (const std::string &text : cases) {
     SCOPED_TRACE(text);
     write_file(user_file(), text);
-    tintora::test::captured_messages().clear();
+    clear_messages();
     EXPECT_EQ(tintoraDBSetString(key("b").c_str(), tintoraSCOPE_USER, "v", nullptr), 1);
     EXPECT_TRUE(reported(tintoraLevelError, kMonitor)) << "the member is named";
     EXPECT_EQ(read_file(user_file()), text);
@@ -149,7 +149,7 @@ TEST_F(SetString, AFileWithATextTheTreeWouldCutIsNeverReplaced) {
 // Comments are dropped by the rewrite, after a warning naming the first one's line.
 TEST_F(SetString, CommentsAreWarnedAboutBeforeTheyAreDropped) {
   write_file(user_file(), "{\n  // why\n  \"org\": {\"a\": \"1\"}\n}");
-  tintora::test::captured_messages().clear();
+  clear_messages();
   ASSERT_EQ(tintoraDBSetString("org/b", tintoraSCOPE_USER, "v", nullptr), 0);
   EXPECT_TRUE(reported(tintoraLevelWarning, "line 2 holds a comment"));
   EXPECT_EQ(lookup("org/a", tintoraSCOPE_USER), "1");
@@ -276,7 +276,7 @@ TEST_F(SetString, AKeyWriteNeverReplacesAContainer) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.key_path + (c.deletes ? " (delete)" : ""));
     write_file(user_file(), c.document);
-    tintora::test::captured_messages().clear();
+    clear_messages();
     const int result =
         c.deletes ? tintoraDBSetString(c.key_path.c_str(), tintoraSCOPE_USER, nullptr, "delete")
                   : tintoraDBSetString(c.key_path.c_str(), tintoraSCOPE_USER, "dell.icc", nullptr);

@@ -154,7 +154,7 @@ TEST(EdidAgainstEdidDecode, EveryFieldAgrees) {
     const char *keys[] = {"EDID_red_x",  "EDID_red_y",  "EDID_green_x", "EDID_green_y",
                           "EDID_blue_x", "EDID_blue_y", "EDID_white_x", "EDID_white_y"};
     ASSERT_EQ(oracle.coordinates.size(), 8u);
-    for (int i = 0; i < 8; ++i)
+    for (size_t i = 0; i < 8; ++i)
       EXPECT_NEAR(std::stod(member(json, keys[i]).value_or("-1")), oracle.coordinates[i], 0.0005)
           << keys[i];
 

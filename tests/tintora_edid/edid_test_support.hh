@@ -32,7 +32,7 @@ class EdidBuilder {
     // red 0.640625 0.330078125, green 0.2998046875 0.599609375, blue 0.150390625
     // 0.0595703125, white 0.3134765625 0.3291015625 (ten-bit values / 1024)
     const unsigned ten_bits[] = {656, 338, 307, 614, 154, 61, 321, 337};
-    for (int i = 0; i < 8; ++i) {
+    for (unsigned i = 0; i < 8; ++i) {
       base_[27 + i] = static_cast<unsigned char>(ten_bits[i] >> 2);
       base_[25 + i / 4] |= static_cast<unsigned char>((ten_bits[i] & 3) << (6 - 2 * (i % 4)));
     }
@@ -43,16 +43,17 @@ class EdidBuilder {
     return *this;
   }
   EdidBuilder &set_manufacturer(std::string_view id) {
-    const unsigned packed = (id[0] - '@') << 10 | (id[1] - '@') << 5 | (id[2] - '@');
+    const auto packed =
+        static_cast<unsigned>((id[0] - '@') << 10 | (id[1] - '@') << 5 | (id[2] - '@'));
     return set(8, static_cast<unsigned char>(packed >> 8)).set(9, packed & 0xff);
   }
   EdidBuilder &set_serial_number(unsigned number) {
-    for (int i = 0; i < 4; ++i) base_[12 + i] = static_cast<unsigned char>(number >> (8 * i));
+    for (unsigned i = 0; i < 4; ++i) base_[12 + i] = static_cast<unsigned char>(number >> (8 * i));
     return *this;
   }
   // Display descriptor k (0 to 3) with tag and up to 13 bytes of text, as given.
   EdidBuilder &set_descriptor(int k, unsigned char tag, std::string_view text) {
-    unsigned char *descriptor = base_.data() + 54 + 18 * k;
+    unsigned char *descriptor = base_.data() + 54 + 18 * static_cast<size_t>(k);
     std::fill(descriptor, descriptor + 18, 0);
     descriptor[3] = tag;
     for (size_t i = 0; i < text.size() && i < 13; ++i)
@@ -80,7 +81,7 @@ class EdidBuilder {
   // Makes the 128 bytes of the base block add up to 0 again.
   static void fix_checksum(std::vector<unsigned char> &bytes) {
     unsigned sum = 0;
-    for (int i = 0; i < 127; ++i) sum += bytes[i];
+    for (size_t i = 0; i < 127; ++i) sum += bytes[i];
     bytes[127] = static_cast<unsigned char>(-sum & 0xff);
   }
 

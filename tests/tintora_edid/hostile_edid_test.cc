@@ -19,7 +19,7 @@ std::vector<Blob> broken_blobs() {
   std::vector<Blob> blobs;
   for (size_t length = 0; length < 128; ++length)
     blobs.push_back({"truncated to " + std::to_string(length) + " bytes",
-                     {valid.begin(), valid.begin() + length}});
+                     {valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(length)}});
   for (size_t i = 0; i < 8; ++i) {
     auto wrong = valid;
     wrong[i] ^= 0x01;
@@ -31,7 +31,7 @@ std::vector<Blob> broken_blobs() {
     off[127] = static_cast<unsigned char>(off[127] + delta);
     blobs.push_back({"checksum off by " + std::to_string(delta), off});
   }
-  for (const size_t size : {129, 200, 255, 257, 383}) {
+  for (const size_t size : {129u, 200u, 255u, 257u, 383u}) {
     auto odd = valid;
     odd.resize(size, 0);
     blobs.push_back({"size " + std::to_string(size) + " is not a multiple of 128", odd});

@@ -58,14 +58,14 @@ class PathTest : public ::testing::Test {
 };
 
 TEST_F(PathTest, DirectoryTest) {
-  RecordedMessages messages;
+  MessageRecorder messages;
   EXPECT_EQ(tintoraIsDirFull_((dir_ / "dir").c_str()), 1);
   EXPECT_EQ(tintoraIsDirFull_((dir_ / "file.json").c_str()), 0);
   EXPECT_EQ(tintoraIsDirFull_((dir_ / "missing").c_str()), 0);
   EXPECT_EQ(tintoraIsDirFull_(""), 0);
   EXPECT_EQ(tintoraIsDirFull_(too_long_.c_str()), 0);
   EXPECT_EQ(tintoraIsDirFull_(nullptr), 0);
-  EXPECT_TRUE(messages.all().empty());  // failures are reported only in verbose debug mode
+  EXPECT_TRUE(messages.messages().empty());  // failures are reported only in verbose debug mode
 }
 
 TEST_F(PathTest, DirectoryTestReportsFailuresAtDebugLevelTwo) {
@@ -87,17 +87,18 @@ TEST_F(PathTest, DirectoryTestReportsFailuresAtDebugLevelTwo) {
   fs::create_symlink(dir_ / "loop_b", dir_ / "loop_a");
   fs::create_symlink(dir_ / "loop_a", dir_ / "loop_b");
   for (const auto &c : cases) {
-    RecordedMessages messages;
+    MessageRecorder messages;
     EXPECT_EQ(tintoraIsDirFull_(c.path.c_str()), 0);
-    ASSERT_EQ(messages.all().size(), 1u);
-    EXPECT_EQ(messages.all()[0].level, tintoraLevelWarning);
-    EXPECT_EQ(messages.all()[0].text.rfind("tintora_io:", 0), 0u);
-    EXPECT_NE(messages.all()[0].text.find(c.text), std::string::npos) << messages.all()[0].text;
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(messages.messages()[0].level, tintoraLevelWarning);
+    EXPECT_EQ(messages.messages()[0].text.rfind("tintora_io:", 0), 0u);
+    EXPECT_NE(messages.messages()[0].text.find(c.text), std::string::npos)
+        << messages.messages()[0].text;
   }
 }
 
 TEST_F(PathTest, FileTest) {
-  RecordedMessages messages;
+  MessageRecorder messages;
   EXPECT_EQ(tintoraIsFileFull_((dir_ / "file.json").c_str(), "r"), 1);
   EXPECT_EQ(tintoraIsFileFull_("/dev/null", "r"), 1);  // devices pass, as regular files do
   EXPECT_EQ(tintoraIsFileFull_((dir_ / "dir").c_str(), "r"), 0);
@@ -106,17 +107,17 @@ TEST_F(PathTest, FileTest) {
   EXPECT_EQ(tintoraIsFileFull_(too_long_.c_str(), "r"), 0);
   EXPECT_EQ(tintoraIsFileFull_(nullptr, "r"), 0);
   EXPECT_EQ(tintoraIsFileFull_((dir_ / "file.json").c_str(), nullptr), 0);
-  EXPECT_TRUE(messages.all().empty());
+  EXPECT_TRUE(messages.messages().empty());
 }
 
 TEST_F(PathTest, UnreadableFileFailsWithADebugMessage) {
   if (tintora::test::running_as_root()) GTEST_SKIP() << "root reads every file";
   ASSERT_EQ(::chmod((dir_ / "file.json").c_str(), 0200), 0);
-  RecordedMessages messages;
+  MessageRecorder messages;
   EXPECT_EQ(tintoraIsFileFull_((dir_ / "file.json").c_str(), "r"), 0);
-  ASSERT_EQ(messages.all().size(), 1u);
-  EXPECT_EQ(messages.all()[0].level, tintoraLevelDebug);
-  EXPECT_EQ(messages.all()[0].text, "not existent: " + (dir_ / "file.json"));
+  ASSERT_EQ(messages.messages().size(), 1u);
+  EXPECT_EQ(messages.messages()[0].level, tintoraLevelDebug);
+  EXPECT_EQ(messages.messages()[0].text, "not existent: " + (dir_ / "file.json"));
 }
 
 // A directory the caller may not search: the report says so. Root searches every directory,
@@ -133,11 +134,11 @@ TEST_F(PathTest, DirectoryTestNamesADeniedSearch) {
     if (tintora::test::running_as_root() && (::setgid(65534) != 0 || ::setuid(65534) != 0))
       return 10;
     ScopedDebugLevel debug(2);
-    RecordedMessages messages;
+    MessageRecorder messages;
     if (tintoraIsDirFull_(inner.c_str()) != 0) return 1;
-    if (messages.all().size() != 1) return 2;
+    if (messages.messages().size() != 1) return 2;
     const std::string wanted = "tintoraIsDirFull_() Permission denied: " + inner;
-    return messages.all()[0].text.find(wanted) != std::string::npos ? 0 : 3;
+    return messages.messages()[0].text.find(wanted) != std::string::npos ? 0 : 3;
   });
   ::chmod(locked.c_str(), 0700);
   EXPECT_EQ(status, 0);
@@ -183,10 +184,10 @@ TEST_F(PathTest, MakeDirFailsBelowAFile) {
   EXPECT_EQ(tintora::test::read_file(dir_ / "file.json"), "{}");
 
   ScopedDebugLevel debug(2);
-  RecordedMessages messages;
+  MessageRecorder messages;
   EXPECT_EQ(tintoraMakeDir_(path.c_str()), -1);
   bool named_the_path = false;
-  for (const auto &message : messages.all())
+  for (const auto &message : messages.messages())
     named_the_path |= message.text.find("tintoraMakeDir_() ENOTDIR : " + path) != std::string::npos;
   EXPECT_TRUE(named_the_path);
 }

@@ -40,7 +40,7 @@ class ReadFileTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
   ScratchDir dir_;
-  RecordedMessages messages_;
+  MessageRecorder messages_;
 };
 
 TEST_F(ReadFileTest, GivesTheWholeFileAndItsLength) {
@@ -53,7 +53,7 @@ TEST_F(ReadFileTest, GivesTheWholeFileAndItsLength) {
     EXPECT_EQ(length, content.size());
     EXPECT_EQ(block_text(block, length), content);
   }
-  EXPECT_TRUE(messages_.all().empty());
+  EXPECT_TRUE(messages_.messages().empty());
 }
 
 TEST_F(ReadFileTest, SizeAddressIsOptional) {
@@ -68,7 +68,7 @@ TEST_F(ReadFileTest, NullPathIsSilent) {
   size_t length = 7;
   EXPECT_EQ(tintoraOpenFile(nullptr, &length), nullptr);
   EXPECT_EQ(length, 0u);
-  EXPECT_TRUE(messages_.all().empty());
+  EXPECT_TRUE(messages_.messages().empty());
 }
 
 TEST_F(ReadFileTest, UnopenablePathsGiveNullAndOneWarning) {
@@ -77,13 +77,13 @@ TEST_F(ReadFileTest, UnopenablePathsGiveNullAndOneWarning) {
                                dir_.path() + "/" + std::string(PATH_MAX + 100, 'x')};
   for (const std::string &path : paths) {
     SCOPED_TRACE(path.substr(0, 80));
-    RecordedMessages messages;
+    MessageRecorder messages;
     size_t length = 7;
     EXPECT_EQ(tintoraOpenFile(path.c_str(), &length), nullptr);
     EXPECT_EQ(length, 0u);
-    ASSERT_EQ(messages.all().size(), 1u);
-    EXPECT_EQ(messages.all()[0].level, tintoraLevelWarning);
-    const std::string &text = messages.all()[0].text;
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(messages.messages()[0].level, tintoraLevelWarning);
+    const std::string &text = messages.messages()[0].text;
     EXPECT_EQ(text.rfind("tintora_io:", 0), 0u) << text;
     const std::string expected = "tintoraOpenFile() Error: Could not open file - \"" + path;
     EXPECT_NE(text.find(expected.substr(0, 200)), std::string::npos) << text;
@@ -164,12 +164,12 @@ class ReadStreamTest : public ::testing::Test {
     std::rewind(stream);
     return stream;
   }
-  RecordedMessages messages_;
+  MessageRecorder messages_;
 };
 
 TEST_F(ReadStreamTest, ReadsToTheEndWhateverTheSize) {
   // Around the first block size and its doublings, and a NUL inside the data.
-  for (const size_t size : {0, 1, 255, 256, 257, 511, 512, 70000}) {
+  for (const size_t size : {0u, 1u, 255u, 256u, 257u, 511u, 512u, 70000u}) {
     SCOPED_TRACE(size);
     std::string content = pattern_text(size);
     if (size > 3) content[3] = '\0';
@@ -181,7 +181,7 @@ TEST_F(ReadStreamTest, ReadsToTheEndWhateverTheSize) {
     EXPECT_EQ(std::ftell(stream), static_cast<long>(size));  // left open, at its end
     std::fclose(stream);
   }
-  EXPECT_TRUE(messages_.all().empty());
+  EXPECT_TRUE(messages_.messages().empty());
 }
 
 TEST_F(ReadStreamTest, StartsAtTheCurrentPosition) {
@@ -209,8 +209,8 @@ TEST_F(ReadStreamTest, ReadErrorGivesNullAndAWarning) {
   size_t length = 9;
   EXPECT_EQ(tintoraReadFileSToMem(write_only, &length), nullptr);
   EXPECT_EQ(length, 0u);
-  ASSERT_EQ(messages_.all().size(), 1u);
-  EXPECT_NE(messages_.all()[0].text.find("tintoraReadFileSToMem()"), std::string::npos);
+  ASSERT_EQ(messages_.messages().size(), 1u);
+  EXPECT_NE(messages_.messages()[0].text.find("tintoraReadFileSToMem()"), std::string::npos);
   std::fclose(write_only);
 }
 
@@ -230,14 +230,15 @@ TEST_F(ReadStreamTest, StreamLongerThanTheLimitIsRefused) {
     } else {
       EXPECT_EQ(block, nullptr);
       EXPECT_EQ(length, 0u);
-      ASSERT_FALSE(messages_.all().empty());
-      EXPECT_NE(messages_.all().back().text.find("longer than a stream may be: the stream (1000"),
-                std::string::npos)
-          << messages_.all().back().text;
+      ASSERT_FALSE(messages_.messages().empty());
+      EXPECT_NE(
+          messages_.messages().back().text.find("longer than a stream may be: the stream (1000"),
+          std::string::npos)
+          << messages_.messages().back().text;
     }
     std::fclose(stream);
   }
-  EXPECT_EQ(messages_.all().size(), 2u);
+  EXPECT_EQ(messages_.messages().size(), 2u);
   EXPECT_EQ(tintora::io::kStreamLimit, size_t{1} << 30);
 }
 

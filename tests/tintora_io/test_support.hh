@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "common/message_text.hh"
+#include "common/message_recorder.hh"
+#include "common/scoped_env.hh"
 #include "common/child_exit.hh"
 #include "common/test_support.hh"
 #include "tintora.h"
@@ -37,38 +37,6 @@ inline std::vector<std::string> directory_entries(const std::string &directory) 
   return names;
 }
 
-// Sets environment variables for the lifetime of the object and restores them afterwards.
-class ScopedEnvironment {
- public:
-  explicit ScopedEnvironment(std::vector<std::string> names) {
-    for (auto &name : names) {
-      const char *value = std::getenv(name.c_str());
-      saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-      ::unsetenv(name.c_str());
-    }
-  }
-  ~ScopedEnvironment() {
-    for (const auto &[name, value] : saved_) {
-      if (value)
-        ::setenv(name.c_str(), value->c_str(), 1);
-      else
-        ::unsetenv(name.c_str());
-    }
-  }
-  ScopedEnvironment(const ScopedEnvironment &) = delete;
-  ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
-
-  void set(const std::string &name, const std::optional<std::string> &value) {
-    if (value)
-      ::setenv(name.c_str(), value->c_str(), 1);
-    else
-      ::unsetenv(name.c_str());
-  }
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
 // Runs body in a forked child and returns its exit status (or 128 + signal when it was
 // killed). The body returns 0 for success and a distinct number for each failed check.
 inline int run_in_child(const std::function<int()> &body) {
@@ -80,38 +48,6 @@ inline int run_in_child(const std::function<int()> &body) {
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WEXITSTATUS(status);
 }
-
-// Records every report that goes through the library's message hook while it lives.
-class RecordedMessages {
- public:
-  struct Message {
-    int level;
-    std::string text;
-  };
-
-  RecordedMessages() {
-    messages().clear();
-    tintoraMessageFuncSet(record);
-  }
-  ~RecordedMessages() { tintoraMessageFuncSet(tintoraMessageFunc); }
-  RecordedMessages(const RecordedMessages &) = delete;
-  RecordedMessages &operator=(const RecordedMessages &) = delete;
-
-  const std::vector<Message> &all() const { return messages(); }
-
- private:
-  static std::vector<Message> &messages() {
-    static std::vector<Message> recorded;
-    return recorded;
-  }
-  static int record(int level, const void *, const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    messages().push_back({level, formatted_text(format, args)});
-    va_end(args);
-    return 0;
-  }
-};
 
 // Sets tintora_debug for the lifetime of the object.
 class ScopedDebugLevel {

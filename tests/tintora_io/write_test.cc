@@ -47,11 +47,11 @@ class WriteFileTest : public ::testing::Test {
 
 TEST_F(WriteFileTest, CreatesTheDirectoriesAndWritesExactlyTheBytes) {
   const std::string path = dir_ / "x/y/out.json";
-  RecordedMessages messages;
+  MessageRecorder messages;
   EXPECT_EQ(tintoraWriteFile(path.c_str(), "abc", 3), 3u);
   EXPECT_EQ(read_file(path), "abc");
   expect_only(dir_ / "x/y", {"out.json"});
-  EXPECT_TRUE(messages.all().empty());
+  EXPECT_TRUE(messages.messages().empty());
 }
 
 TEST_F(WriteFileTest, ReplacesLongerAndShorterContent) {
@@ -74,24 +74,24 @@ TEST_F(WriteFileTest, NoDataLeavesTheFileAloneAndSaysSo) {
     size_t size;
   } cases[] = {{existing, nullptr, 3}, {existing, "new", 0}, {missing, nullptr, 0}};
   for (const auto &c : cases) {
-    RecordedMessages messages;
+    MessageRecorder messages;
     EXPECT_EQ(tintoraWriteFile(c.path.c_str(), c.data, c.size), 0u);
-    ASSERT_EQ(messages.all().size(), 1u);
-    EXPECT_EQ(messages.all()[0].level, tintoraLevelWarning);
-    EXPECT_EQ(messages.all()[0].text.rfind("tintora_io:", 0), 0u);
-    EXPECT_NE(
-        messages.all()[0].text.find("tintoraWriteFile() no data to write into: \"" + c.path + "\""),
-        std::string::npos)
-        << messages.all()[0].text;
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(messages.messages()[0].level, tintoraLevelWarning);
+    EXPECT_EQ(messages.messages()[0].text.rfind("tintora_io:", 0), 0u);
+    EXPECT_NE(messages.messages()[0].text.find("tintoraWriteFile() no data to write into: \"" +
+                                               c.path + "\""),
+              std::string::npos)
+        << messages.messages()[0].text;
   }
   EXPECT_EQ(read_file(existing), "old");
   EXPECT_FALSE(fs::exists(missing));
 }
 
 TEST_F(WriteFileTest, NullPathIsSilent) {
-  RecordedMessages messages;
+  MessageRecorder messages;
   EXPECT_EQ(tintoraWriteFile(nullptr, "abc", 3), 0u);
-  EXPECT_TRUE(messages.all().empty());
+  EXPECT_TRUE(messages.messages().empty());
 }
 
 TEST_F(WriteFileTest, FailsWhenTheDirectoryCannotBeMade) {
@@ -104,13 +104,13 @@ TEST_F(WriteFileTest, FailsOnADirectoryAndLeavesNothingBehind) {
   fs::create_directory(dir_ / "target");
   write_file(dir_ / "target/inside", "kept");
   ScopedDebugLevel debug(2);
-  RecordedMessages messages;
+  MessageRecorder messages;
   EXPECT_EQ(write_string(dir_ / "target", "abc"), 0u);
   EXPECT_EQ(read_file(dir_ / "target/inside"), "kept");
   expect_only(dir_.path(), {"target"});
-  ASSERT_FALSE(messages.all().empty());
-  EXPECT_NE(messages.all().back().text.find("tintoraWriteFile() "), std::string::npos);
-  EXPECT_NE(messages.all().back().text.find(dir_ / "target"), std::string::npos);
+  ASSERT_FALSE(messages.messages().empty());
+  EXPECT_NE(messages.messages().back().text.find("tintoraWriteFile() "), std::string::npos);
+  EXPECT_NE(messages.messages().back().text.find(dir_ / "target"), std::string::npos);
 }
 
 TEST_F(WriteFileTest, OtherBadPathsFailCleanly) {
@@ -164,7 +164,7 @@ TEST_F(WriteFileTest, ExistingFileKeepsItsPermissions) {
   ScopedUmask umask(022);
   const std::string path = dir_ / "private.json";
   write_file(path, "old");
-  for (const mode_t mode : {0600, 0640, 0604}) {
+  for (const mode_t mode : {0600u, 0640u, 0604u}) {
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     EXPECT_EQ(write_string(path, "new"), 3u);
     EXPECT_EQ(permission_bits(path), mode);
@@ -191,7 +191,7 @@ TEST_F(WriteFileTest, RootKeepsTheOwnerOfAFileItReplaces) {
 }
 
 TEST_F(WriteFileTest, NewFileGetsWhatFopenWouldGive) {
-  for (const mode_t mask : {000, 022, 027}) {
+  for (const mode_t mask : {000u, 022u, 027u}) {
     ScopedUmask umask(mask);
     const std::string path = dir_ / ("new" + std::to_string(mask) + ".json");
     EXPECT_EQ(write_string(path, "new"), 3u);

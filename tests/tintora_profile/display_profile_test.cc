@@ -96,7 +96,7 @@ TEST_F(DisplayProfile, TheUsersDeviceThatNamesAProfileWins) {
   const std::string admins = system_profile("admins.icc");
   register_monitors(user_db(), {{dell, R"("profile_name":"mine.icc")"}});
   register_monitors(system_db(), {{dell, R"("profile_name":"admins.icc")"}});
-  const RecordedMessages messages;
+  const MessageRecorder messages;
   EXPECT_EQ(found(dell), mine);
   EXPECT_EQ(found(dell, nullptr, tintoraSCOPE_USER), mine);
   EXPECT_EQ(found(dell, nullptr, tintoraSCOPE_SYSTEM), admins);
@@ -110,7 +110,7 @@ TEST_F(DisplayProfile, TheUsersDeviceThatNamesAProfileWins) {
   EXPECT_EQ(found(dell), admins);
   // A display nobody registered.
   EXPECT_EQ(found(edid(kAcer)), "NULL");
-  EXPECT_TRUE(messages.all().empty());
+  EXPECT_TRUE(messages.messages().empty());
 }
 
 // Whatever the user's side holds for the display short of a device that names a profile, the
@@ -149,7 +149,7 @@ TEST_F(DisplayProfile, TheSystemsDeviceAnswersWhenTheUsersNamesNoProfile) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    const RecordedMessages quiet;  // the broken file's warnings
+    const MessageRecorder quiet;  // the broken file's warnings
     fs::remove_all(dir_ / "config");
     c.make();
     EXPECT_EQ(found(dell), admins);
@@ -235,23 +235,24 @@ TEST_F(DisplayProfile, RefusesMissingArgumentsBrokenEdidsAndNamesOutsideTheFolde
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    const RecordedMessages messages;
+    const MessageRecorder messages;
     EXPECT_EQ(tintoraDisplayProfilePath(c.edid, c.size, "DP-1", c.scope, nullptr), nullptr);
     if (!c.warning) {
-      EXPECT_TRUE(messages.all().empty());
+      EXPECT_TRUE(messages.messages().empty());
       continue;
     }
-    ASSERT_EQ(messages.all().size(), 1u);
-    EXPECT_EQ(messages.all()[0].level, tintoraLevelWarning);
-    EXPECT_NE(messages.all()[0].text.find(c.warning), std::string::npos) << messages.all()[0].text;
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(messages.messages()[0].level, tintoraLevelWarning);
+    EXPECT_NE(messages.messages()[0].text.find(c.warning), std::string::npos)
+        << messages.messages()[0].text;
   }
   // A name that would reach outside the ICC folders.
   put(dir_ / "data/color/p.icc");
   register_monitors(user_db(), {{dell, R"("profile_name":"../p.icc")"}});
-  const RecordedMessages messages;
+  const MessageRecorder messages;
   EXPECT_EQ(found(dell), "NULL");
-  ASSERT_EQ(messages.all().size(), 1u);
-  EXPECT_NE(messages.all()[0].text.find("is not a profile name"), std::string::npos);
+  ASSERT_EQ(messages.messages().size(), 1u);
+  EXPECT_NE(messages.messages()[0].text.find("is not a profile name"), std::string::npos);
 }
 
 // The path is made with the caller's allocation function.

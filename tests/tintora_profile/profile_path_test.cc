@@ -126,17 +126,17 @@ TEST_F(ProfilePath, NamesThatLeaveTheFoldersAreRefusedWithAWarning) {
   put(icc + "/p.icc");
   for (const char *name : {"sub/p.icc", "../p.icc", "./p.icc", ".", "..", ""}) {
     SCOPED_TRACE(name);
-    const RecordedMessages messages;
+    const MessageRecorder messages;
     EXPECT_EQ(found(name), "NULL");
-    ASSERT_EQ(messages.all().size(), 1u);
-    EXPECT_EQ(messages.all()[0].level, tintoraLevelWarning);
-    EXPECT_NE(messages.all()[0].text.find("is not a profile name"), std::string::npos)
-        << messages.all()[0].text;
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(messages.messages()[0].level, tintoraLevelWarning);
+    EXPECT_NE(messages.messages()[0].text.find("is not a profile name"), std::string::npos)
+        << messages.messages()[0].text;
   }
-  const RecordedMessages messages;
+  const MessageRecorder messages;
   EXPECT_EQ(tintoraProfilePath(nullptr, tintoraSCOPE_ALL, nullptr), nullptr);
   EXPECT_EQ(found("p.icc"), icc + "/p.icc");
-  EXPECT_TRUE(messages.all().empty());
+  EXPECT_TRUE(messages.messages().empty());
 }
 
 TEST_F(ProfilePath, EmptyVariablesCountAsUnsetAndRelativeOnesAreIgnored) {
@@ -218,12 +218,13 @@ TEST_F(ProfilePath, TheInstallFolderIsTheFirstFolderOfTheScopesSearch) {
     environment_.set("HOME", c.home);
     environment_.set("XDG_DATA_HOME", c.data_home);
     environment_.set("XDG_DATA_DIRS", c.data_dirs);
-    const RecordedMessages messages;
+    const MessageRecorder messages;
     EXPECT_EQ(taken(tintoraProfileInstallFolder(c.scope, nullptr)), c.expected);
-    ASSERT_EQ(messages.all().size(), c.warning ? 1u : 0u);
+    ASSERT_EQ(messages.messages().size(), c.warning ? 1u : 0u);
     if (!c.warning) continue;
-    EXPECT_EQ(messages.all()[0].level, tintoraLevelWarning);
-    EXPECT_NE(messages.all()[0].text.find(c.warning), std::string::npos) << messages.all()[0].text;
+    EXPECT_EQ(messages.messages()[0].level, tintoraLevelWarning);
+    EXPECT_NE(messages.messages()[0].text.find(c.warning), std::string::npos)
+        << messages.messages()[0].text;
   }
   // Nothing was made on the way.
   EXPECT_FALSE(fs::exists(data_home()));

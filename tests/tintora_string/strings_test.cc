@@ -116,8 +116,12 @@ class StringAddPrintf : public StringTest, public ::testing::WithParamInterface<
 TEST_P(StringAddPrintf, AppendsIntoOneExactBlock) {
   const AppendCase &c = GetParam();
   char *text = c.initial ? tintoraStringCopy(c.initial, counting_alloc()) : nullptr;
+  // The table's formats are its data: what is tested is how the function handles them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
   ASSERT_EQ(
       tintoraStringAddPrintf(&text, counting_alloc(), counting_dealloc(), c.format, c.argument), 0);
+#pragma GCC diagnostic pop
   ASSERT_NE(text, nullptr);
   EXPECT_STREQ(text, c.expected);
   EXPECT_EQ(CountingAllocator::size_of(text), std::strlen(c.expected) + 1);

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "common/child_exit.hh"
+#include "common/process.hh"
 
 namespace tintora::test {
 namespace {
@@ -92,46 +92,28 @@ int ToolTest::start_with(const std::vector<std::string> &args, const std::string
   const std::string err_path = scratch_ + "/" + tag + ".err";
   if (!file_exists(in_path)) write_file(in_path, "");
 
-  std::vector<std::string> argv_text = {program()};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  for (std::string &arg : argv_text) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_text = changed(environment(), environment_changes_);
-  std::vector<char *> env;
-  for (std::string &entry : env_text) env.push_back(entry.data());
-  env.push_back(nullptr);
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int in = ::open(in_path.c_str(), O_RDONLY);
-    const std::string &output = setup.output.empty() ? out_path : setup.output;
-    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || ::chdir(scratch_.c_str()) != 0) child_exit(126);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(setup.merged_output ? out : err, 2);
-    if (setup.close_output) ::close(1);
-    if (setup.file_size) {
-      const rlimit limit{*setup.file_size, *setup.file_size};
-      if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-        child_exit(126);
-    }
-    ::alarm(kRunLimitSeconds);
-    ::execve(argv[0], argv.data(), env.data());
-    child_exit(127);
-  }
-  return pid;
+  ProcessSetup process;
+  process.argv = {program()};
+  process.argv.insert(process.argv.end(), args.begin(), args.end());
+  process.environment = changed(environment(), environment_changes_);
+  process.input = in_path;
+  process.output = setup.output.empty() ? out_path : setup.output;
+  process.error = err_path;
+  process.merged_output = setup.merged_output;
+  process.close_output = setup.close_output;
+  process.directory = scratch_;
+  process.timeout_seconds = kRunLimitSeconds;
+  if (const std::optional<rlim_t> size = setup.file_size)
+    process.before_exec = [size] {
+      const rlimit limit{*size, *size};
+      return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    };
+  return start_process(process);
 }
 
 RunResult ToolTest::wait_for(int pid, const std::string &tag) const {
   RunResult result;
-  int status = 0;
-  if (pid > 0 && ::waitpid(pid, &status, 0) == pid) {
-    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);
-  }
+  result.exit_code = wait_process(pid);
   result.out = read_file(scratch_ + "/" + tag + ".out");
   result.err = read_file(scratch_ + "/" + tag + ".err");
   return result;

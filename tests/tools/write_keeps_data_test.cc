@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         EmptySource{"EmptyClasses",
                     R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[]}}}}})",
                     "its device classes hold no device"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 // Classes of an addition that cannot be added are named while the others are added; a blank
 // source adds nothing without a word.

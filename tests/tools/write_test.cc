@@ -262,7 +262,8 @@ TEST_F(WriteTest, ConcurrentAddsLoseNoDevice) {
     pids.push_back(start({"-a", "-f", name, "-w"}, "writer" + std::to_string(i)));
   }
   for (int i = 0; i < kWriters; ++i)
-    EXPECT_EQ(wait_for(pids[i], "writer" + std::to_string(i)).exit_code, 0) << i;
+    EXPECT_EQ(wait_for(pids[static_cast<size_t>(i)], "writer" + std::to_string(i)).exit_code, 0)
+        << i;
   EXPECT_EQ(json_eval(user_db(), std::string("','.join(sorted(x['model'] for x in ") + kDevices +
                                      "['monitor']))"),
             "M0,M1,M2,M3,M4,M5,M6,M7");

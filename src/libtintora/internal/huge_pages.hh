@@ -63,6 +63,7 @@ inline void advise_huge_pages(void *block, size_t size) {
   const uintptr_t start = reinterpret_cast<uintptr_t>(block);
   const uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
   const uintptr_t end = (start + huge_page_part(size)) & ~(kHugePage - 1);
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the address is the block's own, rounded to a page.
   if (end > begin) ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
 #else
   (void)block;

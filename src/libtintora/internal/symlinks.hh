@@ -69,7 +69,7 @@ inline std::optional<std::string> resolve_links(const char *path) {
 // its directory made absolute and free of links, "." and "..". Where the directory does not
 // exist (yet), the path as links leave it.
 inline std::string canonical_file_path(const std::string &path) {
-  const std::string file = resolve_links(path.c_str()).value_or(path);
+  std::string file = resolve_links(path.c_str()).value_or(path);
   const std::unique_ptr<char, void (*)(void *)> directory(
       ::realpath(std::string(directory_of(file)).c_str(), nullptr), std::free);
   if (!directory) return file;

@@ -72,12 +72,12 @@ inline void give_mimalloc_huge_pages(size_t heap_size) {
   if (mapped == MAP_FAILED) return;
   const uintptr_t start =
       (reinterpret_cast<uintptr_t>(mapped) + kArenaAlign - 1) & ~(uintptr_t{kArenaAlign} - 1);
-  void *arena = reinterpret_cast<void *>(start);
-  // The slack around the aligned arena goes back at once.
+  // The arena as an offset into the mapping, which keeps the pointer the mapping's own.
   const size_t head = start - reinterpret_cast<uintptr_t>(mapped);
+  char *arena = static_cast<char *>(mapped) + head;
+  // The slack around the aligned arena goes back at once.
   if (head != 0) ::munmap(mapped, head);
-  if (mapped_size - head - size != 0)
-    ::munmap(reinterpret_cast<void *>(start + size), mapped_size - head - size);
+  if (mapped_size - head - size != 0) ::munmap(arena + size, mapped_size - head - size);
   advise_huge_pages(arena, size);
   if (!mi_manage_os_memory(arena, size, true, false, true, -1)) ::munmap(arena, size);
 }

@@ -79,7 +79,6 @@ tintoraConfig_s *make_config_holding(unique_text &text, unique_jtree &tree, cons
   return config;
 }
 
-
 unique_jtree parse_with_problem(const char *text, std::string &problem) {
   char parse_error[kParseErrorSize] = {};
   unique_jtree tree(jtree::parse(text, parse_error, sizeof parse_error));

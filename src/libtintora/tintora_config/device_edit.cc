@@ -66,7 +66,7 @@ unique_jtree new_container(tintoraJType type) {
 unique_jtree wrap_device(unique_jtree device, const char *device_class, size_t missing_from) {
   unique_jtree part = new_container(tintoraJTypeArray);
   if (!part || !jpath::add_element(*part, device.get())) return nullptr;
-  device.release();
+  static_cast<void>(device.release());  // the class array holds it now
   // From the class array up to the first missing member: each level holds the one below.
   size_t chain_length = 0;
   while (kDeviceChain[chain_length]) ++chain_length;
@@ -74,7 +74,7 @@ unique_jtree wrap_device(unique_jtree device, const char *device_class, size_t m
   for (size_t level = chain_length; level > missing_from; --level) {
     unique_jtree holder = new_container(tintoraJTypeObject);
     if (!holder || !jpath::add_member(*holder, key, part.get())) return nullptr;
-    part.release();
+    static_cast<void>(part.release());  // the holder holds it now
     part = std::move(holder);
     key = kDeviceChain[level - 1];
   }
@@ -167,12 +167,12 @@ int add_device(tintoraConfig_s &config, const char **classes, const char *device
   bool joined = false;
   if (class_member) {
     joined = jpath::add_element(*class_member, device.get());
-    if (joined) device.release();
+    if (joined) static_cast<void>(device.release());  // the class array holds it now
   } else {
     const char *key = has_device_node ? device_class : kDeviceChain[end->missing_from];
     unique_jtree part = wrap_device(std::move(device), device_class, end->missing_from);
     joined = part && jpath::add_member(*end->object, key, part.get());
-    if (joined) part.release();
+    if (joined) static_cast<void>(part.release());  // the document holds it now
   }
   if (!joined) {
     warn(config, function_name, _("out of memory"));
@@ -199,7 +199,7 @@ int set_member(tintoraConfig_s &config, const char **classes, int pos, const cha
     warn(config, kSet, _("out of memory"));
     return kNotEdited;
   }
-  value.release();
+  static_cast<void>(value.release());  // the device holds it now
   return kEdited;
 }
 

@@ -309,7 +309,7 @@ int Registration::apply(std::span<RegisteredDisplay> results, char ***moved_from
       out_of_memory(config_);
       return -1;
     }
-    new_connectors[i].release();
+    (void)new_connectors[i].release();  // the device owns it now
     undo.connectors_added.push_back(device);
   }
   bool failed = false;

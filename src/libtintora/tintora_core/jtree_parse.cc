@@ -199,8 +199,10 @@ char *copy_bytes(const unsigned char *bytes, size_t length) {
 // Copies count entries of a stack from `first` on into a new exactly sized malloc block.
 template <class T>
 T *exact_array(const std::vector<T> &stack, size_t first, size_t count) {
+  // NOLINTBEGIN(bugprone-sizeof-expression): T is a pointer type, the entry's type.
   auto *array = static_cast<T *>(std::malloc(count * sizeof(T)));
   if (array) std::memcpy(array, stack.data() + first, count * sizeof(T));
+  // NOLINTEND(bugprone-sizeof-expression)
   return array;
 }
 
@@ -451,10 +453,13 @@ class BasicTreeBuilder {
       }
       late_.push_back(
           LateContainer{&node, node.type == tintoraJTypeObject, values_before, keys_before, count});
-      late_values_.insert(late_values_.end(), values_.begin() + frame.first_value, values_.end());
+      late_values_.insert(late_values_.end(),
+                          values_.begin() + static_cast<std::ptrdiff_t>(frame.first_value),
+                          values_.end());
       if (node.type == tintoraJTypeObject) {
-        const auto first_key = keys_.begin() + frame.first_key;
-        late_keys_.insert(late_keys_.end(), first_key, first_key + count);
+        const auto first_key = keys_.begin() + static_cast<std::ptrdiff_t>(frame.first_key);
+        late_keys_.insert(late_keys_.end(), first_key,
+                          first_key + static_cast<std::ptrdiff_t>(count));
       }
       return true;
     } catch (const std::bad_alloc &) {
@@ -503,6 +508,7 @@ class BasicTreeBuilder {
 
   template <class T>
   static T *trimmed(T *array, size_t count) {
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): T is a pointer type, the entry's type.
     T *exact = static_cast<T *>(std::realloc(array, count * sizeof(T)));
     return exact ? exact : array;
   }

@@ -208,6 +208,7 @@ void remove_child_at(tintoraJValue &container, size_t index) {
   size_t &count = count_of(container);
   const size_t later = count - index - 1;
   jtree::free_tree(values[index]);
+  // NOLINTNEXTLINE(bugprone-sizeof-expression): the entries are pointers to nodes.
   std::memmove(values + index, values + index + 1, later * sizeof *values);
   if (container.type == tintoraJTypeObject && container.u.object.keys) {
     char **keys = container.u.object.keys;

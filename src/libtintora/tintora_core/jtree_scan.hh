@@ -84,7 +84,7 @@ class PlainJsonScanner {
     if (!builder_.open(object ? tintoraJTypeObject : tintoraJTypeArray)) return refuse();
     open_.push_back(object ? 1 : 0);
     skip_white_space();
-    if (*p_ == (object ? '}' : ']')) {
+    if (*p_ == static_cast<unsigned char>(object ? '}' : ']')) {
       value_expected = false;
       return close_container();
     }
@@ -108,7 +108,7 @@ class PlainJsonScanner {
       skip_white_space();
       return member_name();
     }
-    if (*p_ == (object ? '}' : ']')) return close_container();
+    if (*p_ == static_cast<unsigned char>(object ? '}' : ']')) return close_container();
     return decline();
   }
 

@@ -139,7 +139,10 @@ struct EditedTree {
     const ConfigList configs = configs_of(*db);
     return configs.empty() ? nullptr : configs.front();
   }
-  tintoraJValue *root() const { return loaded() ? loaded()->quor : fresh_root.get(); }
+  tintoraJValue *root() const {
+    const tintoraConfig_s *config = loaded();
+    return config ? config->quor : fresh_root.get();
+  }
   // Messages name the intermediate database while it holds the file.
   const void *context() const { return loaded() ? db.get() : nullptr; }
 };

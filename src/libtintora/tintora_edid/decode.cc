@@ -58,9 +58,9 @@ unsigned little_endian(std::span<const unsigned char> bytes, size_t offset, size
 
 // Three letters of five bits each, 1 standing for 'A', in the big-endian bytes 8 and 9.
 std::string manufacturer_id(std::span<const unsigned char> base) {
-  const unsigned packed = base[kManufacturer] << 8 | base[kManufacturer + 1];
+  const unsigned packed = static_cast<unsigned>(base[kManufacturer] << 8 | base[kManufacturer + 1]);
   std::string id(3, ' ');
-  for (int letter = 0; letter < 3; ++letter)
+  for (unsigned letter = 0; letter < 3; ++letter)
     id[letter] = static_cast<char>('A' - 1 + (packed >> (10 - 5 * letter) & 0x1f));
   return id;
 }
@@ -100,7 +100,7 @@ std::array<double, 8> chromaticity(std::span<const unsigned char> base) {
   std::array<double, 8> coordinates{};
   for (size_t i = 0; i < coordinates.size(); ++i) {
     const unsigned low = base[kChromaticityLow + i / 4] >> (6 - 2 * (i % 4)) & 0x3;
-    coordinates[i] = (base[kChromaticityHigh + i] << 2 | low) / 1024.0;
+    coordinates[i] = (unsigned{base[kChromaticityHigh + i]} << 2 | low) / 1024.0;
   }
   return coordinates;
 }

@@ -49,7 +49,7 @@ Block read_to_end(FILE *stream, size_t limit) {
       const size_t wanted = capacity <= limit / 2 ? capacity * 2 : limit + 1;
       char *grown = static_cast<char *>(std::realloc(data.get(), wanted));
       if (!grown) return {nullptr, 0, ReadError::no_memory};
-      data.release();
+      static_cast<void>(data.release());  // realloc has moved or kept the block
       data.reset(grown);
       capacity = wanted;
     }

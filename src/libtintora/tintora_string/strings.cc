@@ -190,12 +190,13 @@ void remove_duplicates(char **list, int *count, tintoraDeAlloc_f dealloc) {
                    [list](int a, int b) { return std::strcmp(list[a], list[b]) < 0; });
   std::vector<bool> duplicate(static_cast<size_t>(n), false);
   for (size_t k = 1; k < by_text.size(); ++k)
-    if (std::strcmp(list[by_text[k]], list[by_text[k - 1]]) == 0) duplicate[by_text[k]] = true;
+    if (std::strcmp(list[by_text[k]], list[by_text[k - 1]]) == 0)
+      duplicate[static_cast<size_t>(by_text[k])] = true;
 
   dealloc = or_free(dealloc);
   int kept = 1;
   for (int j = 1; j < n; ++j) {
-    if (duplicate[j]) {
+    if (duplicate[static_cast<size_t>(j)]) {
       dealloc(list[j]);
       list[j] = nullptr;
     } else {

@@ -22,7 +22,8 @@ std::vector<uint16_t> sampled(const cmsToneCurve *curve, size_t size) {
   std::vector<uint16_t> ramp(size);
   const double last = size > 1 ? static_cast<double>(size - 1) : 1.0;
   for (size_t i = 0; i < size; ++i)
-    ramp[i] = ramp_value(cmsEvalToneCurveFloat(curve, static_cast<cmsFloat32Number>(i / last)));
+    ramp[i] = ramp_value(
+        cmsEvalToneCurveFloat(curve, static_cast<cmsFloat32Number>(static_cast<double>(i) / last)));
   return ramp;
 }
 
@@ -47,7 +48,7 @@ bool whole_profile(const std::string &bytes) {
 GammaRamps linear_ramps(size_t size) {
   std::vector<uint16_t> ramp(size);
   const double last = size > 1 ? static_cast<double>(size - 1) : 1.0;
-  for (size_t i = 0; i < size; ++i) ramp[i] = ramp_value(i / last);
+  for (size_t i = 0; i < size; ++i) ramp[i] = ramp_value(static_cast<double>(i) / last);
   return {ramp, ramp, ramp};
 }
 

@@ -90,6 +90,7 @@ std::vector<int> positions_of_class(const Database &database, const char *device
 // KEY:=JSON one that is that JSON value (true, null, an object ...).
 std::string match_object(const std::vector<std::string_view> &words) {
   std::vector<Pair> pairs;
+  pairs.reserve(words.size());
   for (const std::string_view word : words) pairs.push_back(read_pair(word));
   return pairs_object(pairs);
 }

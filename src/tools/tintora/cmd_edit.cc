@@ -29,6 +29,7 @@ std::vector<std::string_view> after_device(const Arguments &arguments, const Dev
 
 std::vector<Pair> read_pairs(const std::vector<std::string_view> &words) {
   std::vector<Pair> pairs;
+  pairs.reserve(words.size());
   for (const std::string_view word : words) pairs.push_back(read_pair(word));
   return pairs;
 }

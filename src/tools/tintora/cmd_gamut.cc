@@ -39,7 +39,7 @@ DeviceChromaticities device_gamut(const DeviceView &view) {
   DeviceChromaticities found;
   Gamut gamut;
   bool complete = true;
-  for (int i = 0; i < 3; ++i) {
+  for (size_t i = 0; i < 3; ++i) {
     const std::optional<Point> primary =
         chromaticity(view, static_cast<Colorant>(i), found.unusable);
     if (primary) gamut.primaries[i] = *primary;

@@ -35,7 +35,7 @@ std::optional<Chromaticities> read_chromaticities(const DeviceView &view, MadePr
   Chromaticities found;
   std::string unusable;
   bool complete = true;
-  for (int i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < 4; ++i) {
     const std::optional<gamut::Point> point =
         chromaticity(view, static_cast<Colorant>(i), unusable);
     if (point) (i < 3 ? found.primaries[i] : found.white) = *point;

@@ -100,7 +100,7 @@ std::string layout_problem(std::string_view bytes) {
     const uint64_t size = big_endian_at(bytes, entry + 8);
     if (offset < table_end || offset + size > declared)
       return format_text(_("tag %llu lies outside the profile"),
-                         static_cast<unsigned long long>(tag + 1));
+                         static_cast<unsigned long long>(tag) + 1);
   }
   return {};
 }

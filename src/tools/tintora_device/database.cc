@@ -122,6 +122,7 @@ AdditionsShape shape_of(const tintoraJValue *root, const ClassList &classes) {
 
 std::string class_names(const ClassList &classes) {
   std::vector<std::string> names;
+  names.reserve(static_cast<size_t>(classes.count()));
   for (int c = 0; c < classes.count(); ++c) names.push_back(classes.name(c));
   return joined(names);
 }

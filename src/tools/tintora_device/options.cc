@@ -280,6 +280,15 @@ struct UsageSection {
   std::initializer_list<Setting> options;
 };
 
+// Prints a line of the usage text with its "%s" replaced by text. The lines are not handed to
+// printf as formats, so that nothing in them is read as a conversion.
+void print_filled(std::FILE *out, std::string_view line, const char *text) {
+  const size_t at = line.find("%s");
+  std::string filled(line.substr(0, at));
+  if (at != std::string_view::npos) filled.append(text).append(line.substr(at + 2));
+  std::fputs(filled.c_str(), out);
+}
+
 }  // namespace
 
 ParseResult parse_options(int argc, const char *const *argv, Options &options, std::FILE *echo) {
@@ -311,10 +320,10 @@ void print_usage(std::FILE *out, const char *program) {
   std::fprintf(out, "%s\n", _("Usage"));
   for (const UsageSection &section : sections) {
     std::fprintf(out, "  %s\n", _(section.heading));
-    for (const char *line : section.synopsis) std::fprintf(out, line, program);
+    for (const char *line : section.synopsis) print_filled(out, line, program);
     for (const Setting setting : section.options) {
       const OptionSpec &option = find_setting(setting);
-      std::fprintf(out, option.usage_line, _(option.description));
+      print_filled(out, option.usage_line, _(option.description));
     }
     std::fprintf(out, "\n");
   }

@@ -15,7 +15,8 @@ void ignore_lcms_error(cmsContext, cmsUInt32Number, const char *) {}
 std::string utf8_text(const wchar_t *wide) {
   std::string text;
   for (; wide && *wide; ++wide) {
-    const auto code_point = static_cast<uint32_t>(*wide);
+    // A negative wchar_t becomes a value above U+10FFFF, which is replaced below.
+    const auto code_point = static_cast<uint32_t>(*wide);  // NOLINT(bugprone-signed-char-misuse)
     const bool valid = code_point <= 0x10FFFF && !(code_point >= 0xD800 && code_point < 0xE000);
     utf8::append_code_point(text, valid ? code_point : 0xFFFD);
   }

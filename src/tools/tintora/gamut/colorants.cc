@@ -46,7 +46,7 @@ class Unadaptation {
     if (const auto *chad =
             static_cast<const double *>(cmsReadTag(profile, cmsSigChromaticAdaptationTag))) {
       Matrix m;
-      for (int i = 0; i < 9; ++i) m[i] = chad[i];
+      for (size_t i = 0; i < 9; ++i) m[i] = chad[i];
       undo_ = inverse(m);
       valid_ = undo_.has_value();
       return;
@@ -97,7 +97,7 @@ std::optional<Gamut> profile_gamut(std::string_view bytes) {
                                             cmsSigBlueColorantTag};
   Gamut gamut;
   cmsCIEXYZ white = {0, 0, 0};
-  for (int i = 0; i < 3; ++i) {
+  for (size_t i = 0; i < 3; ++i) {
     const auto *tag = static_cast<const cmsCIEXYZ *>(cmsReadTag(profile.get(), kColorants[i]));
     if (!tag) return std::nullopt;
     const cmsCIEXYZ colorant = unadapt(*tag);

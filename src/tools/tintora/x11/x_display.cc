@@ -117,17 +117,19 @@ std::vector<std::vector<xcb_randr_output_t>> XDisplay::heads() {
       connection_, xcb_randr_get_monitors(connection_, root_, 1), nullptr));
   std::vector<std::vector<xcb_randr_output_t>> heads;
   if (!reply) return heads;
+  size_t primary = 0;
   for (xcb_randr_monitor_info_iterator_t it = xcb_randr_get_monitors_monitors_iterator(reply.get());
        it.rem; xcb_randr_monitor_info_next(&it)) {
-    std::vector<xcb_randr_output_t> shown =
-        copied(xcb_randr_monitor_info_outputs(it.data),
-               static_cast<size_t>(xcb_randr_monitor_info_outputs_length(it.data)));
     // There is one primary monitor at most.
-    if (it.data->primary)
-      heads.insert(heads.begin(), std::move(shown));
-    else
-      heads.push_back(std::move(shown));
+    if (it.data->primary) primary = heads.size();
+    heads.push_back(copied(xcb_randr_monitor_info_outputs(it.data),
+                           static_cast<size_t>(xcb_randr_monitor_info_outputs_length(it.data))));
   }
+  // Moved to the front by rotating rather than inserting there: the same order, and no
+  // insert at the front for GCC 12 to warn falsely about.
+  if (primary > 0)
+    std::rotate(heads.begin(), heads.begin() + static_cast<std::ptrdiff_t>(primary),
+                heads.begin() + static_cast<std::ptrdiff_t>(primary) + 1);
   return heads;
 }
 
@@ -227,6 +229,7 @@ std::vector<std::string> XDisplay::root_property_names(const std::string &prefix
   const int count = xcb_list_properties_atoms_length(list.get());
   // All names are asked for before the first answer is read: one round trip.
   std::vector<xcb_get_atom_name_cookie_t> cookies;
+  cookies.reserve(static_cast<size_t>(std::max(count, 0)));
   for (int i = 0; i < count; ++i) cookies.push_back(xcb_get_atom_name(connection_, atoms[i]));
   std::vector<std::string> names;
   for (const xcb_get_atom_name_cookie_t cookie : cookies) {
