@@ -22,7 +22,8 @@ constexpr size_t kLargestEdid = 256 * 128;
 
 // Descriptor k turned into a detailed timing with the given pixel clock bytes; its other bytes
 // stay those of the display descriptor it was, so only the clock tells the two apart.
-void make_timing(EdidBuilder &builder, int k, unsigned char clock_low, unsigned char clock_high) {
+void make_timing(EdidBuilder &builder, size_t k, unsigned char clock_low,
+                 unsigned char clock_high) {
   builder.set(54 + 18 * k, clock_low).set(55 + 18 * k, clock_high);
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "common/message_recorder.hh"
 #include "test_support.hh"
 #include "tintora.h"
 
@@ -30,7 +31,7 @@ size_t open_descriptors() {
 TEST(FileDescriptors, ReadsAndWritesOfEveryOutcomeCloseWhatTheyOpen) {
   if (!fs::is_directory("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd here";
   ScratchDir dir;
-  RecordedMessages messages;  // the failures' warnings, kept off the terminal
+  MessageRecorder messages;  // the failures' warnings, kept off the terminal
   const std::string file = dir.path() + "/file.json";
   const std::string empty = dir.path() + "/empty.json";
   const std::string directory = dir.path() + "/directory";
