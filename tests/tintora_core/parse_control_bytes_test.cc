@@ -12,21 +12,13 @@
 #include "internal/handles.hh"
 #include "tintora.h"
 #include "tintora_core/jtree_parse.hh"
+#include "tintora_core/yajl_oracle.hh"
 
 namespace {
 
+using tintora::test::parses_as_yajl_does;
+
 using tintora::unique_jtree;
-
-const tintora::test::JTreeCompareOptions kExact = {.number_source = true};
-
-::testing::AssertionResult parses_as_yajl_does(const std::string &text) {
-  const unique_jtree parsed(tintoraJTreeParse(text.c_str(), nullptr, 0));
-  const unique_jtree by_yajl(tintora::jtree::parse_through_yajl(text.c_str()));
-  if (!parsed && !by_yajl) return ::testing::AssertionSuccess();
-  if (!parsed || !by_yajl)
-    return ::testing::AssertionFailure() << (parsed ? "only the parse" : "only yajl") << " took it";
-  return tintora::test::JTreeEqual(by_yajl.get(), parsed.get(), kExact);
-}
 
 std::string byte_name(unsigned char byte) {
   char name[8];
