@@ -132,6 +132,23 @@ TEST_F(EditFile, AnEditChangesOnlyWhatItNames) {
   EXPECT_EQ(document_in(database()), expected);
 }
 
+// A number keeps its spelling when the file is written back: 2.0 read again as 2 would be an
+// integer to a typed reader (Python's json), 1E3 and 2.50 are how the user wrote them.
+TEST_F(EditFile, NumbersKeepTheirSpellingWhenTheFileIsWrittenBack) {
+  const std::string before =
+      R"({"other":{"real":2.0,"exponent":1E3,"zeros":2.50,"minus_zero":-0,"small":1e-7,)"
+      R"("long":0.1000000000000000055511151231257827,"big":123456789012345678901234567890},)"
+      R"("org":{"zephyrane":{"tintora":{"device":{"monitor":[{"EDID_gamma":2.20}]}}}}})";
+  write_file(database(), before);
+  Edit edit{[](tintoraConfig_s *config) {
+    return tintoraConfig_DeviceSet(config, nullptr, 0, "profile", R"("a.icc")");
+  }};
+  EXPECT_EQ(edit_file(database(), edit).status, 0);
+  std::string expected = before;
+  expected.insert(expected.find(R"(}]}}}}})"), R"(,"profile":"a.icc")");
+  EXPECT_EQ(document_in(database()), expected);
+}
+
 TEST_F(EditFile, NothingIsWrittenWhenTheEditChangesNothing) {
   // Spelled as no writer writes it: a rewrite would show.
   const std::string text =

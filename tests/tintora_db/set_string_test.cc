@@ -165,6 +165,16 @@ TEST_F(SetString, AByteOrderMarkIsSkippedAndNotWritten) {
   EXPECT_EQ(lookup(key("b").c_str()), "2");
 }
 
+// The file's other numbers keep their spelling: a key write changes that one value only.
+TEST_F(SetString, TheOtherNumbersKeepTheirSpelling) {
+  write_file(user_file(), monitor_document(R"("gamma": 2.0, "lux": 1E3, "x": 2.50)"));
+  ASSERT_EQ(tintoraDBSetString(key("b").c_str(), tintoraSCOPE_USER, "2", nullptr), 0);
+  const std::string written = read_file(user_file());
+  for (const char *spelling : {"2.0", "1E3", "2.50"})
+    EXPECT_NE(written.find(std::string(": ") + spelling), std::string::npos) << written;
+  EXPECT_EQ(lookup(key("b").c_str()), "2");
+}
+
 TEST_F(SetString, AnEmptyFileIsFilledLikeAMissingOne) {
   write_file(user_file(), "");
   ASSERT_EQ(tintoraDBSetString("org/k", tintoraSCOPE_USER, "v", nullptr), 0);

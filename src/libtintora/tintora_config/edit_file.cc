@@ -59,7 +59,7 @@ bool written_as(const tintoraJValue &root, std::string_view text) {
         matched += piece.size();
         return true;
       },
-      &length);
+      &length, jtree::NumberSpelling::as_spelled);
   return written == jtree::StreamedJson::written && matched == text.size();
 }
 
@@ -86,7 +86,7 @@ std::optional<WrittenForm> written_form(const tintoraConfig_s &config) {
     form.text = config.json_text;
     return form;
   }
-  jtree::JsonText made = jtree::to_json(*config.quor, 0);
+  jtree::JsonText made = jtree::to_json(*config.quor, 0, jtree::NumberSpelling::as_spelled);
   if (!made.text) return std::nullopt;
   form.text = std::string_view(made.text.get(), made.size);
   form.made = std::move(made.text);
@@ -100,7 +100,7 @@ int write_document(const char *path, const tintoraJValue &root, std::string &rea
   size_t length = 0;
   errno = 0;
   const bool replaced = io::write_file_as_made(path, [&](const io::PieceWriter &write) {
-    written = jtree::write_json(root, 0, write, &length);
+    written = jtree::write_json(root, 0, write, &length, jtree::NumberSpelling::as_spelled);
     return *written == jtree::StreamedJson::written && length > 0;
   });
   if (replaced) return 0;

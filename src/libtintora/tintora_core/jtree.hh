@@ -55,9 +55,19 @@ struct JsonText {
   size_t size = 0;
 };
 
+// How numbers are written. The tree writer's rule (tintoraJTreeToJson) spells each number the
+// shortest way that reads back as the same double; a database file written back keeps each
+// number as its text spelled it (2.0 stays 2.0, which typed readers take for a real number and
+// not an integer), so a writer changes no value it was not asked to change.
+enum class NumberSpelling {
+  read_back,   // the shortest text that reads back as the same number
+  as_spelled,  // the parsed text, where the number has one
+};
+
 // node as indented JSON text, its lines indented from indent blanks; no text (after a report)
 // when the tree holds a node that has no JSON form. Throws std::bad_alloc.
-JsonText to_json(const tintoraJValue &node, int indent);
+JsonText to_json(const tintoraJValue &node, int indent,
+                 NumberSpelling numbers = NumberSpelling::read_back);
 
 // Receives a text being written, piece by piece in order; false stops the writing.
 using TextSink = std::function<bool(std::string_view piece)>;
@@ -71,7 +81,8 @@ enum class StreamedJson {
 // Writes node as to_json() does, handing the text to sink in pieces (of at most 64 KiB) while
 // it is written, so that a large text is never held whole; *size receives the number of bytes
 // the sink took. Throws std::bad_alloc.
-StreamedJson write_json(const tintoraJValue &node, int indent, const TextSink &sink, size_t *size);
+StreamedJson write_json(const tintoraJValue &node, int indent, const TextSink &sink, size_t *size,
+                        NumberSpelling numbers = NumberSpelling::read_back);
 
 // Appends node as to_json() writes it to the malloc'd text adopted (NULL: none yet), which it
 // takes over, and returns the text; NULL (adopted released) when the node has no JSON form.

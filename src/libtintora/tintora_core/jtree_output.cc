@@ -309,7 +309,8 @@ class PieceText {
 template <class Text>
 class JsonWriter {
  public:
-  JsonWriter(Text &text, int base_indent) : out_(text), base_indent_(base_indent) {}
+  JsonWriter(Text &text, int base_indent, NumberSpelling numbers = NumberSpelling::read_back)
+      : out_(text), base_indent_(base_indent), numbers_(numbers) {}
 
   WriteStatus write(const tintoraJValue &root) {
     WriteStatus status = open_value(root);
@@ -325,7 +326,10 @@ class JsonWriter {
         append_json_string(out_, node.u.text ? node.u.text : "");
         return WriteStatus::ok;
       case tintoraJTypeNumber:
-        append_parsed_number_reading_back(out_, node);
+        if (numbers_ == NumberSpelling::as_spelled)
+          append_number_as_spelled(out_, node);
+        else
+          append_parsed_number_reading_back(out_, node);
         return WriteStatus::ok;
       case tintoraJTypeTrue:
         out_.append("true");
@@ -399,6 +403,7 @@ class JsonWriter {
 
   Text &out_;
   const int base_indent_;
+  const NumberSpelling numbers_;
   std::vector<WritingFrame> stack_;
 };
 
@@ -419,18 +424,19 @@ void append_paths_to_list(const tintoraJValue &node, int levels, char ***list) {
   if (!paths.empty() && !paths.move_into(list)) throw std::bad_alloc();
 }
 
-JsonText to_json(const tintoraJValue &node, int indent) {
+JsonText to_json(const tintoraJValue &node, int indent, NumberSpelling numbers) {
   MallocText text(nullptr);
-  JsonWriter writer(text, indent);
+  JsonWriter writer(text, indent, numbers);
   if (writer.write(node) != WriteStatus::ok) return {};
   const size_t size = text.size();
   return {unique_text(text.release()), size};
 }
 
-StreamedJson write_json(const tintoraJValue &node, int indent, const TextSink &sink, size_t *size) {
+StreamedJson write_json(const tintoraJValue &node, int indent, const TextSink &sink, size_t *size,
+                        NumberSpelling numbers) {
   *size = 0;
   PieceText text(sink);
-  JsonWriter writer(text, indent);
+  JsonWriter writer(text, indent, numbers);
   try {
     if (writer.write(node) != WriteStatus::ok) return StreamedJson::no_json_form;
     *size = text.finish();

@@ -194,7 +194,7 @@ int write_tree(const std::string &file, const tintoraJValue &root, const void *c
   size_t length = 0;
   errno = 0;
   const bool replaced = io::write_file_as_made(file.c_str(), [&](const io::PieceWriter &write) {
-    written = jtree::write_json(root, 0, write, &length);
+    written = jtree::write_json(root, 0, write, &length, jtree::NumberSpelling::as_spelled);
     return *written == jtree::StreamedJson::written && length > 0;
   });
   if (written == jtree::StreamedJson::no_json_form) {
