@@ -280,6 +280,28 @@ TEST(MadeProfile, TextsOutsideAsciiComeBackWhole) {
       "B");
 }
 
+// A made profile depends on its EDID alone: its header carries a fixed creation date
+// (2000-01-01), and the profile ID is that of the whole text with it, so making it again, at
+// any time, gives the same bytes.
+TEST(MadeProfile, ItsDateIsFixedAndItsIdFitsTheText) {
+  const std::optional<std::string> bytes =
+      tintora::edid_profile::make_display_profile(displays()[0].request);
+  ASSERT_TRUE(bytes);
+  const std::string date = bytes->substr(24, 12);
+  EXPECT_EQ(date, std::string("\x07\xd0\x00\x01\x00\x01\x00\x00\x00\x00\x00\x00", 12));
+  cmsHPROFILE profile =
+      cmsOpenProfileFromMem(bytes->data(), static_cast<cmsUInt32Number>(bytes->size()));
+  ASSERT_NE(profile, nullptr);
+  cmsUInt8Number stated[16];
+  cmsGetHeaderProfileID(profile, stated);
+  ASSERT_TRUE(cmsMD5computeID(profile));
+  cmsUInt8Number computed[16];
+  cmsGetHeaderProfileID(profile, computed);
+  cmsCloseProfile(profile);
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(stated), 16),
+            std::string(reinterpret_cast<char *>(computed), 16));
+}
+
 // Runs the program (argv[0] its path) and returns its standard output, which it leaves in
 // output; empty when it fails.
 std::string output_of(const std::vector<std::string> &argv, const std::string &output) {

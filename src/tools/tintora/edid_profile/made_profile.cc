@@ -65,6 +65,29 @@ std::optional<std::string> saved(cmsHPROFILE profile) {
   return bytes;
 }
 
+// Where the header's creation date and time stand: six big-endian 16-bit numbers (ICC.1, 7.2.1).
+constexpr size_t kCreationDateOffset = 24;
+constexpr size_t kCreationDateSize = 12;
+// The date every made profile carries (2000-01-01 00:00:00): a made profile depends on its
+// EDID alone, so making it again gives the same bytes. `tintora apply --edid-profiles` then
+// sets the same properties each time, and `tintora verify` can tell them from others.
+constexpr unsigned char kFixedCreationDate[kCreationDateSize] = {0x07, 0xd0, 0, 1, 0, 1,
+                                                                 0,    0,    0, 0, 0, 0};
+
+// The saved profile with the fixed creation date and the profile ID of that text. Little CMS
+// stamps the time of the call and offers no setter for it, so the saved header is changed and
+// read again, and the ID computed over the new header.
+std::optional<std::string> with_fixed_date(cmsContext context, std::string bytes) {
+  if (bytes.size() < kCreationDateOffset + kCreationDateSize) return std::nullopt;
+  bytes.replace(kCreationDateOffset, kCreationDateSize,
+                reinterpret_cast<const char *>(kFixedCreationDate), kCreationDateSize);
+  const Profile again(
+      cmsOpenProfileFromMemTHR(context, bytes.data(), static_cast<cmsUInt32Number>(bytes.size())),
+      cmsCloseProfile);
+  if (!again || !cmsMD5computeID(again.get())) return std::nullopt;
+  return saved(again.get());
+}
+
 }  // namespace
 
 std::optional<std::string> make_display_profile(const ProfileRequest &request) {
@@ -84,9 +107,9 @@ std::optional<std::string> make_display_profile(const ProfileRequest &request) {
       write_meta(p, made_profile_meta(identity)) &&
       (!request.version2 || make_version2(p, request.chromaticities));
   if (!complete) return std::nullopt;
-  // Written last: Little CMS computes the profile ID over the finished header and tags.
-  if (!cmsMD5computeID(p)) return std::nullopt;
-  return saved(p);
+  const std::optional<std::string> bytes = saved(p);
+  if (!bytes) return std::nullopt;
+  return with_fixed_date(context.get(), *bytes);
 }
 
 }  // namespace tintora::edid_profile
