@@ -7,19 +7,11 @@
 #include <string>
 
 #include "colorants.hh"
+#include "saved_profile.hh"
 
 namespace {
 
-std::string saved(cmsHPROFILE profile) {
-  cmsUInt32Number size = 0;
-  std::string bytes;
-  if (cmsSaveProfileToMem(profile, nullptr, &size)) {
-    bytes.resize(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-  }
-  cmsCloseProfile(profile);
-  return bytes;
-}
+using tintora::test::saved;
 
 TEST(GamutAdaptation, AProfileWhoseAdaptationCannotBeUndoneHasNoTriangle) {
   // The unchanged profile has one, so what follows fails for the tag alone.

@@ -6,22 +6,13 @@
 #include <string>
 
 #include "colorants.hh"
+#include "saved_profile.hh"
 
 namespace {
 
 using tintora::gamut::Point;
 
-// The bytes of a profile Little CMS writes.
-std::string saved(cmsHPROFILE profile) {
-  cmsUInt32Number size = 0;
-  std::string bytes;
-  if (cmsSaveProfileToMem(profile, nullptr, &size)) {
-    bytes.resize(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-  }
-  cmsCloseProfile(profile);
-  return bytes;
-}
+using tintora::test::saved;
 
 cmsHPROFILE rgb_profile(const cmsCIExyYTRIPLE &primaries, const cmsCIExyY &white) {
   cmsToneCurve *gamma = cmsBuildGamma(nullptr, 2.2);
