@@ -932,6 +932,14 @@ TINTORA_API int tintoraConfig_RegisterDisplays(tintoraConfig_s *config, const ch
                                                int *positions, int *outcomes, char ***moved_from,
                                                tintoraAlloc_f alloc);
 
+/** As tintoraJTreeToJson(), but each number the parser read is written as the document
+ *  spelled it (2.0 stays 2.0, 1E3 stays 1E3, 2.50 stays 2.50), so that a tree read from a
+ *  file and written back holds the same values for readers that tell integers from real
+ *  numbers; a number made otherwise is written as tintoraJTreeToJson() writes it. This is the
+ *  form in which a program writes a database it has read and changed. NULL @p node, @p level
+ *  or @p text: nothing is done. Since 0.3. */
+TINTORA_API void tintoraJTreeToJsonAsSpelled(tintoraJValue *node, int *level, char **text);
+
 #ifdef __cplusplus
 }
 #endif

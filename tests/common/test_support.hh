@@ -2,8 +2,11 @@
 // test's own. Everything of the tests lives in namespace tintora::test.
 #pragma once
 
+#include <grp.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace tintora::test {
 
@@ -29,10 +33,60 @@ inline void write_file(const std::filesystem::path &path, std::string_view text)
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-// Root passes every permission check, so tests of refused access skip as root.
 inline bool running_as_root() {
   return ::geteuid() == 0;
 }
+
+// Root passes every permission check, and CI runs the tests as root. A test of refused access
+// therefore checks through a WithoutRoot: as root the process takes nobody's effective user and
+// group (and no supplementary groups) for as long as it lives, after the folder the test works
+// in is handed to nobody with everything in it, so that the permission bits the test sets bind
+// the process (and the tools it starts) as they bind a user with their own files. Not root:
+// nothing changes. Root's ids come back when it ends.
+// A process that cannot take root's ids back stops: the next test must not run as nobody.
+class WithoutRoot {
+ public:
+  static constexpr uid_t kNobody = 65534;
+
+  explicit WithoutRoot(const std::filesystem::path &folder) {
+    if (!running_as_root()) return;
+    hand_to_nobody(folder);
+    const int count = ::getgroups(0, nullptr);
+    groups_.resize(count > 0 ? static_cast<size_t>(count) : 0);
+    if (count > 0 && ::getgroups(count, groups_.data()) != count) groups_.clear();
+    dropped_ = ::setgroups(0, nullptr) == 0 && ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0;
+    if (!dropped_) {
+      restore();
+      throw std::runtime_error("could not take nobody's user and group");
+    }
+  }
+  ~WithoutRoot() {
+    if (dropped_) restore();
+  }
+
+  WithoutRoot(const WithoutRoot &) = delete;
+  WithoutRoot &operator=(const WithoutRoot &) = delete;
+
+ private:
+  static void hand_to_nobody(const std::filesystem::path &folder) {
+    std::error_code error;
+    ::lchown(folder.c_str(), kNobody, kNobody);
+    for (auto entry = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error))
+      ::lchown(entry->path().c_str(), kNobody, kNobody);
+  }
+  void restore() const {
+    // The user goes back first: only root may take its group and groups back.
+    if (::seteuid(0) != 0 || ::setegid(0) != 0 ||
+        ::setgroups(groups_.size(), groups_.empty() ? nullptr : groups_.data()) != 0) {
+      std::fputs("WithoutRoot: could not take root's ids back\n", stderr);
+      std::abort();
+    }
+  }
+
+  std::vector<gid_t> groups_;
+  bool dropped_ = false;
+};
 
 // A fresh directory below the temporary directory ($TMPDIR, else /tmp) for one test, removed
 // with everything in it, even where the test took its permissions away. Throws when none can

@@ -78,8 +78,8 @@ TEST_F(Refusals, ADirectoryOrAnUnreadableFileIsNoDatabase) {
     EXPECT_NE(result.err.find("Is a directory"), std::string::npos) << result.err;
   }
   std::filesystem::remove(user_db());
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
   put_user_db(database_text(R"("monitor": [{"model": "M"}])"));
+  const tintora::test::WithoutRoot as_a_user(scratch_dir_.path());
   ::chmod(user_db().c_str(), 0);
   for (const std::vector<std::string> &args : every_command()) {
     SCOPED_TRACE("tintora " + args[0]);

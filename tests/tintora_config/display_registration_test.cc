@@ -193,6 +193,25 @@ TEST(RegisterDisplays, AMovedMonitorTakesItsDeviceThatNoDisplayKeeps) {
 
 // A serial that many monitors of a model share tells them apart no more than no serial does;
 // a real serial does, whatever the connector.
+// The displays of one call are looked for together: each finds its device among devices that
+// repeat an identity member (any of the repeated members may hold its value, as for a search),
+// whatever the other displays find.
+TEST(RegisterDisplays, EachDisplayFindsItsDeviceAmongRepeatedMembers) {
+  std::string repeated = monitor(kOther, "DP-1");
+  repeated.insert(1, R"("EDID_serial":"not it","connector":"HDMI-1",)");
+  tintora::unique_config config(tintoraConfig_FromMem(
+      (R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[{"model":"by hand"},)" + repeated +
+       "," + monitor(kPanel, nullptr) + "]}}}}}")
+          .c_str()));
+  const Registered registered = register_displays(
+      config.get(), {{&kPanel, "DP-3"}, {&kOther, "DP-1"}, {&kOther, nullptr}, {&kPanel, "DP-4"}});
+  EXPECT_EQ(registered.outcomes, (std::vector<int>{kMoved, kKept, kKept, kAdded}));
+  EXPECT_EQ(registered.positions, (std::vector<int>{2, 1, 1, 3}));
+  EXPECT_EQ(registered.changed, 2);
+  EXPECT_EQ(connector_at(config.get(), 2), "DP-3");
+  EXPECT_EQ(connector_at(config.get(), 3), "DP-4");
+}
+
 TEST(RegisterDisplays, PlaceholderSerialsAreToldApartByTheirConnector) {
   const auto placeholder = EdidBuilder().set_serial_number(16843009).bytes();
   const auto serial_a = EdidBuilder().set_text_descriptor(0, 0xff, "A-1").bytes();

@@ -297,8 +297,8 @@ TEST_F(EditFile, DroppingCommentsIsTheCallersChoice) {
 }
 
 TEST_F(EditFile, ALockThatCannotBeTakenIsARefusalNotAnUnlockedWrite) {
-  if (running_as_root()) GTEST_SKIP() << "root may write into any folder";
   write_file(database(), "{}");
+  const WithoutRoot as_a_user(dir_.path());
   fs::permissions(database().parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
   Edit edit = adding("never");
   const Outcome outcome = edit_file(database(), edit);
@@ -329,13 +329,13 @@ TEST_F(EditFile, AFileThatCannotBeReplacedIsKept) {
 }
 
 TEST_F(EditFile, AFileThatCannotBeReadIsKept) {
-  if (running_as_root()) GTEST_SKIP() << "root may read any file";
   write_file(database(), "{}");
+  const WithoutRoot as_a_user(dir_.path());
   fs::permissions(database(), fs::perms::none);
   Edit edit = adding("never");
   const Outcome outcome = edit_file(database(), edit);
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_NE(outcome.reason.find("could not read"), std::string::npos) << outcome.reason;
+  EXPECT_EQ(outcome.reason, database().string() + ": " + std::strerror(EACCES));
   EXPECT_EQ(edit.calls, 0);
   fs::permissions(database(), fs::perms::owner_read);
   EXPECT_EQ(read_file(database()), "{}");

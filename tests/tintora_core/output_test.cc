@@ -223,6 +223,41 @@ TEST_F(JTreeOutput, JsonStartsAtTheCallersIndentationAndAppends) {
   std::free(text);
 }
 
+// The writer of a database read and written back keeps every parsed number's text, so
+// that typed readers see the same integers and reals; numbers made by hand, which have no
+// text, are written as the tree writer writes them, and so is everything else.
+TEST_F(JTreeOutput, JsonAsSpelledKeepsEachParsedNumbersText) {
+  const unique_jtree root = parse_json(R"({"a": [2.0, 1E3, 2.50, -0.0, 7], "b": "2.0", "c": 0})");
+  tintoraJValue *added = tintoraJTreeGetValue(root.get(), 0, "c");
+  ASSERT_NE(added, nullptr);
+  std::free(added->u.number.source);
+  added->u.number = {0, 0.5, nullptr, tintoraJNumberDoubleValid};
+  int level = 0;
+  char *text = nullptr;
+  tintoraJTreeToJsonAsSpelled(root.get(), &level, &text);
+  ASSERT_NE(text, nullptr);
+  char *read_back = nullptr;
+  tintoraJTreeToJson(root.get(), &level, &read_back);
+  ASSERT_NE(read_back, nullptr);
+  const auto without_blanks = [](std::string written) {
+    std::erase_if(written, [](char c) { return c == ' ' || c == '\n'; });
+    return written;
+  };
+  EXPECT_EQ(without_blanks(text), R"({"a":[2.0,1E3,2.50,-0.0,7],"b":"2.0","c":0.5})");
+  EXPECT_EQ(without_blanks(read_back), R"({"a":[2,1000,2.5,-0,7],"b":"2.0","c":0.5})");
+  std::free(text);
+  std::free(read_back);
+
+  // The same indentation and appending as the tree writer, and the same missing arguments.
+  text = strdup("kept");
+  tintoraJTreeToJsonAsSpelled(nullptr, &level, &text);
+  tintoraJTreeToJsonAsSpelled(root.get(), nullptr, &text);
+  tintoraJTreeToJsonAsSpelled(root.get(), &level, nullptr);
+  EXPECT_STREQ(text, "kept");
+  std::free(text);
+  EXPECT_TRUE(reports().empty());
+}
+
 TEST_F(JTreeOutput, JsonToleratesMissingArguments) {
   int level = 0;
   char *text = nullptr;

@@ -111,7 +111,7 @@ TEST_F(PathTest, FileTest) {
 }
 
 TEST_F(PathTest, UnreadableFileFailsWithADebugMessage) {
-  if (tintora::test::running_as_root()) GTEST_SKIP() << "root reads every file";
+  const tintora::test::WithoutRoot as_a_user(dir_.path());
   ASSERT_EQ(::chmod((dir_ / "file.json").c_str(), 0200), 0);
   MessageRecorder messages;
   EXPECT_EQ(tintoraIsFileFull_((dir_ / "file.json").c_str(), "r"), 0);

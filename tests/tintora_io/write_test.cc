@@ -260,9 +260,9 @@ TEST_F(WriteFileTest, ContentMadeWhileWrittenReplacesTheFileWholeOrNotAtAll) {
 }
 
 TEST_F(WriteFileTest, FailedWriteInAReadOnlyDirectoryLeavesTheOldContent) {
-  if (tintora::test::running_as_root()) GTEST_SKIP() << "root writes into read-only directories";
   const std::string path = dir_ / "ro/settings.json";
   write_file(path, "old");
+  const tintora::test::WithoutRoot as_a_user(dir_.path());
   ASSERT_EQ(::chmod((dir_ / "ro").c_str(), 0555), 0);
   EXPECT_EQ(write_string(path, "new"), 0u);
   EXPECT_EQ(read_file(path), "old");
@@ -271,9 +271,9 @@ TEST_F(WriteFileTest, FailedWriteInAReadOnlyDirectoryLeavesTheOldContent) {
 }
 
 TEST_F(WriteFileTest, ReadOnlyFileIsNotReplaced) {
-  if (tintora::test::running_as_root()) GTEST_SKIP() << "root writes read-only files";
   const std::string path = dir_ / "protected.json";
   write_file(path, "old");
+  const tintora::test::WithoutRoot as_a_user(dir_.path());
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   EXPECT_EQ(write_string(path, "new"), 0u);
   EXPECT_EQ(read_file(path), "old");

@@ -117,6 +117,25 @@ TEST_F(WriteKeepsDataTest, RewriteKeepsTheTypesOfEveryValue) {
   EXPECT_THAT(result.out, HasSubstr("\"gamma\": \"2.2\""));
 }
 
+// Numbers are written back as their files spelled them: 2.0 is a real number to typed
+// readers and 2 an integer, so a rewrite that respelled them would change their values.
+TEST_F(WriteKeepsDataTest, RewriteKeepsTheSpellingOfEveryNumber) {
+  put_user_db(R"({"org":{"zephyrane":{"tintora":{"device":{
+    "monitor":[{"gamma":2.0,"peak":1E3,"white":[0.3127,2.50]},{"n":-0.0}]}}}}, "v": 1.0})");
+  write_file(scratch("add.json"), R"({"org":{"zephyrane":{"tintora":{"device":{
+    "scanner":[{"dpi":4800.0,"step":1e-2}]}}}}})");
+  RunResult result = run({"-a", "-f", "add.json", "-w"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  result = run({"-e", "-d", "1", "-w"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  std::string written = read_file(user_db());
+  std::erase_if(written, [](char c) { return c == ' ' || c == '\n'; });
+  EXPECT_EQ(written,
+            R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[{"gamma":2.0,)"
+            R"("peak":1E3,"white":[0.3127,2.50]}],"scanner":[{"dpi":4800.0,"step":1e-2}]}}}},)"
+            R"("v":1.0})");
+}
+
 // The library's trees keep a text only up to a NUL character: a rewrite would cut such a
 // text short, so it is refused.
 TEST_F(WriteKeepsDataTest, TextWithANulCharacterIsNotCutShort) {

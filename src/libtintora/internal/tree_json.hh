@@ -15,4 +15,13 @@ inline unique_text tree_json(const tintoraJValue &node, int indent = 0) {
   return unique_text(json);
 }
 
+// node as tintoraJTreeToJsonAsSpelled() writes it: numbers as the document spelled them, the
+// form of a database written back.
+inline unique_text tree_json_as_spelled(const tintoraJValue &node, int indent = 0) {
+  int level = indent;
+  char *json = nullptr;
+  tintoraJTreeToJsonAsSpelled(const_cast<tintoraJValue *>(&node), &level, &json);
+  return unique_text(json);
+}
+
 }  // namespace tintora

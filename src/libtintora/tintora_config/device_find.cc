@@ -47,20 +47,23 @@ bool value_matches(const tintoraJValue *value, const MemberMatch &match) {
   return form == match.form;
 }
 
+// Whether the stored key is key, read only up to the first difference: most members of a
+// device differ from the key searched for in their first bytes.
+bool is_key(const char *stored, const std::string &key) {
+  for (const char c : key) {
+    if (c == '\0' || *stored != c) return false;  // a stored key ends at its first NUL
+    ++stored;
+  }
+  return *stored == '\0';
+}
+
 bool holds_member(const tintoraJValue &device, const MemberMatch &match) {
   char *const *keys = device.u.object.keys;
   tintoraJValue *const *values = device.u.object.values;
   if (!keys || !values) return false;
   for (size_t j = 0; j < device.u.object.count; ++j)
-    if (keys[j] && match.key == keys[j] && value_matches(values[j], match)) return true;
+    if (keys[j] && is_key(keys[j], match.key) && value_matches(values[j], match)) return true;
   return false;
-}
-
-bool holds_all(const tintoraJValue *device, const std::vector<MemberMatch> &match) {
-  if (!device || device->type != tintoraJTypeObject) return false;
-  for (const MemberMatch &member : match)
-    if (!holds_member(*device, member)) return false;
-  return true;
 }
 
 // The value of the first member key of the object device (the one lookups take), or nullptr.
@@ -99,6 +102,13 @@ std::optional<std::vector<MemberMatch>> record_identity(const tintoraJValue &dev
 
 }  // namespace
 
+bool holds_all(const tintoraJValue *device, const std::vector<MemberMatch> &match) {
+  if (!device || device->type != tintoraJTypeObject) return false;
+  for (const MemberMatch &member : match)
+    if (!holds_member(*device, member)) return false;
+  return true;
+}
+
 std::optional<std::vector<MemberMatch>> matches_of_json(const char *json_text) {
   const unique_jtree tree(jtree::parse(json_text, nullptr, 0));
   if (!tree || tree->type != tintoraJTypeObject) return std::nullopt;
@@ -128,6 +138,74 @@ int find_device(tintoraJValue &device_node, const char **classes, int start,
     position += count;
   }
   return -1;
+}
+
+namespace {
+
+// The members of matches sorted by their keys, each key once, so that one pass over a device's
+// members finds the members of every match.
+class KeyTable {
+ public:
+  explicit KeyTable(std::span<const std::vector<MemberMatch>> matches) {
+    for (const std::vector<MemberMatch> &match : matches)
+      for (const MemberMatch &member : match)
+        if (std::find(keys_.begin(), keys_.end(), member.key) == keys_.end())
+          keys_.push_back(member.key);
+    found_.resize(keys_.size());
+  }
+
+  // Notes which members of device bear each key.
+  void read(const tintoraJValue &device) {
+    for (std::vector<const tintoraJValue *> &values : found_) values.clear();
+    char *const *keys = device.u.object.keys;
+    tintoraJValue *const *values = device.u.object.values;
+    if (!keys || !values) return;
+    for (size_t j = 0; j < device.u.object.count; ++j) {
+      if (!keys[j]) continue;
+      for (size_t k = 0; k < keys_.size(); ++k)
+        if (is_key(keys[j], keys_[k])) found_[k].push_back(values[j]);
+    }
+  }
+
+  // Whether the device read last holds every member of match, as holds_all() tells.
+  bool holds(const std::vector<MemberMatch> &match) const {
+    for (const MemberMatch &member : match) {
+      const size_t k =
+          static_cast<size_t>(std::find(keys_.begin(), keys_.end(), member.key) - keys_.begin());
+      const std::vector<const tintoraJValue *> &values = found_[k];
+      if (std::none_of(values.begin(), values.end(),
+                       [&](const tintoraJValue *value) { return value_matches(value, member); }))
+        return false;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<std::string> keys_;
+  std::vector<std::vector<const tintoraJValue *>> found_;  // per key, the values bearing it
+};
+
+}  // namespace
+
+std::vector<std::vector<int>> find_devices_holding(
+    tintoraJValue &device_node, const char **classes,
+    std::span<const std::vector<MemberMatch>> matches) {
+  std::vector<std::vector<int>> found(matches.size());
+  KeyTable table(matches);
+  size_t position = 0;
+  for (const char **name = classes_or_builtin(classes); *name; ++name) {
+    const tintoraJValue *array = class_array(device_node, *name);
+    if (!array) continue;
+    for (size_t i = 0; i < array->u.array.count; ++i, ++position) {
+      if (position > static_cast<size_t>(INT_MAX)) return found;
+      const tintoraJValue *device = array->u.array.values ? array->u.array.values[i] : nullptr;
+      if (!device || device->type != tintoraJTypeObject) continue;
+      table.read(*device);
+      for (size_t m = 0; m < matches.size(); ++m)
+        if (table.holds(matches[m])) found[m].push_back(static_cast<int>(position));
+    }
+  }
+  return found;
 }
 
 std::optional<std::vector<MemberMatch>> identity_match(const void *edid, size_t size,

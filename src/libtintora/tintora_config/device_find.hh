@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,16 @@ std::optional<std::vector<MemberMatch>> matches_of_json(const char *json_text);
 // after start that holds every member of match; -1 when none does.
 int find_device(tintoraJValue &device_node, const char **classes, int start,
                 const std::vector<MemberMatch> &match);
+
+// Whether device is an object that holds every member of match.
+bool holds_all(const tintoraJValue *device, const std::vector<MemberMatch> &match);
+
+// For each match of matches, the positions (in the numbering of the listed classes) of every
+// object device that holds all its members, in order: one pass over the devices, however many
+// matches there are, so that registering many displays reads a large document once.
+std::vector<std::vector<int>> find_devices_holding(
+    tintoraJValue &device_node, const char **classes,
+    std::span<const std::vector<MemberMatch>> matches);
 
 // The members that identify the monitor of an EDID (manufacturer, product code and a real
 // serial, else the EDID's MD5); nullopt, with a warning about object on behalf of function,

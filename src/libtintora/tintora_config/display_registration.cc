@@ -4,7 +4,6 @@
 // cannot fail, so that the devices are as they were whenever the registration is refused.
 #include "tintora_config/display_registration.hh"
 
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -46,6 +45,7 @@ struct Placement {
   tintoraJValue *device = nullptr;
   int position = -1;  // the device's position before the call added any
   int added_by = -1;  // for a display without connector: the display whose new device it is
+  size_t identity_index = SIZE_MAX;  // its identity's entry in the candidates (none: SIZE_MAX)
 };
 
 // The identity as one text, to find the displays of one identity among those this call adds.
@@ -85,6 +85,7 @@ class Registration {
   // Places every display, reading the document only.
   void place() {
     for (size_t i = 0; i < displays_.size(); ++i) decode(i);
+    find_candidates();
     for (size_t i = 0; i < displays_.size(); ++i)
       if (displays_[i].connector) keep_device_at_connector(i);
     for (size_t i = 0; i < displays_.size(); ++i)
@@ -114,28 +115,49 @@ class Registration {
     placement.record = new_device_text(*record, display.connector);
   }
 
+  // The devices of each identity among the displays, in order, found in one pass over the
+  // document: the placing steps below only look among them.
+  void find_candidates() {
+    if (!device_node_) return;
+    std::unordered_map<std::string, size_t> identity_index;
+    std::vector<std::vector<MemberMatch>> identities;
+    for (Placement &placement : placements_) {
+      if (!placement.decoded) continue;
+      const auto [entry, fresh] =
+          identity_index.try_emplace(identity_key(placement.identity), identities.size());
+      if (fresh) identities.push_back(placement.identity);
+      placement.identity_index = entry->second;
+    }
+    candidates_ = find_devices_holding(*device_node_, classes_, identities);
+  }
+
+  const std::vector<int> &candidates_of(const Placement &placement) const {
+    static const std::vector<int> none;
+    return placement.identity_index < candidates_.size() ? candidates_[placement.identity_index]
+                                                         : none;
+  }
+
   void keep_device_at_connector(size_t i) {
     Placement &placement = placements_[i];
-    if (!placement.decoded || !device_node_) return;
-    std::vector<MemberMatch> at_connector = placement.identity;
-    at_connector.push_back({kConnector, true, displays_[i].connector});
-    const int position = find_device(*device_node_, classes_, 0, at_connector);
-    if (position >= 0) settle(placement, position, tintoraDISPLAY_KEPT);
+    if (!placement.decoded) return;
+    const std::vector<MemberMatch> at_connector = {{kConnector, true, displays_[i].connector}};
+    for (const int position : candidates_of(placement)) {
+      if (holds_all(device_at(position), at_connector)) {
+        settle(placement, position, tintoraDISPLAY_KEPT);
+        return;
+      }
+    }
   }
 
   // The first device of the identity that no display of this call keeps takes the display, or
   // the display becomes a new device.
   void take_over_or_add(size_t i) {
     Placement &placement = placements_[i];
-    for (int start = 0; device_node_;) {
-      const int position = find_device(*device_node_, classes_, start, placement.identity);
-      if (position < 0) break;
+    for (const int position : candidates_of(placement)) {
       if (!kept_.contains(device_at(position))) {
         settle(placement, position, tintoraDISPLAY_MOVED);
         return;
       }
-      if (position == INT_MAX) break;
-      start = position + 1;
     }
     add(i);
   }
@@ -144,9 +166,9 @@ class Registration {
   // this call adds for another display, or a new device.
   void find_or_add(size_t i) {
     Placement &placement = placements_[i];
-    const int position =
-        device_node_ ? find_device(*device_node_, classes_, 0, placement.identity) : -1;
-    if (position >= 0) {
+    const std::vector<int> &candidates = candidates_of(placement);
+    if (!candidates.empty()) {
+      const int position = candidates.front();
       placement.device = device_at(position);
       placement.position = position;
       placement.outcome = tintoraDISPLAY_KEPT;
@@ -185,6 +207,7 @@ class Registration {
   std::span<const DisplayToRegister> displays_;
   tintoraJValue *device_node_;
   std::vector<Placement> placements_;
+  std::vector<std::vector<int>> candidates_;           // the devices of each identity, in order
   std::unordered_set<const tintoraJValue *> kept_;     // the devices displays have taken
   std::unordered_map<std::string, size_t> added_for_;  // identity: the first display added
 };

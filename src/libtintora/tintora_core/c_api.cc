@@ -21,6 +21,22 @@ namespace jpath = tintora::jpath;
 namespace jtree = tintora::jtree;
 namespace messages = tintora::messages;
 
+namespace {
+
+void append_json_text(tintoraJValue *node, int *level, char **text, jtree::NumberSpelling numbers) {
+  if (!node || !level || !text) return;
+  // The text grows in place; on any failure it is gone and *text is NULL.
+  char *adopted = *text;
+  *text = nullptr;
+  const bool written = guarded(false, [&] {
+    *text = jtree::append_json(adopted, *node, *level, numbers);
+    return true;
+  });
+  if (!written) quor_message_p(quor_MSG_ERROR, nullptr, "Out of memory");
+}
+
+}  // namespace
+
 extern "C" {
 
 // ---- start-up and messages -----------------------------------------------------------------
@@ -160,15 +176,11 @@ void tintoraJTreeToPaths(tintoraJValue *node, int levels, char ***list) {
 }
 
 void tintoraJTreeToJson(tintoraJValue *node, int *level, char **text) {
-  if (!node || !level || !text) return;
-  // The text grows in place; on any failure it is gone and *text is NULL.
-  char *adopted = *text;
-  *text = nullptr;
-  const bool written = guarded(false, [&] {
-    *text = jtree::append_json(adopted, *node, *level);
-    return true;
-  });
-  if (!written) quor_message_p(quor_MSG_ERROR, nullptr, "Out of memory");
+  append_json_text(node, level, text, jtree::NumberSpelling::read_back);
+}
+
+void tintoraJTreeToJsonAsSpelled(tintoraJValue *node, int *level, char **text) {
+  append_json_text(node, level, text, jtree::NumberSpelling::as_spelled);
 }
 
 }  // extern "C"

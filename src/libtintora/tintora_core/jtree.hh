@@ -87,6 +87,7 @@ StreamedJson write_json(const tintoraJValue &node, int indent, const TextSink &s
 // Appends node as to_json() writes it to the malloc'd text adopted (NULL: none yet), which it
 // takes over, and returns the text; NULL (adopted released) when the node has no JSON form.
 // Throws std::bad_alloc, releasing adopted.
-char *append_json(char *adopted, const tintoraJValue &node, int indent);
+char *append_json(char *adopted, const tintoraJValue &node, int indent,
+                  NumberSpelling numbers = NumberSpelling::read_back);
 
 }  // namespace tintora::jtree

@@ -446,9 +446,9 @@ StreamedJson write_json(const tintoraJValue &node, int indent, const TextSink &s
   return StreamedJson::written;
 }
 
-char *append_json(char *adopted, const tintoraJValue &node, int indent) {
+char *append_json(char *adopted, const tintoraJValue &node, int indent, NumberSpelling numbers) {
   MallocText text(adopted);
-  JsonWriter writer(text, indent);
+  JsonWriter writer(text, indent, numbers);
   // A node that cannot be written is reported where it was met.
   return writer.write(node) == WriteStatus::ok ? text.release() : nullptr;
 }

@@ -128,7 +128,7 @@ bool append_additions(tintoraConfig_s &database, const LoadedFile *additions,
   for (int c = 0; c < classes.count(); ++c) {
     const tintoraJValue *added = class_array(added_node, classes.name(c));
     for (size_t i = 0; added && i < added->u.array.count; ++i) {
-      const unique_text device = tree_json(*added->u.array.values[i]);
+      const unique_text device = tree_json_as_spelled(*added->u.array.values[i]);
       if (!device ||
           tintoraConfig_DeviceAdd(&database, classes.names(), classes.name(c), device.get()) < 0)
         return false;
@@ -157,7 +157,7 @@ int write_text(const std::string &path, std::string_view text) {
 }
 
 int write_tree(const std::string &path, tintoraJValue *root) {
-  const unique_text text = tree_json(*root);
+  const unique_text text = tree_json_as_spelled(*root);
   if (!text || !*text) {
     TN_TOOL_WARN(_("Can not write file %s: no JSON text was made of it"), path.c_str());
     return 1;
