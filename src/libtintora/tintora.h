@@ -879,6 +879,19 @@ TINTORA_API void tintoraConfig_EditAbort(tintoraEdit_s *edit);
 TINTORA_API int tintoraConfig_DeviceFindDevice(tintoraConfig_s *config, const char **device_classes,
                                                tintoraConfig_s *other, int other_position);
 
+/** For each of the first @p count devices of @p other (as tintoraConfig_DeviceGet() numbers the
+ *  devices of @p device_classes; NULL: the built-in list), @p positions[i] receives what
+ *  tintoraConfig_DeviceFindDevice() gives for device i: the position in @p config of the
+ *  first device of the same class with the same identity, or -1 (no such device, no identity,
+ *  no device i). Each document is read once and identities are looked up by hashing, so
+ *  comparing two large databases, such as the user's and the system's, costs the sum of their
+ *  sizes and not their product. Returns 0. Returns -1 and a warning, @p positions not written,
+ *  for a NULL @p config or @p other, or a NULL @p positions while @p count is not 0; -1 when
+ *  out of memory. Both objects are only read. Since 0.3. */
+TINTORA_API int tintoraConfig_DeviceFindDevices(tintoraConfig_s *config,
+                                                const char **device_classes, tintoraConfig_s *other,
+                                                int *positions, size_t count);
+
 /** Outcome of tintoraConfig_RegisterDisplays() for a display: registered already, nothing
  *  changed. */
 #define tintoraDISPLAY_KEPT 0

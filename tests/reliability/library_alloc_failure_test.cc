@@ -677,6 +677,26 @@ const Case kCases[] = {
        return std::to_string(position);
      },
      "-1"},
+    {"ConfigDeviceFindDevices",
+     [](Library &library, const ScratchHome &) {
+       const char *user = R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[)"
+                          R"({"EDID_md5":"aa"},{"EDID_mnft":"TNT","EDID_model_id":1,)"
+                          R"("EDID_serial":"KV96-20931"}]}}}}})";
+       const char *system = R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[)"
+                            R"({"EDID_mnft":"TNT","EDID_model_id":1,)"
+                            R"("EDID_serial":"KV96-20931","EDID_md5":"bb"},)"
+                            R"({"EDID_md5":"aa"}]}}}}})";
+       tintoraConfig_s *mine = tintoraConfig_FromMem(user);
+       tintoraConfig_s *theirs = tintoraConfig_FromMem(system);
+       int positions[2] = {-7, -7};
+       const int result = library(
+           [&] { return tintoraConfig_DeviceFindDevices(mine, nullptr, theirs, positions, 2); });
+       tintoraConfig_Release(&mine);
+       tintoraConfig_Release(&theirs);
+       return result == 0 ? std::to_string(positions[0]) + "," + std::to_string(positions[1])
+                          : std::to_string(result) + "," + std::to_string(positions[0]);
+     },
+     "-1,-7"},
     {"ConfigRegisterDisplays",
      [](Library &library, const ScratchHome &) {
        return registration_summary(

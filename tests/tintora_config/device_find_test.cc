@@ -1,4 +1,7 @@
 // Finding a device by its members, and the device registered for an EDID.
+#include <tuple>
+#include <vector>
+
 #include "tintora_config/config_test_support.hh"
 #include "tintora_edid/edid_test_support.hh"
 
@@ -353,6 +356,55 @@ TEST(DeviceFindDevice, FindsTheDeviceOfTheSameIdentity) {
   // A device is the same as itself.
   EXPECT_EQ(tintoraConfig_DeviceFindDevice(system.get(), nullptr, system.get(), 0), 0);
   EXPECT_TRUE(messages.messages().empty());
+}
+
+// The devices found for all of a database at once are those found one at a time, in each
+// direction and numbering: the one-pass lookup follows the same rule, repeated members, number
+// texts, placeholder serials and classes included.
+TEST(DeviceFindDevices, GivesForEveryDeviceWhatTheOneAtATimeSearchGives) {
+  const tintora::unique_config user(tintoraConfig_FromMem(kUserDevices));
+  const tintora::unique_config system(tintoraConfig_FromMem(kSystemDevices));
+  // Repeated members on the searched side: any of them may hold the value.
+  const tintora::unique_config repeated(tintoraConfig_FromMem(R"({"org":{"zephyrane":{"tintora":{
+    "device":{"monitor":[{"EDID_md5":"yy","EDID_md5":"cc"},
+      {"EDID_mnft":"TNT","EDID_mnft":"XYZ","EDID_model_id":[1],"EDID_model_id":"100",
+       "EDID_serial":"S1"},{"EDID_md5":["bb"]}],"printer":[{"EDID_md5":"ee"}]}}}}})"));
+  ASSERT_TRUE(user && system && repeated);
+  const char *printers_first[] = {"printer", "monitor", nullptr};
+  MessageRecorder messages;
+  for (const char **classes : {static_cast<const char **>(nullptr), printers_first}) {
+    for (tintoraConfig_s *config : {user.get(), system.get(), repeated.get()}) {
+      for (tintoraConfig_s *other : {user.get(), system.get(), repeated.get()}) {
+        const int count = tintoraConfig_DevicesCount(other, classes) + 2;
+        std::vector<int> all(static_cast<size_t>(count), -7);
+        ASSERT_EQ(tintoraConfig_DeviceFindDevices(config, classes, other, all.data(), all.size()),
+                  0);
+        for (int i = 0; i < count; ++i) {
+          SCOPED_TRACE(i);
+          EXPECT_EQ(all[static_cast<size_t>(i)],
+                    tintoraConfig_DeviceFindDevice(config, classes, other, i));
+        }
+      }
+    }
+  }
+  std::vector<int> found(3, -7);
+  ASSERT_EQ(tintoraConfig_DeviceFindDevices(repeated.get(), nullptr, system.get(), found.data(), 3),
+            0);
+  EXPECT_EQ(found, (std::vector<int>{1, -1, -1}));
+  EXPECT_EQ(tintoraConfig_DeviceFindDevices(user.get(), nullptr, system.get(), nullptr, 0), 0);
+  EXPECT_TRUE(messages.messages().empty());
+
+  int untouched = -7;
+  for (const auto &[config, other, positions] :
+       {std::tuple<tintoraConfig_s *, tintoraConfig_s *, int *>{nullptr, system.get(), &untouched},
+        {system.get(), nullptr, &untouched},
+        {system.get(), system.get(), nullptr}}) {
+    MessageRecorder warned;
+    EXPECT_EQ(tintoraConfig_DeviceFindDevices(config, nullptr, other, positions, 1), -1);
+    ASSERT_EQ(warned.messages().size(), 1u);
+    EXPECT_EQ(warned.messages()[0].level, tintoraLevelWarning);
+  }
+  EXPECT_EQ(untouched, -7);
 }
 
 TEST(DeviceFindDevice, WithoutDevicesNothingIsTheSameAndNullArgumentsWarn) {

@@ -1,5 +1,6 @@
 // The exported functions of the configuration object: argument checks, one call into the
 // module's C++, the result in the caller's allocator, and no exception past the C edge.
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -217,6 +218,22 @@ int tintoraConfig_DeviceFindDevice(tintoraConfig_s *config, const char **device_
       return -1;
     }
     return config::find_same_device(*config, device_classes, *other, other_position);
+  });
+}
+
+int tintoraConfig_DeviceFindDevices(tintoraConfig_s *config, const char **device_classes,
+                                    tintoraConfig_s *other, int *positions, size_t count) {
+  return guarded(-1, [&] {
+    if (!config || !other || (!positions && count)) {
+      TN_REPORT_AS(tintoraLevelWarning, config, "tintoraConfig_DeviceFindDevices", "%s",
+                   _("a configuration object, another one to compare with and room for the "
+                     "positions are needed"));
+      return -1;
+    }
+    const std::vector<int> found =
+        config::find_same_devices(*config, device_classes, *other, count);
+    std::copy(found.begin(), found.end(), positions);
+    return 0;
   });
 }
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
@@ -277,6 +278,111 @@ int find_same_device(tintoraConfig_s &config, const char **classes, tintoraConfi
   // The first match at or after the class's first device; one beyond the class is of another.
   const int found = find_device(*device_node, classes, static_cast<int>(*first), *identity);
   return found >= 0 && static_cast<size_t>(found) < *first + array->u.array.count ? found : -1;
+}
+
+namespace {
+
+// Calls visit(position, class name, device) for each device in the numbering of the listed
+// classes, up to the last position an int holds; visit returns false to stop.
+template <class Visit>
+void visit_devices(tintoraJValue &device_node, const char **classes, Visit visit) {
+  size_t position = 0;
+  for (const char **name = classes_or_builtin(classes); *name; ++name) {
+    const tintoraJValue *array = class_array(device_node, *name);
+    if (!array) continue;
+    for (size_t i = 0; i < array->u.array.count; ++i, ++position) {
+      if (position > static_cast<size_t>(INT_MAX)) return;
+      const tintoraJValue *device = array->u.array.values ? array->u.array.values[i] : nullptr;
+      if (!visit(static_cast<int>(position), *name, device)) return;
+    }
+  }
+}
+
+// One text for a class and an identity, so that identities are looked up by hashing.
+std::string identity_key(std::string_view class_name,
+                         std::initializer_list<std::string_view> texts) {
+  std::string key(class_name);
+  for (const std::string_view text : texts) {
+    key += '\0';
+    key += text;
+  }
+  return key;
+}
+
+// The texts a device's members of key compare by, as value_matches() compares them: every
+// member of the key, repeated ones too, whose value a device record gives a text.
+std::vector<std::string> compared_texts(const tintoraJValue &device, std::string_view key) {
+  std::vector<std::string> texts;
+  char *const *keys = device.u.object.keys;
+  tintoraJValue *const *values = device.u.object.values;
+  if (!keys || !values) return texts;
+  for (size_t j = 0; j < device.u.object.count; ++j) {
+    if (!keys[j] || key != keys[j] || !values[j] || !has_record_text(*values[j])) continue;
+    const tintoraJValue &value = *values[j];
+    const char *raw = value.type == tintoraJTypeString   ? value.u.text
+                      : value.type == tintoraJTypeNumber ? value.u.number.source
+                                                         : nullptr;
+    texts.push_back(raw ? std::string(raw) : record_value_text(value));
+  }
+  return texts;
+}
+
+// Every identity key under which a device of class_name is found: one for each of its MD5
+// texts, and one for each combination of its manufacturer, product and serial texts.
+std::vector<std::string> keys_found_under(const tintoraJValue &device, const char *class_name) {
+  std::vector<std::string> keys;
+  for (const std::string &md5 : compared_texts(device, "EDID_md5"))
+    keys.push_back(identity_key(class_name, {"EDID_md5", md5}));
+  const std::vector<std::string> serials = compared_texts(device, "EDID_serial");
+  if (serials.empty()) return keys;
+  const std::vector<std::string> models = compared_texts(device, "EDID_model_id");
+  for (const std::string &mnft : compared_texts(device, "EDID_mnft"))
+    for (const std::string &model : models)
+      for (const std::string &serial : serials)
+        keys.push_back(identity_key(class_name, {"EDID_mnft", mnft, model, serial}));
+  return keys;
+}
+
+std::string key_of_identity(const char *class_name, const std::vector<MemberMatch> &identity) {
+  if (identity.size() == 1) return identity_key(class_name, {"EDID_md5", identity[0].form});
+  return identity_key(class_name,
+                      {"EDID_mnft", identity[0].form, identity[1].form, identity[2].form});
+}
+
+}  // namespace
+
+std::vector<int> find_same_devices(tintoraConfig_s &config, const char **classes,
+                                   tintoraConfig_s &other, size_t count) {
+  std::vector<int> found(count, -1);
+  tintoraJValue *other_node = find_device_node(other);
+  tintoraJValue *device_node = count ? find_device_node(config) : nullptr;
+  if (!other_node || !device_node) return found;
+  // The identity of each device of other, and the first device of config under each.
+  std::vector<std::string> wanted(count);
+  std::unordered_map<std::string, int> first_under;
+  visit_devices(*other_node, classes,
+                [&](int position, const char *class_name, const tintoraJValue *device) {
+                  if (static_cast<size_t>(position) >= count) return false;
+                  const auto identity = device ? record_identity(*device) : std::nullopt;
+                  if (identity) {
+                    wanted[static_cast<size_t>(position)] = key_of_identity(class_name, *identity);
+                    first_under.emplace(wanted[static_cast<size_t>(position)], -1);
+                  }
+                  return true;
+                });
+  if (first_under.empty()) return found;
+  visit_devices(*device_node, classes,
+                [&](int position, const char *class_name, const tintoraJValue *device) {
+                  if (!device || device->type != tintoraJTypeObject) return true;
+                  for (const std::string &key : keys_found_under(*device, class_name)) {
+                    const auto entry = first_under.find(key);
+                    if (entry != first_under.end() && entry->second < 0) entry->second = position;
+                  }
+                  return true;
+                });
+  for (size_t i = 0; i < count; ++i)
+    if (!wanted[i].empty()) found[i] = first_under[wanted[i]];
+  return found;
 }
 
 }  // namespace tintora::config

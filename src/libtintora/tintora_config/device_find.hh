@@ -68,4 +68,10 @@ int find_device_of_display(tintoraConfig_s &config, const char **classes, const 
 int find_same_device(tintoraConfig_s &config, const char **classes, tintoraConfig_s &other,
                      int other_position);
 
+// For each of the first count devices of other, what find_same_device() gives for it, in one
+// pass over each document: identities are looked up by hashing, so comparing a large database
+// with another costs the sum of their sizes, not their product.
+std::vector<int> find_same_devices(tintoraConfig_s &config, const char **classes,
+                                   tintoraConfig_s &other, size_t count);
+
 }  // namespace tintora::config

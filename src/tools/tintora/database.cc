@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <vector>
 
 #include "internal/device_database.hh"
@@ -99,10 +100,12 @@ const std::vector<int> &Database::shown() const {
   shown_.emplace();
   if (!system_) return *shown_;
   const int count = system_->own_count();
-  const bool mine = own_count() > 0;
+  std::vector<int> mine(static_cast<size_t>(std::max(count, 0)), -1);
+  if (own_count() > 0 && tintoraConfig_DeviceFindDevices(config_, nullptr, system_->config(),
+                                                         mine.data(), mine.size()) != 0)
+    throw std::bad_alloc();
   for (int i = 0; i < count; ++i)
-    if (!mine || tintoraConfig_DeviceFindDevice(config_, nullptr, system_->config(), i) < 0)
-      shown_->push_back(i);
+    if (mine[static_cast<size_t>(i)] < 0) shown_->push_back(i);
   return *shown_;
 }
 
