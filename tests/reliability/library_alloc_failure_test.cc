@@ -218,6 +218,16 @@ struct QuietStandardError {
   }
 };
 
+// A user's and a system's monitors, to find the same device in the other: the user's second
+// has the identity of the system's first, and the system's second is the user's first.
+const char kUserIdentities[] =
+    R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[)"
+    R"({"EDID_md5":"aa"},{"EDID_mnft":"TNT","EDID_model_id":1,"EDID_serial":"KV96-20931"}]}}}}})";
+const char kSystemIdentities[] =
+    R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[)"
+    R"({"EDID_mnft":"TNT","EDID_model_id":1,"EDID_serial":"KV96-20931","EDID_md5":"bb"},)"
+    R"({"EDID_md5":"aa"}]}}}}})";
+
 const Case kCases[] = {
     // ---- strings and lists
     {"StringSplit",
@@ -662,14 +672,8 @@ const Case kCases[] = {
      "-1"},
     {"ConfigDeviceFindDevice",
      [](Library &library, const ScratchHome &) {
-       const char *user = R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[)"
-                          R"({"EDID_md5":"aa"},{"EDID_mnft":"TNT","EDID_model_id":1,)"
-                          R"("EDID_serial":"KV96-20931"}]}}}}})";
-       const char *system = R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[)"
-                            R"({"EDID_mnft":"TNT","EDID_model_id":1,)"
-                            R"("EDID_serial":"KV96-20931","EDID_md5":"bb"}]}}}}})";
-       tintoraConfig_s *mine = tintoraConfig_FromMem(user);
-       tintoraConfig_s *theirs = tintoraConfig_FromMem(system);
+       tintoraConfig_s *mine = tintoraConfig_FromMem(kUserIdentities);
+       tintoraConfig_s *theirs = tintoraConfig_FromMem(kSystemIdentities);
        const int position =
            library([&] { return tintoraConfig_DeviceFindDevice(mine, nullptr, theirs, 0); });
        tintoraConfig_Release(&mine);
@@ -679,15 +683,8 @@ const Case kCases[] = {
      "-1"},
     {"ConfigDeviceFindDevices",
      [](Library &library, const ScratchHome &) {
-       const char *user = R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[)"
-                          R"({"EDID_md5":"aa"},{"EDID_mnft":"TNT","EDID_model_id":1,)"
-                          R"("EDID_serial":"KV96-20931"}]}}}}})";
-       const char *system = R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[)"
-                            R"({"EDID_mnft":"TNT","EDID_model_id":1,)"
-                            R"("EDID_serial":"KV96-20931","EDID_md5":"bb"},)"
-                            R"({"EDID_md5":"aa"}]}}}}})";
-       tintoraConfig_s *mine = tintoraConfig_FromMem(user);
-       tintoraConfig_s *theirs = tintoraConfig_FromMem(system);
+       tintoraConfig_s *mine = tintoraConfig_FromMem(kUserIdentities);
+       tintoraConfig_s *theirs = tintoraConfig_FromMem(kSystemIdentities);
        int positions[2] = {-7, -7};
        const int result = library(
            [&] { return tintoraConfig_DeviceFindDevices(mine, nullptr, theirs, positions, 2); });
