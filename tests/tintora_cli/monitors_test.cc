@@ -216,6 +216,29 @@ TEST_F(Monitors, ADisplayIsNamedByItsFolderWithoutTheCardPrefix) {
   EXPECT_EQ(connectors, expected) << listed.out;
 }
 
+// A database without devices (missing, empty, or holding only settings) has none of the
+// connected displays, and says so without a warning about its missing device list.
+TEST_F(Monitors, ADatabaseWithoutDevicesHasNoneOfTheDisplays) {
+  connect_display("card0-DP-1", demo_edid());
+  const char *const texts[] = {nullptr, "{}", R"({"settings": {"kept": "yes"}})"};
+  for (const char *text : texts) {
+    SCOPED_TRACE(text ? text : "missing");
+    std::filesystem::remove(user_db());
+    if (text) put_user_db(text);
+    const RunResult listed = run({"monitors"});
+    EXPECT_EQ(listed.exit_code, 0);
+    EXPECT_EQ(listed.err, "");
+    EXPECT_EQ(listed.out,
+              "CONNECTOR  MANUFACTURER  MODEL         SERIAL       DEVICE\n"
+              "DP-1       TNR           Tintora TD24  TD24-000042  not registered\n");
+    const RunResult shown = run({"show", "--connector", "DP-1"});
+    EXPECT_EQ(shown.exit_code, 1);
+    EXPECT_EQ(
+        shown.err,
+        "tintora: the display of DP-1 is not registered (tintora add-monitor registers it)\n");
+  }
+}
+
 // A scan closes each EDID file and the display folder it reads: with fewer descriptors than
 // displays, every display is still listed.
 TEST_F(Monitors, AScanOfManyDisplaysRunsWithFewDescriptors) {
