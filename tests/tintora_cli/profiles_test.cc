@@ -155,6 +155,22 @@ TEST_F(Profiles, TheUsersDirectoryComesBeforeTheSystems) {
   EXPECT_EQ(run({"profile", "0"}).exit_code, 1);
 }
 
+// Each profile file read for a listing is closed again: with fewer descriptors than files,
+// every one is listed with what Little CMS reads of it.
+TEST_F(Profiles, ManyProfilesAreListedWithFewDescriptors) {
+  constexpr int kFiles = 40;
+  std::filesystem::create_directories(user_icc_dir());
+  for (int i = 0; i < kFiles; ++i)
+    std::filesystem::copy_file(display_, user_icc_dir() + "/p" + std::to_string(i) + ".icc");
+  RunSetup few;
+  few.open_files = 24;
+  const RunResult listed = run_with({"profiles", "--json"}, few);
+  ASSERT_EQ(listed.exit_code, 0) << listed.err;
+  EXPECT_EQ(json_eval_text(listed.out, "[r['description'] for r in d] == ['Test display'] * 40"),
+            "True")
+      << listed.out;
+}
+
 TEST_F(Profiles, ProfileFailsWithoutANameOrAFile) {
   for (const char *form : {"", "--path", "--json"}) {
     SCOPED_TRACE(form);
