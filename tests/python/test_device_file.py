@@ -203,12 +203,19 @@ def test_the_devices_are_made_once_and_share_their_keys(tmp_path):
 
 def test_importing_the_package_leaves_logging_until_a_message_comes(tmp_path):
     other = write_json(tmp_path / "other.json", {"something": "else"})
+    # A file read and changed without a message does not import it either, nor do the
+    # library's debug reports, which only a logger that wants them would get.
+    good = write_json(tmp_path / "good.json", devices_document(monitor=[{"model": "M"}]))
     command = ("import sys, tintora\n"
+               "print('logging' in sys.modules)\n"
+               "tintora.DeviceFile(sys.argv[2]).devices\n"
+               "with tintora.edit(sys.argv[2]) as devices: devices.set(0, model='N')\n"
+               "tintora.Database('user').close()\n"
                "print('logging' in sys.modules)\n"
                "tintora.DeviceFile(sys.argv[1]).devices\n"
                "print('logging' in sys.modules)\n")
-    result = subprocess.run([sys.executable, "-c", command, str(other)], capture_output=True,
-                            text=True, env=os.environ, check=True)
-    assert result.stdout.split() == ["False", "True"]
+    result = subprocess.run([sys.executable, "-c", command, str(other), str(good)],
+                            capture_output=True, text=True, env=os.environ, check=True)
+    assert result.stdout.split() == ["False", "False", "True"], result.stderr
     # The logging module's last resort shows the warning when no handler is configured.
     assert "could not find org/zephyrane/tintora/device" in result.stderr

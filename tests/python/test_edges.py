@@ -1,6 +1,8 @@
 """Edges of the Python package that the main suites pass by: key lists of the whole database
 to a depth, number spellings with a capital exponent, and a broken system file."""
 
+import math
+
 import pytest
 
 import tintora
@@ -51,7 +53,11 @@ def test_keys_of_the_whole_database_reach_the_depth_asked_for(home, depth):
 @pytest.mark.parametrize(
     "spelling, value",
     [("1E3", 1000.0), ("2E-1", 0.2), ("-1E+2", -100.0), ("1e3", 1000.0), ("0E0", 0.0),
-     ("12", 12), ("-7", -7)],
+     ("12", 12), ("-7", -7),
+     # Past a double's range and past a long long's: read from the text as Python would.
+     ("1e999", math.inf), ("-1E999", -math.inf), ("1e-999", 0.0),
+     ("99999999999999999999", 99999999999999999999),
+     ("-99999999999999999999", -99999999999999999999)],
 )
 def test_numbers_keep_their_type_whatever_the_exponents_case(tmp_path, spelling, value):
     path = tmp_path / "d.json"

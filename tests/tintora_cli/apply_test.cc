@@ -108,7 +108,7 @@ class XServer : public CliTest {
 
   // Starts Xvfb on a display number it picks itself (-displayfd), so that tests running in
   // parallel never meet; it ends with the test, or with the test program if that dies.
-  void start_server() {
+  void start_server(const std::vector<std::string> &options = {}) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const std::string log = scratch("xvfb.log");
@@ -119,9 +119,14 @@ class XServer : public CliTest {
       const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(out, 1);
       ::dup2(out, 2);
-      const std::string fd = std::to_string(ready[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen",
-               "0", "1024x768x24", static_cast<char *>(nullptr));
+      std::vector<std::string> words = {"Xvfb",     "-displayfd", std::to_string(ready[1]),
+                                        "-noreset", "-nolisten",  "tcp",
+                                        "-screen",  "0",          "1024x768x24"};
+      words.insert(words.end(), options.begin(), options.end());
+      std::vector<char *> argv;
+      for (std::string &word : words) argv.push_back(word.data());
+      argv.push_back(nullptr);
+      ::execvp("Xvfb", argv.data());
       ::_exit(127);
     }
     ::close(ready[1]);
@@ -452,12 +457,39 @@ TEST_F(XServer, ASelectionNamesAConnectedDisplay) {
   register_display(calibrated_profile("warm", "-p 0.9,0.9,0.9"));
   EXPECT_EQ(run({"apply", "0"}).exit_code, 0);
   EXPECT_EQ(run({"apply", "--connector", kOutput}).exit_code, 0);
-  const RunResult other = run({"apply", "--connector", "HDMI-9"});
-  EXPECT_EQ(other.exit_code, 1);
-  EXPECT_NE(other.err.find("no connected X output is named HDMI-9"), std::string::npos);
-  EXPECT_EQ(run({"apply", "3"}).exit_code, 1);
+  // A selection that names no connected display fails in every mode, and changes nothing.
+  const std::optional<std::string> before = output_profile();
+  const std::vector<std::vector<std::string>> modes = {{"apply"}, {"apply", "--clear"}, {"verify"}};
+  for (const std::vector<std::string> &mode : modes) {
+    SCOPED_TRACE(mode.back());
+    std::vector<std::string> by_connector = mode;
+    by_connector.insert(by_connector.end(), {"--connector", "HDMI-9"});
+    const RunResult other = run(by_connector);
+    EXPECT_EQ(other.exit_code, 1);
+    EXPECT_EQ(other.err, "tintora: no connected X output is named HDMI-9\n");
+    std::vector<std::string> by_device = mode;
+    by_device.push_back("3");
+    const RunResult past = run(by_device);
+    EXPECT_EQ(past.exit_code, 1);
+    EXPECT_EQ(past.err, "tintora: device 3 is not a display connected to this X server\n");
+    EXPECT_EQ(output_profile(), before);
+  }
   EXPECT_EQ(run({"apply", "0", "--connector", kOutput}).exit_code, 2);
   EXPECT_EQ(run({"verify", "--display", ":99999"}).exit_code, 1);
+}
+
+// A server without RandR has no outputs to put profiles on: every mode says so and fails.
+TEST_F(XServer, AServerWithoutRandrIsRefused) {
+  stop_server();
+  start_server({"-extension", "RANDR"});
+  const std::vector<std::vector<std::string>> modes = {
+      {"apply"}, {"apply", "--clear"}, {"apply", "--watch"}, {"verify"}};
+  for (const std::vector<std::string> &mode : modes) {
+    SCOPED_TRACE(mode.back());
+    const RunResult refused = run(mode);
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err, "tintora: the X display " + display_ + " has no RandR 1.2 or later\n");
+  }
 }
 
 // ArgyllCMS's ucmm store: what dispwin -I records is imported, and what is exported is what

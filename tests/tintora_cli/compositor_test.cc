@@ -69,12 +69,20 @@ TEST_F(CompositorSettings, WrongWordsAndMissingDisplaysAreRefused) {
   EXPECT_EQ(run({"apply", "x"}).exit_code, 2);
   EXPECT_EQ(run({"apply", "--connector", "DP-9", "--print", "sway"}).exit_code, 1);
   EXPECT_EQ(run({"apply", "5", "--print", "sway"}).exit_code, 1);
-  // Without DISPLAY, apply and verify point to --print.
-  for (const char *command : {"apply", "verify"}) {
-    const RunResult without = run({command});
-    EXPECT_EQ(without.exit_code, 1);
-    EXPECT_NE(without.err.find("--print sway|weston|kwin|hyprland"), std::string::npos)
-        << without.err;
+  // Without DISPLAY (or with an empty one), apply and verify point to --print, and try no X
+  // server.
+  const std::vector<std::vector<std::string>> x_commands = {
+      {"apply"}, {"apply", "--clear"}, {"apply", "--watch"}, {"apply", "0"}, {"verify"}};
+  for (const char *display : {"DISPLAY", "DISPLAY="}) {
+    environment_changes_ = {display};
+    for (const std::vector<std::string> &args : x_commands) {
+      SCOPED_TRACE(std::string(display) + " " + args[0] + (args.size() > 1 ? " " + args[1] : ""));
+      const RunResult without = run(args);
+      EXPECT_EQ(without.exit_code, 1);
+      EXPECT_EQ(without.err,
+                "tintora: DISPLAY is not set: give --display, or print a Wayland compositor's "
+                "settings with --print sway|weston|kwin|hyprland\n");
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 
 #include "cli_fixture.hh"
 
@@ -190,6 +191,65 @@ TEST_F(Monitors, TheDisplayTreeCannotHangOrHide) {
   EXPECT_EQ(too_long.exit_code, 1);
   EXPECT_NE(too_long.err.find("HDMI-A-1 holds no usable EDID: too long"), std::string::npos)
       << too_long.err;
+}
+
+// A display is named by its connector, the folder without its "cardN-" prefix; a folder
+// without such a prefix keeps its whole name.
+TEST_F(Monitors, ADisplayIsNamedByItsFolderWithoutTheCardPrefix) {
+  const struct {
+    const char *folder;
+    const char *connector;
+  } cases[] = {{"card12-HDMI-A-1", "HDMI-A-1"}, {"card0", "card0"},     {"card-DP-1", "card-DP-1"},
+               {"card3x-DP-2", "card3x-DP-2"},  {"cardA-1", "cardA-1"}, {"Virtual-1", "Virtual-1"}};
+  std::set<std::string> expected;
+  for (const auto &c : cases) {
+    connect_display(c.folder, demo_edid());
+    expected.insert(c.connector);
+  }
+  const RunResult listed = run({"monitors", "--json"});
+  ASSERT_EQ(listed.exit_code, 0) << listed.err;
+  const Json list = parse_json(listed.out);
+  std::set<std::string> connectors;
+  for (size_t i = 0; i < json_array_size(list.get()); ++i)
+    connectors.insert(
+        json_string_value(json_object_get(json_array_get(list.get(), i), "connector")));
+  EXPECT_EQ(connectors, expected) << listed.out;
+}
+
+// A database without devices (missing, empty, or holding only settings) has none of the
+// connected displays, and says so without a warning about its missing device list.
+TEST_F(Monitors, ADatabaseWithoutDevicesHasNoneOfTheDisplays) {
+  connect_display("card0-DP-1", demo_edid());
+  const char *const texts[] = {nullptr, "{}", R"({"settings": {"kept": "yes"}})"};
+  for (const char *text : texts) {
+    SCOPED_TRACE(text ? text : "missing");
+    std::filesystem::remove(user_db());
+    if (text) put_user_db(text);
+    const RunResult listed = run({"monitors"});
+    EXPECT_EQ(listed.exit_code, 0);
+    EXPECT_EQ(listed.err, "");
+    EXPECT_EQ(listed.out,
+              "CONNECTOR  MANUFACTURER  MODEL         SERIAL       DEVICE\n"
+              "DP-1       TNR           Tintora TD24  TD24-000042  not registered\n");
+    const RunResult shown = run({"show", "--connector", "DP-1"});
+    EXPECT_EQ(shown.exit_code, 1);
+    EXPECT_EQ(
+        shown.err,
+        "tintora: the display of DP-1 is not registered (tintora add-monitor registers it)\n");
+  }
+}
+
+// A scan closes each EDID file and the display folder it reads: with fewer descriptors than
+// displays, every display is still listed.
+TEST_F(Monitors, AScanOfManyDisplaysRunsWithFewDescriptors) {
+  constexpr int kDisplays = 40;
+  for (int i = 1; i <= kDisplays; ++i)
+    connect_display("card0-DP-" + std::to_string(i), demo_edid());
+  RunSetup few;
+  few.open_files = 24;
+  const RunResult listed = run_with({"monitors", "--json"}, few);
+  ASSERT_EQ(listed.exit_code, 0) << listed.err;
+  EXPECT_EQ(json_array_size(parse_json(listed.out).get()), size_t{kDisplays}) << listed.out;
 }
 
 // A display refused by add-monitor does not keep the others from being registered.

@@ -3,6 +3,9 @@
 // each fail the run with a message that says why.
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -135,6 +138,52 @@ TEST_F(Output, AFailedWriteNamesTheReasonInEveryWritingCommand) {
     EXPECT_EQ(result.exit_code, 1) << result.err;
     EXPECT_THAT(result.err, HasSubstr(": File too large")) << result.err;
     EXPECT_EQ(read_file(user_db()), database);
+  }
+}
+
+// The files gamut and make-profile write with -o: a whole new file with the usual permissions
+// in place of an old one, and when the place cannot take it, the reason and nothing left
+// behind (neither the target nor a temporary beside it).
+TEST_F(Output, AnOutputFileIsWrittenWholeOrNotAtAll) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  write_file(scratch("td24.edid"), demo_edid());
+  const std::vector<std::vector<std::string>> commands = {
+      {"gamut", "0", "-o"}, {"make-profile", "--edid", scratch("td24.edid"), "-o"}};
+  for (const std::vector<std::string> &command : commands) {
+    SCOPED_TRACE(command[0]);
+    const std::string folder = scratch(command[0]);
+    std::filesystem::create_directories(folder + "/taken");
+    write_file(folder + "/old", std::string(100000, 'x'));
+    ::chmod((folder + "/old").c_str(), 0600);
+    std::vector<std::string> args = command;
+    args.push_back("-");
+    const RunResult printed = run(args);
+    ASSERT_EQ(printed.exit_code, 0) << printed.err;
+    args.back() = folder + "/old";
+    const RunResult replaced = run(args);
+    ASSERT_EQ(replaced.exit_code, 0) << replaced.err;
+    EXPECT_EQ(read_file(folder + "/old"), printed.out);
+    EXPECT_EQ(std::filesystem::status(folder + "/old").permissions(),
+              static_cast<std::filesystem::perms>(0666 & ~mask));
+
+    const struct {
+      std::string target;
+      const char *reason;
+    } refused[] = {{folder + "/taken", "Is a directory"},
+                   {folder + "/missing/out", "No such file or directory"}};
+    for (const auto &r : refused) {
+      args.back() = r.target;
+      const RunResult failed = run(args);
+      EXPECT_EQ(failed.exit_code, 1);
+      EXPECT_EQ(failed.err, "tintora: cannot write " + r.target + ": " + r.reason + "\n");
+    }
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"old", "taken"}));
+    EXPECT_TRUE(std::filesystem::is_empty(folder + "/taken"));
   }
 }
 

@@ -2,6 +2,7 @@
 // finding the file a device names along the ICC directories. The profiles are written by the
 // project's Little CMS program.
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -143,6 +144,27 @@ TEST_F(Profiles, ProfilePrintsOnlyThePathOrAJsonObject) {
   EXPECT_EQ(cut_path.out, "");
 }
 
+// A description outside ASCII comes out as UTF-8, in two bytes and in three. (Little CMS
+// keeps 16 bits of each character in a profile, so none is made here that takes four.)
+TEST_F(Profiles, DescriptionsOutsideAsciiComeOutAsUtf8) {
+  const std::wstring wide = {L'A', 0xE9, 0x8272, L'!'};
+  cmsHPROFILE profile = cmsCreate_sRGBProfile();
+  cmsMLU *text = cmsMLUalloc(nullptr, 1);
+  ASSERT_TRUE(profile && text);
+  ASSERT_TRUE(cmsMLUsetWide(text, "en", "US", wide.c_str()));
+  ASSERT_TRUE(cmsWriteTag(profile, cmsSigProfileDescriptionTag, text));
+  std::filesystem::create_directories(user_icc_dir());
+  ASSERT_TRUE(cmsSaveProfileToFile(profile, (user_icc_dir() + "/wide.icc").c_str()));
+  cmsMLUfree(text);
+  cmsCloseProfile(profile);
+  ASSERT_EQ(run({"assign", "0", "wide.icc"}).exit_code, 0);
+  const RunResult json = run({"profile", "0", "--json"});
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  const Json record = parse_json(json.out);
+  EXPECT_STREQ(json_string_value(json_object_get(record.get(), "description")), "A\u00e9\u8272!")
+      << json.out;
+}
+
 TEST_F(Profiles, TheUsersDirectoryComesBeforeTheSystems) {
   ASSERT_EQ(run({"assign", "0", "Shared.icc"}).exit_code, 0);
   const std::string system_copy = make_profile(system_icc_dir() + "/Shared.icc", "System copy");
@@ -153,6 +175,22 @@ TEST_F(Profiles, TheUsersDirectoryComesBeforeTheSystems) {
   make_profile(user_icc_dir() + "/a1.icc", "A1");
   ASSERT_EQ(run({"assign", "0", "a?.icc"}).exit_code, 0);
   EXPECT_EQ(run({"profile", "0"}).exit_code, 1);
+}
+
+// Each profile file read for a listing is closed again: with fewer descriptors than files,
+// every one is listed with what Little CMS reads of it.
+TEST_F(Profiles, ManyProfilesAreListedWithFewDescriptors) {
+  constexpr int kFiles = 40;
+  std::filesystem::create_directories(user_icc_dir());
+  for (int i = 0; i < kFiles; ++i)
+    std::filesystem::copy_file(display_, user_icc_dir() + "/p" + std::to_string(i) + ".icc");
+  RunSetup few;
+  few.open_files = 24;
+  const RunResult listed = run_with({"profiles", "--json"}, few);
+  ASSERT_EQ(listed.exit_code, 0) << listed.err;
+  EXPECT_EQ(json_eval_text(listed.out, "[r['description'] for r in d] == ['Test display'] * 40"),
+            "True")
+      << listed.out;
 }
 
 TEST_F(Profiles, ProfileFailsWithoutANameOrAFile) {
@@ -255,6 +293,8 @@ TEST_F(Profiles, BrokenProfilesAreRefused) {
       {"offset.icc", with_word(132 + 4, 0x7FFFFFF0), "tag 1 lies outside the profile"},
       {"size.icc", with_word(132 + 12 + 8, 0xFFFFFFF0), "tag 2 lies outside the profile"},
       {"signature.icc", with_word(36, 0x61637370 ^ 1), "it has no ICC profile signature"},
+      {"short.icc", good.substr(0, 131), "it is too short for an ICC profile"},
+      {"small.icc", with_word(0, 131), "its header gives a size too small for an ICC profile"},
   };
   const std::string before = read_file(user_db());
   for (const auto &c : cases) {

@@ -103,11 +103,15 @@ int ToolTest::start_with(const std::vector<std::string> &args, const std::string
   process.close_output = setup.close_output;
   process.directory = scratch_;
   process.timeout_seconds = kRunLimitSeconds;
-  if (const std::optional<rlim_t> size = setup.file_size)
-    process.before_exec = [size] {
+  process.before_exec = [size = setup.file_size, files = setup.open_files] {
+    if (size) {
       const rlimit limit{*size, *size};
-      return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    };
+      if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return false;
+    }
+    const rlimit open_limit{files.value_or(0), files.value_or(0)};
+    return !files || ::setrlimit(RLIMIT_NOFILE, &open_limit) == 0;
+  };
   return start_process(process);
 }
 

@@ -29,10 +29,11 @@ std::string data_file(const std::string &name);  // a file of tests/tools/data
 
 // How a run's standard output and limits are set up, for start_with().
 struct RunSetup {
-  bool merged_output = false;       // standard error into the standard output's file (as 2>&1)
-  std::string output;               // standard output goes to this file instead (/dev/full, say)
-  bool close_output = false;        // the run starts with its standard output closed (as >&-)
-  std::optional<rlim_t> file_size;  // RLIMIT_FSIZE of the run, which ignores SIGXFSZ then
+  bool merged_output = false;        // standard error into the standard output's file (as 2>&1)
+  std::string output;                // standard output goes to this file instead (/dev/full, say)
+  bool close_output = false;         // the run starts with its standard output closed (as >&-)
+  std::optional<rlim_t> file_size;   // RLIMIT_FSIZE of the run, which ignores SIGXFSZ then
+  std::optional<rlim_t> open_files;  // RLIMIT_NOFILE of the run: a leaked descriptor runs out
 };
 
 class ToolTest : public ::testing::Test {

@@ -128,8 +128,10 @@ int export_ucmm_command(Run &run, const Arguments &arguments) {
           fail(format_text(_("%s: the profile %s of device %d is in no ICC directory"),
                            display.connector.c_str(), profile.name.c_str(), profile.device));
   }
-  if (displays.empty() && exit_code == kExitOk)
-    return fail(_("no connected display has a registered profile"));
+  // With nothing to give it, the store is left as it is, not rewritten or made empty.
+  if (displays.empty())
+    return exit_code != kExitOk ? exit_code
+                                : fail(_("no connected display has a registered profile"));
   const std::string old = read_store(path).value_or("");
   std::string problem;
   const std::optional<std::string> text = merged_ucmm(old, displays, problem);

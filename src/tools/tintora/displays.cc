@@ -70,7 +70,8 @@ std::string connector_name(const std::string &folder) {
   if (!folder.starts_with("card")) return folder;
   size_t at = 4;
   while (at < folder.size() && folder[at] >= '0' && folder[at] <= '9') ++at;
-  if (at == 4 || at >= folder.size() || folder[at] != '-') return folder;
+  // At the end, folder[at] is the string's terminating '\0': "card0" stays as it is too.
+  if (at == 4 || folder[at] != '-') return folder;
   return folder.substr(at + 1);
 }
 
