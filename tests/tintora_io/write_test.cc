@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -118,6 +119,31 @@ TEST_F(WriteFileTest, OtherBadPathsFailCleanly) {
   EXPECT_EQ(write_string(dir_.path() + "/" + std::string(PATH_MAX + 10, 'x'), "abc"), 0u);
   EXPECT_EQ(write_string(dir_ / std::string(300, 'n'), "abc"), 0u);  // longer than a name may be
   expect_only(dir_.path(), {});
+}
+
+// A writer without a descriptor left for its temporary file fails with that reason, for a new
+// file and for one it would replace, and leaves the directory as it was.
+TEST_F(WriteFileTest, NoDescriptorLeftFailsWithEmfileAndChangesNothing) {
+  const std::string old_file = dir_ / "old.json";
+  write_file(old_file, "old");
+  const int status = run_in_child([&] {
+    // A small limit, every descriptor below it taken.
+    const rlimit limit{64, 64};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 10;
+    while (::dup(STDERR_FILENO) >= 0) {
+    }
+    if (errno != EMFILE) return 11;
+    MessageRecorder messages;
+    for (const std::string &path : {old_file, dir_ / "new.json"}) {
+      errno = 0;
+      if (write_string(path, "new") != 0) return 1;
+      if (errno != EMFILE) return 2;
+    }
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read_file(old_file), "old");
+  expect_only(dir_.path(), {"old.json"});
 }
 
 TEST_F(WriteFileTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
