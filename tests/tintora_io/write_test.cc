@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -98,6 +99,42 @@ TEST_F(WriteFileTest, NullPathIsSilent) {
 TEST_F(WriteFileTest, FailsWhenTheDirectoryCannotBeMade) {
   write_file(dir_ / "blocker", "a file");
   EXPECT_EQ(write_string(dir_ / "blocker/sub/out.json", "abc"), 0u);
+  EXPECT_EQ(read_file(dir_ / "blocker"), "a file");
+}
+
+// A directory that cannot be made ends the write there, for every way of writing: what is
+// reported is the directory's failure alone (no write of the file is tried and reported on
+// top), the content maker is never asked, and errno names the reason.
+TEST_F(WriteFileTest, ADirectoryThatCannotBeMadeIsTheOnlyFailureReported) {
+  write_file(dir_ / "blocker", "a file");
+  const std::string path = dir_ / "blocker/sub/out.json";
+  bool asked = false;
+  const auto make = [&asked](const io::PieceWriter &write_piece) {
+    asked = true;
+    return write_piece("abc");
+  };
+  const struct {
+    const char *what;
+    std::function<bool()> write;
+  } writes[] = {
+      {"tintoraWriteFile", [&] { return write_string(path, "abc") != 0; }},
+      {"tintoraWriteFile without data", [&] { return tintoraWriteFile(path.c_str(), "", 0) != 0; }},
+      {"write_file_as_made", [&] { return io::write_file_as_made(path.c_str(), make); }},
+  };
+  for (const auto &write : writes) {
+    SCOPED_TRACE(write.what);
+    const ScopedDebugLevel debug(2);
+    MessageRecorder messages;
+    errno = 0;
+    EXPECT_FALSE(write.write());
+    EXPECT_EQ(errno, ENOTDIR);
+    EXPECT_FALSE(asked);
+    ASSERT_FALSE(messages.messages().empty());
+    for (const auto &message : messages.messages()) {
+      EXPECT_EQ(message.text.find("tintoraWriteFile"), std::string::npos) << message.text;
+    }
+    EXPECT_NE(messages.messages().back().text.find("tintoraMakeDir_() "), std::string::npos);
+  }
   EXPECT_EQ(read_file(dir_ / "blocker"), "a file");
 }
 
