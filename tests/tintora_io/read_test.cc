@@ -114,7 +114,7 @@ TEST_F(ReadFileTest, ReadsANamedPipeToItsEnd) {
 // change what a pipe gives: the bytes a writer left in it are read whole, the first one, read
 // while looking for a writer, included. The read runs in a child that an alarm ends should it
 // hang.
-TEST_F(ReadFileTest, ReadsAPipeWholeWhateverErrnoHeldBefore) {
+TEST_F(ReadFileTest, APipeIsReadWholeOrRefusedWhateverErrnoHeldBefore) {
   const std::string content = pattern_text(5000);  // less than a pipe holds
   for (const int stale : {0, EINTR, EAGAIN}) {
     SCOPED_TRACE(stale);
@@ -139,6 +139,17 @@ TEST_F(ReadFileTest, ReadsAPipeWholeWhateverErrnoHeldBefore) {
     });
     ::close(holder);
     EXPECT_EQ(status, 0);
+    // A pipe no writer comes to is refused after the wait, not waited for again and again.
+    const int refused = run_in_child([&] {
+      ::alarm(30);
+      MessageRecorder messages;
+      size_t length = 0;
+      errno = stale;
+      char *block = tintoraOpenFile(fifo.c_str(), &length);
+      std::free(block);
+      return block ? 1 : 0;
+    });
+    EXPECT_EQ(refused, 0);
   }
 }
 
