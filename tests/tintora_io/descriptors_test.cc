@@ -56,6 +56,9 @@ TEST(FileDescriptors, ReadsAndWritesOfEveryOutcomeCloseWhatTheyOpen) {
       std::free(text);
     };
   };
+  const auto check_openable = [](const std::string &path) {
+    return [path] { tintoraIsFileFull_(path.c_str(), "r"); };
+  };
   const auto write = [](const std::string &path) {
     return [path] { tintoraWriteFile(path.c_str(), "{}", 2); };
   };
@@ -86,6 +89,8 @@ TEST(FileDescriptors, ReadsAndWritesOfEveryOutcomeCloseWhatTheyOpen) {
       {"reading a directory as a regular file", read_regular(directory)},
       {"reading a pipe as a regular file", read_regular(fifo)},
       {"reading a missing file as a regular file", read_regular(dir.path() + "/missing.json")},
+      {"checking that a file opens", check_openable(file)},
+      {"checking that a directory opens", check_openable(directory)},
       {"writing a file", write(dir.path() + "/written.json")},
       {"writing over a directory", write(directory)},
       {"writing below a file", write(file + "/below.json")},
