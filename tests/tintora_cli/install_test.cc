@@ -140,10 +140,11 @@ TEST_F(Install, AFailedWriteNamesItsReason) {
     EXPECT_EQ(read_file(user_db()), before);
   };
   // Past the file size limit (prlimit counts bytes; the message fits below it): the write
-  // fails, no signal kills the run.
+  // fails, no signal kills the run. The soft limit alone: the hard one stays for what a
+  // coverage build writes as the run ends.
   ASSERT_GT(read_file(profile_).size(), 400u);
   expect_failure(
-      run_through({"/usr/bin/prlimit", "--fsize=300"}, {"assign", "0", "--install", profile_}),
+      run_through({"/usr/bin/prlimit", "--fsize=300:"}, {"assign", "0", "--install", profile_}),
       "File too large");
 #ifdef TINTORA_ENOSPC_SHIM_PATH
   std::string asan = "verify_asan_link_order=0";  // the preload library comes before ASan

@@ -15,6 +15,7 @@
 #include "common/message_recorder.hh"
 #include "test_support.hh"
 #include "tintora.h"
+#include "tintora_io/file_io.hh"
 
 namespace tintora::test {
 namespace {
@@ -46,6 +47,18 @@ TEST(FileDescriptors, ReadsAndWritesOfEveryOutcomeCloseWhatTheyOpen) {
       std::free(tintoraOpenFile(path.c_str(), &size));
     };
   };
+  // The database's way of reading: regular files only.
+  const auto read_regular = [](const std::string &path) {
+    return [path] {
+      char *text = nullptr;
+      size_t length = 0;
+      io::read_regular_file(path.c_str(), text, length);
+      std::free(text);
+    };
+  };
+  const auto check_openable = [](const std::string &path) {
+    return [path] { tintoraIsFileFull_(path.c_str(), "r"); };
+  };
   const auto write = [](const std::string &path) {
     return [path] { tintoraWriteFile(path.c_str(), "{}", 2); };
   };
@@ -72,6 +85,12 @@ TEST(FileDescriptors, ReadsAndWritesOfEveryOutcomeCloseWhatTheyOpen) {
       {"reading a directory", read(directory)},
       {"reading a pipe without a writer", read(fifo), 2},  // each waits a while
       {"reading a missing file", read(dir.path() + "/missing.json")},
+      {"reading a regular file", read_regular(file)},
+      {"reading a directory as a regular file", read_regular(directory)},
+      {"reading a pipe as a regular file", read_regular(fifo)},
+      {"reading a missing file as a regular file", read_regular(dir.path() + "/missing.json")},
+      {"checking that a file opens", check_openable(file)},
+      {"checking that a directory opens", check_openable(directory)},
       {"writing a file", write(dir.path() + "/written.json")},
       {"writing over a directory", write(directory)},
       {"writing below a file", write(file + "/below.json")},

@@ -1,9 +1,11 @@
 // Reading files and streams into one NUL-terminated block.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -106,6 +108,49 @@ TEST_F(ReadFileTest, ReadsANamedPipeToItsEnd) {
   writer.join();
   EXPECT_EQ(length, content.size());
   EXPECT_EQ(block_text(block, length), content);
+}
+
+// What errno held before the call (an interrupted call of the caller's own, say) does not
+// change what a pipe gives: the bytes a writer left in it are read whole, the first one, read
+// while looking for a writer, included. The read runs in a child that an alarm ends should it
+// hang.
+TEST_F(ReadFileTest, APipeIsReadWholeOrRefusedWhateverErrnoHeldBefore) {
+  const std::string content = pattern_text(5000);  // less than a pipe holds
+  for (const int stale : {0, EINTR, EAGAIN}) {
+    SCOPED_TRACE(stale);
+    const std::string fifo = dir_ / ("fifo" + std::to_string(stale));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A reader of the test's own keeps the pipe with the bytes its writer left and closed.
+    const int holder = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(holder, 0);
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, content.data(), content.size()),
+              static_cast<ssize_t>(content.size()));
+    ::close(writer);
+    const int status = run_in_child([&] {
+      ::alarm(30);
+      size_t length = 0;
+      errno = stale;
+      char *block = tintoraOpenFile(fifo.c_str(), &length);
+      const bool same = block && std::string(block, length) == content;
+      std::free(block);
+      return same ? 0 : 1;
+    });
+    ::close(holder);
+    EXPECT_EQ(status, 0);
+    // A pipe no writer comes to is refused after the wait, not waited for again and again.
+    const int refused = run_in_child([&] {
+      ::alarm(30);
+      MessageRecorder messages;
+      size_t length = 0;
+      errno = stale;
+      char *block = tintoraOpenFile(fifo.c_str(), &length);
+      std::free(block);
+      return block ? 1 : 0;
+    });
+    EXPECT_EQ(refused, 0);
+  }
 }
 
 TEST_F(ReadFileTest, ReadsAProcFileThatReportsSizeZero) {

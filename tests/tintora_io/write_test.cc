@@ -4,12 +4,14 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -100,6 +102,42 @@ TEST_F(WriteFileTest, FailsWhenTheDirectoryCannotBeMade) {
   EXPECT_EQ(read_file(dir_ / "blocker"), "a file");
 }
 
+// A directory that cannot be made ends the write there, for every way of writing: what is
+// reported is the directory's failure alone (no write of the file is tried and reported on
+// top), the content maker is never asked, and errno names the reason.
+TEST_F(WriteFileTest, ADirectoryThatCannotBeMadeIsTheOnlyFailureReported) {
+  write_file(dir_ / "blocker", "a file");
+  const std::string path = dir_ / "blocker/sub/out.json";
+  bool asked = false;
+  const auto make = [&asked](const io::PieceWriter &write_piece) {
+    asked = true;
+    return write_piece("abc");
+  };
+  const struct {
+    const char *what;
+    std::function<bool()> write;
+  } writes[] = {
+      {"tintoraWriteFile", [&] { return write_string(path, "abc") != 0; }},
+      {"tintoraWriteFile without data", [&] { return tintoraWriteFile(path.c_str(), "", 0) != 0; }},
+      {"write_file_as_made", [&] { return io::write_file_as_made(path.c_str(), make); }},
+  };
+  for (const auto &write : writes) {
+    SCOPED_TRACE(write.what);
+    const ScopedDebugLevel debug(2);
+    MessageRecorder messages;
+    errno = 0;
+    EXPECT_FALSE(write.write());
+    EXPECT_EQ(errno, ENOTDIR);
+    EXPECT_FALSE(asked);
+    ASSERT_FALSE(messages.messages().empty());
+    for (const auto &message : messages.messages()) {
+      EXPECT_EQ(message.text.find("tintoraWriteFile"), std::string::npos) << message.text;
+    }
+    EXPECT_NE(messages.messages().back().text.find("tintoraMakeDir_() "), std::string::npos);
+  }
+  EXPECT_EQ(read_file(dir_ / "blocker"), "a file");
+}
+
 TEST_F(WriteFileTest, FailsOnADirectoryAndLeavesNothingBehind) {
   fs::create_directory(dir_ / "target");
   write_file(dir_ / "target/inside", "kept");
@@ -118,6 +156,31 @@ TEST_F(WriteFileTest, OtherBadPathsFailCleanly) {
   EXPECT_EQ(write_string(dir_.path() + "/" + std::string(PATH_MAX + 10, 'x'), "abc"), 0u);
   EXPECT_EQ(write_string(dir_ / std::string(300, 'n'), "abc"), 0u);  // longer than a name may be
   expect_only(dir_.path(), {});
+}
+
+// A writer without a descriptor left for its temporary file fails with that reason, for a new
+// file and for one it would replace, and leaves the directory as it was.
+TEST_F(WriteFileTest, NoDescriptorLeftFailsWithEmfileAndChangesNothing) {
+  const std::string old_file = dir_ / "old.json";
+  write_file(old_file, "old");
+  const int status = run_in_child([&] {
+    // A small limit, every descriptor below it taken.
+    const rlimit limit{64, 64};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 10;
+    while (::dup(STDERR_FILENO) >= 0) {
+    }
+    if (errno != EMFILE) return 11;
+    MessageRecorder messages;
+    for (const std::string &path : {old_file, dir_ / "new.json"}) {
+      errno = 0;
+      if (write_string(path, "new") != 0) return 1;
+      if (errno != EMFILE) return 2;
+    }
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read_file(old_file), "old");
+  expect_only(dir_.path(), {"old.json"});
 }
 
 TEST_F(WriteFileTest, SymbolicLinkStaysAndItsTargetIsReplaced) {

@@ -75,6 +75,10 @@ std::vector<std::string> ToolTest::environment() const {
   // Sanitizer settings of the test run reach the tool too.
   for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
     if (const char *value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+#ifdef TINTORA_GCOV_COUNTERS_SHIM_PATH
+  // A coverage build's tool writes its counters past a run's file size limit too.
+  env.push_back("LD_PRELOAD=" TINTORA_GCOV_COUNTERS_SHIM_PATH);
+#endif
   return env;
 }
 
@@ -105,7 +109,11 @@ int ToolTest::start_with(const std::vector<std::string> &args, const std::string
   process.timeout_seconds = kRunLimitSeconds;
   process.before_exec = [size = setup.file_size, files = setup.open_files] {
     if (size) {
-      const rlimit limit{*size, *size};
+      // The soft limit alone, which is the one the kernel enforces: the hard one stays, so that
+      // the coverage build's counters can still be written as the run ends.
+      rlimit limit{};
+      if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+      limit.rlim_cur = *size;
       if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
         return false;
     }

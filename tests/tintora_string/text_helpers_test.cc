@@ -1,0 +1,176 @@
+// The text helpers every module shares: the lengths of UTF-8 sequences by the writer's and by
+// the parser's rule, the UTF-8 form of a code point, and printf into a string.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "internal/format_text.hh"
+#include "internal/utf8.hh"
+
+namespace tintora::test {
+namespace {
+
+using namespace std::string_view_literals;
+
+// Each code point at the edges of the four lengths takes its shortest form, which both rules
+// take whole.
+TEST(Utf8, CodePointsAtTheEdgesOfEachLengthTakeTheShortestForm) {
+  const struct {
+    uint32_t code_point;
+    std::string_view bytes;
+  } cases[] = {
+      {0x0, "\0"sv},
+      {0x41, "A"},
+      {0x7f, "\x7f"},
+      {0x80, "\xc2\x80"},
+      {0x7ff, "\xdf\xbf"},
+      {0x800, "\xe0\xa0\x80"},
+      {0xd7ff, "\xed\x9f\xbf"},
+      {0xe000, "\xee\x80\x80"},
+      {0xffff, "\xef\xbf\xbf"},
+      {0x10000, "\xf0\x90\x80\x80"},
+      {0x10ffff, "\xf4\x8f\xbf\xbf"},
+  };
+  for (const auto &[code_point, bytes] : cases) {
+    SCOPED_TRACE(code_point);
+    std::string out = "x";
+    utf8::append_code_point(out, code_point);
+    EXPECT_EQ(out, "x" + std::string(bytes));
+    EXPECT_EQ(utf8::announced_sequence_length(bytes, 0), bytes.size());
+    const std::string terminated(bytes);
+    const size_t valid =
+        utf8::valid_sequence_length(reinterpret_cast<const unsigned char *>(terminated.c_str()));
+    EXPECT_EQ(valid, bytes.size() > 1 ? bytes.size() : 0);  // ASCII is not a sequence here
+  }
+}
+
+// The writer's rule: a lead byte and as many continuation bytes as it announces, whatever they
+// encode; a missing or foreign byte, or the end of the text, gives 0.
+TEST(Utf8, AnnouncedLengthNeedsEveryContinuationByte) {
+  const struct {
+    std::string_view text;
+    size_t at;
+    size_t length;
+  } cases[] = {
+      {"A", 0, 1},
+      {"\xc3\xa9", 0, 2},
+      {"ab\xc3\xa9", 2, 2},
+      {"\xc3", 0, 0},
+      {"a\xc3", 1, 0},
+      {"\xc3"
+       "A",
+       0, 0},
+      {"\xc3\xc3", 0, 0},
+      {"\xe2\x82\xac", 0, 3},
+      {"\xe2\x82", 0, 0},
+      {"\xe2\x82"
+       "A",
+       0, 0},
+      {"\xe2"
+       "A\xac",
+       0, 0},
+      {"\xf0\x9f\x98\x80", 0, 4},
+      {"\xf0\x9f\x98", 0, 0},
+      {"\xf0\x9f\x98"
+       "A",
+       0, 0},
+      {"\xf0"
+       "A\x98\x80",
+       0, 0},
+      {"\xf0\x9f"
+       "A\x80",
+       0, 0},
+      {"\x80", 0, 0},
+      {"\xbf\xbf", 0, 0},
+      {"\xf8\x80\x80\x80\x80", 0, 0},
+      {"\xff", 0, 0},
+      // Forms the parser refuses still pass here: yajl takes them the same way.
+      {"\xc0\x80", 0, 2},
+      {"\xed\xa0\x80", 0, 3},
+      {"\xf7\xbf\xbf\xbf", 0, 4},
+  };
+  for (const auto &[text, at, length] : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(text)) + " at " + std::to_string(at));
+    EXPECT_EQ(utf8::announced_sequence_length(text, at), length);
+  }
+}
+
+// The parser's rule: strictly valid sequences only, read no further than the first byte that
+// does not fit (the text ends with a NUL).
+TEST(Utf8, ValidLengthRefusesOverlongSurrogateAndOutOfRangeForms) {
+  const struct {
+    const char *text;
+    size_t length;
+  } cases[] = {
+      {"\xc1\xbf", 0},
+      {"\xc2\x80", 2},
+      {"\xdf\xbf", 2},
+      {"\xc2", 0},
+      {"\xc2\xc0", 0},
+      {"\xc2\x7f", 0},
+      {"\xe0\x9f\xbf", 0},
+      {"\xe0\xa0\x80", 3},
+      {"\xe1\x80\x80", 3},
+      {"\xe1\x7f\x80", 0},
+      {"\xe1\xc0\x80", 0},
+      {"\xe1\x80\xc0", 0},
+      {"\xe1\x80", 0},
+      {"\xed\x9f\xbf", 3},
+      {"\xed\xa0\x80", 0},
+      {"\xef\xbf\xbf", 3},
+      {"\xf0\x8f\xbf\xbf", 0},
+      {"\xf0\x90\x80\x80", 4},
+      {"\xf1\x80\x80\x80", 4},
+      {"\xf1\x7f\x80\x80", 0},
+      {"\xf1\xc0\x80\x80", 0},
+      {"\xf1\x80\xc0\x80", 0},
+      {"\xf1\x80\x80\xc0", 0},
+      {"\xf1\x80\x80", 0},
+      {"\xf4\x8f\xbf\xbf", 4},
+      {"\xf4\x90\x80\x80", 0},
+      {"\xf5\x80\x80\x80", 0},
+      {"\x80\x80", 0},
+      {"A", 0},
+      {"", 0},
+  };
+  for (const auto &[text, length] : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(text)));
+    EXPECT_EQ(utf8::valid_sequence_length(reinterpret_cast<const unsigned char *>(text)), length);
+  }
+}
+
+__attribute__((format(printf, 2, 3))) bool format_into_with(std::string &out, const char *format,
+                                                            ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  const bool formatted = format_into(out, format, arguments);
+  va_end(arguments);
+  return formatted;
+}
+
+TEST(FormatText, GivesTheWholeTextOfAnyLength) {
+  std::string out = "old";
+  EXPECT_TRUE(format_into_with(out, "%d-%s", 7, "x"));
+  EXPECT_EQ(out, "7-x");
+  EXPECT_TRUE(format_into_with(out, "%s", ""));
+  EXPECT_EQ(out, "");
+  EXPECT_TRUE(format_into_with(out, "%5000d|", 1));
+  EXPECT_EQ(out, std::string(4999, ' ') + "1|");
+  EXPECT_EQ(format_text("%s=%u", "key", 42u), "key=42");
+}
+
+// A wide character that the C locale has no byte for cannot be formatted: the result says so
+// and the text is empty, not the half that came before it.
+TEST(FormatText, AFormatThatCannotBeFormattedGivesFalseAndNoText) {
+  const wchar_t unencodable[] = {L'a', static_cast<wchar_t>(0x20ac), L'\0'};
+  std::string out = "old";
+  EXPECT_FALSE(format_into_with(out, "before %ls", unencodable));
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(format_text("before %ls", unencodable), "");
+}
+
+}  // namespace
+}  // namespace tintora::test
