@@ -20,7 +20,7 @@ const char *const kFindFixture = R"({"org":{"zephyrane":{"tintora":{"device":{
   ],
   "scanner": {"not": "an array"},
   "printer": [
-    {"manufacturer": "Inkwell", "profile": "a.icc", "nested": {"k": [1]}}
+    {"manufacturer": "Inkwell", "profile": "a.icc", "nested": {"k": [1]}, "on": "true"}
   ]}}}}})";
 
 struct FindCase {
@@ -49,6 +49,10 @@ const FindCase kFindCases[] = {
     {"true matches true", R"({"on": true})", 0, 0},
     {"false matches false, not true", R"({"on": false})", 0, 1},
     {"null matches no other value", R"({"on": null})", 0, -1},
+    {"a text matches the text, not true", R"({"on": "true"})", 0, 4},
+    {"true does not match the text it spells", R"({"on": true})", 1, -1},
+    {"a text does not match null", R"({"profile": null})", 0, -1},
+    {"an object does not match the array of its values", R"({"nested": ["k"]})", 0, -1},
     {"an array by its record text", R"({"tags": ["x", "1"]})", 0, 1},
     {"an object by its JSON", R"({"nested": {"k": [1]}})", 0, 4},
     {"an object differs from another", R"({"nested": {"k": [2]}})", 0, -1},

@@ -191,6 +191,23 @@ TEST(RegisterDisplays, AMovedMonitorTakesItsDeviceThatNoDisplayKeeps) {
   }
 }
 
+// A display may find its device in a class after the monitors; the devices there, from the
+// first on, are numbered after the monitors the call adds, the monitors before them are not.
+TEST(RegisterDisplays, ADeviceAfterTheMonitorsIsNumberedAfterTheMonitorsAdded) {
+  const auto third = EdidBuilder().set_text_descriptor(0, 0xff, "ZZ7").bytes();
+  tintora::unique_config config(
+      tintoraConfig_FromMem(device_document(R"("monitor": [)" + monitor(kPanel, "DP-1") +
+                                            R"(], "printer": [)" + monitor(kOther, "DP-2") + "]")
+                                .c_str()));
+  ASSERT_TRUE(config);
+  const Registered result =
+      register_displays(config.get(), {{&kOther, "DP-2"}, {&third, "DP-3"}, {&kPanel, "DP-1"}});
+  EXPECT_EQ(result.changed, 1);
+  EXPECT_EQ(result.outcomes, (std::vector<int>{kKept, kAdded, kKept}));
+  EXPECT_EQ(result.positions, (std::vector<int>{2, 1, 0}));
+  EXPECT_EQ(connector_at(config.get(), 1), "DP-3");
+}
+
 // A serial that many monitors of a model share tells them apart no more than no serial does;
 // a real serial does, whatever the connector.
 // The displays of one call are looked for together: each finds its device among devices that

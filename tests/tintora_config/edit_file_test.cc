@@ -189,6 +189,24 @@ TEST_F(EditFile, NothingIsWrittenWhenTheEditChangesNothing) {
   }
 }
 
+// An edit may give the object a text of its own (releasing the one it was read with): the
+// edit is then told apart from the file by its tree, and written.
+TEST_F(EditFile, AnEditThatReplacesTheObjectsTextIsWritten) {
+  Edit first = adding("first");
+  ASSERT_EQ(edit_file(database(), first).status, 0);  // the file is in the writer's form
+  Edit replacing{[](tintoraConfig_s *config) {
+    char *text = strdup("{}");
+    if (!text) return 9;
+    std::free(config->json_text);
+    config->json_text = text;
+    return tintoraConfig_DeviceAdd(config, nullptr, "monitor", R"({"id":"second"})") >= 0 ? 0 : 9;
+  }};
+  EXPECT_EQ(edit_file(database(), replacing).status, 0);
+  EXPECT_EQ(document_in(database()),
+            R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[{"id":"first"},)"
+            R"({"id":"second"}]}}}}})");
+}
+
 TEST_F(EditFile, AnEditThatFailsWritesNothingAndItsResultComesBack) {
   const std::string text = R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[]}}}}})";
   write_file(database(), text);

@@ -142,6 +142,21 @@ TEST(JTreeParseFastPath, SeesEveryByteOfAWordAtEveryOffset) {
   }
 }
 
+// The text's end is learnt 16 KiB at a time: a string that ends, or meets a byte that is not
+// plain, at any offset around a piece's end is read as yajl reads it.
+TEST(JTreeParseFastPath, SeesTheEndOfAStringAroundEveryPieceOfText) {
+  constexpr size_t kPiece = 16384;
+  for (const char *end : {"\"]", "\t\"]", "\\n\"]", "\xc3\xa9\"]", "\x7f\"]", "\""}) {
+    for (size_t length = kPiece - 12; length <= kPiece + 12; ++length) {
+      const std::string json = "[\"" + std::string(length, 'a') + end;
+      SCOPED_TRACE(testing::Message() << length << " bytes, then " << end);
+      EXPECT_TRUE(parses_as_yajl_does(json));
+    }
+  }
+  const std::string two_pieces = "[\"" + std::string(2 * kPiece + 3, 'b') + "\"]";
+  EXPECT_NE(unique_jtree(tintora::jtree::parse_plain_json(two_pieces.c_str())), nullptr);
+}
+
 // A nesting deeper than the builder allows is described as yajl describes it.
 TEST(JTreeParseFastPath, TooDeepNestingIsReportedAsThroughYajl) {
   const std::string text(tintora::kJTreeMaxDepth + 1, '[');

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -320,6 +323,75 @@ TEST_F(SetString, NoKeyIsWrittenWithoutTheLock) {
   EXPECT_EQ(read_file(user_file()), document);
   EXPECT_TRUE(reported(tintoraLevelError, "cannot lock " + user_file().string() + ".lock"));
   EXPECT_TRUE(reported(tintoraLevelError, "Is a directory"));
+}
+
+// Whether child waits for a flock on the file at path (as /proc/locks shows a waiter: "->");
+// false once the child has ended instead.
+bool waits_for_lock(pid_t child, const std::filesystem::path &path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+  const std::string pid = " " + std::to_string(child) + " ";
+  for (;;) {
+    std::istringstream locks(read_file("/proc/locks"));
+    for (std::string line; std::getline(locks, line);)
+      if (line.find("-> FLOCK") != std::string::npos && line.find(pid) != std::string::npos &&
+          line.find(inode) != std::string::npos)
+        return true;
+    int status = 0;
+    if (::waitpid(child, &status, WNOHANG) != 0) return false;
+    ::usleep(1000);
+  }
+}
+
+// A file of the scope that appears or goes while the writer waits for the lock sends it to
+// the file that is now the scope's; when that keeps changing, the third file it has locked is
+// the one it writes, and the file that appeared last is left as it was.
+TEST_F(SetString, AWriterFollowsTheScopesFileWhileItWaitsButOnlyThreeTimes) {
+  const std::string system_text = monitor_document("\"a\": \"system\"");
+  const std::string user_text = monitor_document("\"a\": \"user\"");
+  write_file(system_file(), system_text);
+  std::filesystem::create_directories(user_file().parent_path());
+  // The writer starts once the system's file is locked; a lock taken before the fork would be
+  // the writer's too, through the descriptor it inherits.
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    ::close(go[1]);
+    char byte = 0;
+    if (::read(go[0], &byte, 1) != 1) tintora::test::child_exit(2);
+    tintora::test::child_exit(tintoraDBSetString(key("b").c_str(), tintoraSCOPE_ALL, "2", nullptr));
+  }
+  ::close(go[0]);
+  auto system_lock = std::make_unique<tintora::FileLock>(system_file().string());
+  ASSERT_TRUE(system_lock->locked());
+  ASSERT_EQ(::write(go[1], "x", 1), 1);
+  ::close(go[1]);
+  const std::string system_lock_file = system_file().string() + ".lock";
+  const std::string user_lock_file = user_file().string() + ".lock";
+
+  ASSERT_TRUE(waits_for_lock(writer, system_lock_file));
+  auto user_lock = std::make_unique<tintora::FileLock>(user_file().string());
+  write_file(user_file(), user_text);
+  system_lock.reset();
+  ASSERT_TRUE(waits_for_lock(writer, user_lock_file)) << "the user's new file was not followed";
+  system_lock = std::make_unique<tintora::FileLock>(system_file().string());
+  std::filesystem::remove(user_file());
+  user_lock.reset();
+  ASSERT_TRUE(waits_for_lock(writer, system_lock_file)) << "the removed file was not left";
+  write_file(user_file(), user_text);
+  system_lock.reset();
+
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_file(user_file()), user_text);
+  const std::string written = read_file(system_file());
+  EXPECT_NE(written.find("\"b\": \"2\""), std::string::npos) << written;
+  EXPECT_NE(written.find("\"a\": \"system\""), std::string::npos) << written;
 }
 
 TEST(CheckKeyWrite, TellsWhyAndTakesNullArguments) {

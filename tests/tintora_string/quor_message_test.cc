@@ -61,6 +61,14 @@ TEST(QuorMessageWriter, CopesWithFormatsItCannotUse) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "!!! ERROR: key %ls\n");
 }
 
+// An empty text is a message too: its prefix on a line of its own.
+TEST(QuorMessageWriter, WritesAnEmptyMessageAsItsPrefixAlone) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(quor_message_func(quor_MSG_INFO, nullptr, "%s", ""), 0);
+  EXPECT_EQ(quor_message_func(quor_MSG_ERROR, nullptr, "%.0s", "cut"), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Info: \n!!! ERROR: \n");
+}
+
 int counted_calls = 0;
 int counting_hook(int, const void *, const char *, ...) {
   ++counted_calls;

@@ -107,6 +107,19 @@ TEST_F(StringList, ReleaseGivesBackEveryEntryAndClearsTheVariable) {
   EXPECT_EQ(list, nullptr);
 }
 
+// Only the n entries it is told of, and the array, are given back: a caller's array may hold
+// anything behind them.
+TEST_F(StringList, ReleaseGivesBackOnlyTheEntriesItIsTold) {
+  auto **list = static_cast<char **>(CountingAllocator::alloc(2 * sizeof(char *)));
+  ASSERT_NE(list, nullptr);
+  list[0] = static_cast<char *>(CountingAllocator::alloc(1));
+  int not_a_block = 0;
+  list[1] = reinterpret_cast<char *>(&not_a_block);
+  tintoraStringListRelease(&list, 1, counting_dealloc());
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(CountingAllocator::live_blocks(), 0u);
+}
+
 // ---- tintoraStringListAdd / tintoraStringListAddStaticString ----------------------------
 
 TEST_F(StringList, AddStaticStringCopiesIntoAnEmptyList) {

@@ -270,13 +270,10 @@ class PlainJsonScanner {
   // the bytes are still in the cache when the scan reaches them.
   bool word_readable() { return known_end_ - p_ >= 8 || learn_more_text(); }
 
+  // Once known_end_ is the terminating NUL, strnlen finds nothing more at once.
   [[gnu::noinline]] bool learn_more_text() {
     constexpr size_t kPiece = 16384;
-    if (!end_known_) {
-      const size_t length = strnlen(reinterpret_cast<const char *>(known_end_), kPiece);
-      known_end_ += length;
-      end_known_ = length < kPiece;
-    }
+    known_end_ += strnlen(reinterpret_cast<const char *>(known_end_), kPiece);
     return known_end_ - p_ >= 8;
   }
 
@@ -329,7 +326,6 @@ class PlainJsonScanner {
 
   const unsigned char *p_;
   const unsigned char *known_end_;  // the bytes before it are text (not the terminating NUL)
-  bool end_known_ = false;          // known_end_ is the terminating NUL
   Builder &builder_;
   // The open containers, innermost last: 1 for an object. Bytes rather than packed bits, which
   // cost a mask and a shift at every value.
