@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -255,6 +256,105 @@ TEST(GamutPicture, RendersWithLibrsvgAtTheSizeAskedFor) {
   }
   EXPECT_GT(colours.size(), 2000u);
   EXPECT_FALSE(transparent);
+}
+
+// What a text element's attribute comes to, with the value SVG takes when it is left out.
+std::string text_attribute(xmlNodePtr node, const char *name, const char *absent) {
+  xmlChar *value = xmlGetProp(node, xml_text(name));
+  std::string text = value ? reinterpret_cast<const char *>(value) : absent;
+  xmlFree(value);
+  return text;
+}
+
+std::string text_of(xmlNodePtr node) {
+  xmlChar *value = xmlNodeGetContent(node);
+  std::string text = value ? reinterpret_cast<const char *>(value) : "";
+  xmlFree(value);
+  return text;
+}
+
+// The axis labels sit centred under their ticks or end left of them, the figures of the legend
+// end at its right edge and its words start at their left; a text's own colour is kept.
+TEST(GamutPicture, AnchorsAndColoursEachTextAsItsPlaceNeeds) {
+  for (const Plane plane : {Plane::kUv1976, Plane::kXy1931}) {
+    SCOPED_TRACE(plane == Plane::kUv1976 ? "u'v'" : "xy");
+    const XmlDoc svg(tintora::gamut::diagram_svg(panel_diagram(plane)));
+    ASSERT_TRUE(svg.doc) << "not well-formed XML";
+    std::map<std::string, int> axis_anchors;
+    for (const xmlNodePtr node : svg.select("//*[@id='axes']/s:text"))
+      ++axis_anchors[text_attribute(node, "text-anchor", "start")];
+    EXPECT_EQ(axis_anchors["start"], 0);
+    EXPECT_GT(axis_anchors["middle"], 5);
+    EXPECT_GT(axis_anchors["end"], 5);
+    const auto legend = svg.select("//*[@id='legend']/s:text");
+    ASSERT_FALSE(legend.empty());
+    int figures = 0;
+    for (const xmlNodePtr node : legend) {
+      const std::string content = text_of(node);
+      const bool figure = content.ends_with("\u00a0%");
+      figures += figure;
+      EXPECT_EQ(text_attribute(node, "text-anchor", "start"), figure ? "end" : "start") << content;
+    }
+    EXPECT_EQ(figures, 4);
+    EXPECT_EQ(text_attribute(legend.front(), "fill", "black"), "#606060");  // the caption
+    for (const xmlNodePtr node : svg.select("//*[@id='axes']/s:text[@font-size='12']"))
+      EXPECT_EQ(text_attribute(node, "fill", "black"), "#404040") << text_of(node);
+  }
+}
+
+// The legend's lines of a name, as the legend shows them: the texts between two of its own.
+std::vector<std::string> legend_lines(const std::string &svg_text, const std::string &after,
+                                      const std::string &before) {
+  const XmlDoc svg(svg_text);
+  std::vector<std::string> lines;
+  bool inside = false;
+  for (const xmlNodePtr node : svg.select("//*[@id='legend']/s:text")) {
+    const std::string content = text_of(node);
+    if (content == before) break;
+    if (inside) lines.push_back(content);
+    inside = inside || content == after;
+  }
+  return lines;
+}
+
+// A display's name wraps at 30 characters on at most three lines, a profile's at 40 on at most
+// two; a line may hold exactly its width, and what does not fit ends in an ellipsis.
+TEST(GamutPicture, WrapsLongNamesAtWordsWithinTheirWidth) {
+  using Lines = std::vector<std::string>;
+  const std::string ten = "abcdefghij", thirty = ten + ten + ten, forty = thirty + ten;
+  struct Case {
+    std::string name;
+    std::size_t width;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"Panel", 30, {"Panel"}},
+      {ten + " " + ten + " abcdefgh", 30, {ten + " " + ten + " abcdefgh"}},  // exactly 30
+      {ten + " " + ten + " abcdefghi", 30, {ten + " " + ten, "abcdefghi"}},  // 31
+      {thirty + " " + thirty, 30, {thirty, thirty}},
+      {"a  b", 30, {"a b"}},
+      {"x " + thirty + " " + thirty + " " + thirty, 30, {"x", thirty, thirty + "\u2026"}},
+      {forty + " b", 40, {forty, "b"}},
+      {ten + " " + ten + " " + ten + " abcdefg",
+       40,
+       {ten + " " + ten + " " + ten + " abcdefg"}},  // 40
+      {"a " + forty + " " + forty, 40, {"a", forty + "\u2026"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Diagram d = panel_diagram(Plane::kUv1976);
+    if (c.width == 30) {
+      d.device_name = c.name;
+      EXPECT_EQ(legend_lines(tintora::gamut::diagram_svg(d), "Display", "its primaries (EDID)"),
+                c.lines);
+    } else {
+      d.profile = Gamut{kSrgb, std::nullopt};
+      d.profile_name = c.name;
+      EXPECT_EQ(legend_lines(tintora::gamut::diagram_svg(d), "its profile",
+                             "Coverage in CIE 1976 u\u2032v\u2032"),
+                c.lines);
+    }
+  }
 }
 
 }  // namespace

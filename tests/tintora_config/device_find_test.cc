@@ -216,10 +216,17 @@ TEST(DeviceFindEdid, PlaceholderSerialsLeaveTheIdentityToTheMd5) {
 // The same rule for a serial known only as its text, as a record or a profile's meta tag holds
 // it: a number cannot be told from a descriptor text, so "9" and "1111" are repeated characters.
 TEST(EdidIsRealSerial, TellsPlaceholderTextsAsTheLookupDoes) {
-  for (const char *placeholder : {"", "0", "1", "9", "16843009", "0000000000000", "AAAA", "1111",
-                                  "\xef\xbf\xbd\xef\xbf\xbd", "SerialNumber", "SERIALNUMBER"})
+  for (const char *placeholder :
+       {"", "0", "1", "9", "16843009", "0000000000000", "AAAA", "1111", "\xef\xbf\xbd\xef\xbf\xbd",
+        "\xc3\xa9\xc3\xa9\xc3\xa9", "SerialNumber", "SERIALNUMBER"})
     EXPECT_EQ(tintoraEdidIsRealSerial(placeholder), 0) << '"' << placeholder << '"';
-  for (const char *real : {"16843010", "KV96-20931", "0101", "SerialNumber2", "A1A1"})
+  // A character of several bytes followed by what does not repeat it, or by a part of it.
+  for (const char *real : {"16843010", "KV96-20931", "0101", "SerialNumber2", "A1A1",
+                           "\xef\xbf\xbd"
+                           "A",
+                           "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf",
+                           "\xc3\xa9\xc3\xa9"
+                           "e"})
     EXPECT_EQ(tintoraEdidIsRealSerial(real), 1) << real;
   EXPECT_EQ(tintoraEdidIsRealSerial(nullptr), 0);
 }

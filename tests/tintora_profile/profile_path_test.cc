@@ -96,6 +96,22 @@ TEST_F(ProfilePath, SubfoldersAreSearchedTwoLevelsDeepInByteOrder) {
   EXPECT_EQ(found("linked.icc"), icc + "/devices/linked.icc");
 }
 
+// A folder's own entries "." and ".." are not subfolders: the search never climbs out of an
+// ICC folder to its parent, its parent's parent or a sibling of it.
+TEST_F(ProfilePath, TheSearchStaysBelowEachFolder) {
+  const std::string icc = data_home() + "/color/icc";
+  put(icc + "/sub/inside.icc");
+  for (const std::string &outside :
+       {data_home() + "/color/above.icc", data_home() + "/above.icc",
+        data_home() + "/color/sibling/above.icc", data_home() + "/sibling/above.icc"}) {
+    SCOPED_TRACE(outside);
+    put(outside);
+    EXPECT_EQ(found("above.icc"), "NULL");
+    fs::remove(outside);
+  }
+  EXPECT_EQ(found("inside.icc"), icc + "/sub/inside.icc");
+}
+
 TEST_F(ProfilePath, OnlyRegularFilesCount) {
   const std::string icc = data_home() + "/color/icc";
   const std::string system_file = put(share(1) + "/color/icc/kind.icc");

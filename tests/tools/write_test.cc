@@ -87,12 +87,20 @@ TEST_F(WriteTest, EmptyDatabaseFileIsReplaced) {
   EXPECT_EQ(models(user_db()), "monitor:N1 printer:PhotoJet 870");
 }
 
+// An empty array of another class holds no device either: the file goes with its last one.
 TEST_F(WriteTest, ErasingTheLastDeviceRemovesTheFile) {
-  put_user_db(R"({"org":{"zephyrane":{"tintora":{"device":{"camera":[{"model":"LX-5"}]}}}}})");
-  const RunResult result = run({"-e", "-d", "0", "-w"});
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.out, "");
-  EXPECT_FALSE(file_exists(user_db()));
+  for (
+      const char *document :
+      {R"({"org":{"zephyrane":{"tintora":{"device":{"camera":[{"model":"LX-5"}]}}}}})",
+       R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[],"camera":[{"model":"LX-5"}]}}}}})",
+       R"({"org":{"zephyrane":{"tintora":{"device":{"camera":[{"model":"LX-5"}],"printer":[]}}}}})"}) {
+    SCOPED_TRACE(document);
+    put_user_db(document);
+    const RunResult result = run({"-e", "-d", "0", "-w"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(file_exists(user_db()));
+  }
 }
 
 // Erasing the last device never removes what the user keeps: a read-only file is refused, and
