@@ -1,4 +1,8 @@
 // Finding a device by its members, and the device registered for an EDID.
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include "tintora_config/config_test_support.hh"
 #include "tintora_edid/edid_test_support.hh"
 
@@ -372,6 +376,145 @@ TEST(DeviceFindDevice, WithoutDevicesNothingIsTheSameAndNullArgumentsWarn) {
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(messages.messages()[0].level, tintoraLevelWarning);
   }
+}
+
+// --- reading a file for the look-up of some devices -------------------------------------------
+
+unique_config read_matching(const std::string &path, const char *match,
+                            std::string *reason = nullptr, int flags = 0) {
+  char text[256];
+  std::memset(text, 'x', sizeof text);
+  unique_config config(
+      tintoraConfig_FromFileMatching(path.c_str(), flags, match, text, sizeof text));
+  if (reason) *reason = text;
+  return config;
+}
+
+tintoraJValue *device_at(tintoraConfig_s &config, const char *class_name, size_t index) {
+  const char *keys[] = {"org", "zephyrane", "tintora", "device", class_name, nullptr};
+  tintoraJValue *array = tintoraJTreeGet(config.quor, keys, tintoraJTypeArray);
+  return array && index < array->u.array.count ? array->u.array.values[index] : nullptr;
+}
+
+// Every search of the members read for finds in the lean object what it finds in the whole one,
+// from every start, and the devices keep their positions.
+TEST(ConfigFromFileMatching, FindsWhatTheWholeFileFinds) {
+  const ScratchDir dir;
+  write_file(dir / "tintora.json", kFindFixture);
+  const unique_config whole(tintoraConfig_FromFile((dir / "tintora.json").c_str(), 0, nullptr, 0));
+  ASSERT_TRUE(whole);
+  for (const FindCase &c : kFindCases) {
+    SCOPED_TRACE(c.what);
+    const unique_config lean = read_matching(dir / "tintora.json", c.match);
+    ASSERT_TRUE(lean);
+    EXPECT_EQ(tintoraConfig_DevicesCount(lean.get(), nullptr),
+              tintoraConfig_DevicesCount(whole.get(), nullptr));
+    for (const int start : {c.start, 0, 1, 2, 3, 4, 5})
+      EXPECT_EQ(tintoraConfig_DeviceFind(lean.get(), nullptr, start, c.match),
+                tintoraConfig_DeviceFind(whole.get(), nullptr, start, c.match));
+  }
+}
+
+TEST(ConfigFromFileMatching, KeepsOnlyTheMatchingDevicesInFull) {
+  const ScratchDir dir;
+  write_file(dir / "tintora.json", kFindFixture);
+  const unique_config lean = read_matching(dir / "tintora.json", R"({"EDID_serial": "S2"})");
+  ASSERT_TRUE(lean);
+  EXPECT_EQ(device_at(*lean, "monitor", 0)->type, tintoraJTypeNull);
+  EXPECT_EQ(device_at(*lean, "monitor", 1)->type, tintoraJTypeObject);
+  EXPECT_EQ(device_at(*lean, "monitor", 1)->u.object.count, 7u);
+  EXPECT_EQ(device_at(*lean, "monitor", 2)->type, tintoraJTypeString);  // no container
+  EXPECT_EQ(device_at(*lean, "monitor", 3)->type, tintoraJTypeNull);
+  EXPECT_EQ(device_at(*lean, "printer", 0)->type, tintoraJTypeNull);
+  const char *scanner[] = {"org", "zephyrane", "tintora", "device", "scanner", nullptr};
+  EXPECT_TRUE(tintoraJTreeGet(lean->quor, scanner, tintoraJTypeObject));  // not an array
+}
+
+// Only the elements of the arrays of the device node are left out, and a device with very many
+// members, whose arrays are made when the parse ends, is kept whole.
+TEST(ConfigFromFileMatching, LeavesEverythingElseAsItIs) {
+  std::string many = R"({"k0": 0)";
+  for (int i = 1; i < 300; ++i) many += ",\"k" + std::to_string(i) + "\": " + std::to_string(i);
+  many += "}";
+  const std::string text = R"({"org": {"zephyrane": {"tintora": {"other": [{"a": 1}],
+    "device": {"monitor": [{"a": 1}, )" +
+                           many + R"(, [{"a": 1}], {"a": 2}]}}}},
+    "elsewhere": {"device": {"monitor": [{"a": 1}]}}})";
+  const ScratchDir dir;
+  write_file(dir / "tintora.json", text);
+  const unique_config lean = read_matching(dir / "tintora.json", R"({"a": 2})");
+  ASSERT_TRUE(lean);
+  EXPECT_EQ(device_at(*lean, "monitor", 0)->type, tintoraJTypeNull);
+  EXPECT_EQ(device_at(*lean, "monitor", 1)->u.object.count, 300u);
+  EXPECT_EQ(device_at(*lean, "monitor", 2)->type, tintoraJTypeNull);
+  EXPECT_EQ(device_at(*lean, "monitor", 3)->u.object.count, 1u);
+  EXPECT_EQ(tintoraConfig_DeviceFind(lean.get(), nullptr, 0, R"({"a": 2})"), 3);
+  const char *other[] = {"org", "zephyrane", "tintora", "other", nullptr};
+  const tintoraJValue *kept = tintoraJTreeGet(lean->quor, other, tintoraJTypeArray);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->u.array.values[0]->type, tintoraJTypeObject);
+  const char *elsewhere[] = {"elsewhere", "device", "monitor", nullptr};
+  kept = tintoraJTreeGet(lean->quor, elsewhere, tintoraJTypeArray);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->u.array.values[0]->type, tintoraJTypeObject);
+}
+
+// The file is judged by the one rule: the same refusals with the same reasons, the same
+// warnings, for texts the fast scanner reads and those only yajl reads (comments, escapes the
+// tree cuts).
+TEST(ConfigFromFileMatching, ReadsByTheRuleOfEveryReader) {
+  const std::string cut_device =
+      device_document(R"("monitor": [{"a": "x\u0000y"}, /* kept */ {"a": 2}])");
+  const struct {
+    const char *what;
+    std::string text;
+    int flags;
+  } cases[] = {
+      {"not JSON", "{\"a\": ", 0},
+      {"not an object", "[1]", 0},
+      {"blank", " \n", 0},
+      {"a cut text in a device left out", cut_device, 0},
+      {"a cut text, to be written back", cut_device, tintoraFILE_TO_REWRITE},
+      {"a comment, refused", cut_device.substr(0, 20) + "/* c */" + cut_device.substr(20),
+       tintoraFILE_TO_REWRITE | tintoraFILE_REFUSE_COMMENTS},
+  };
+  const ScratchDir dir;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(dir / "tintora.json", c.text);
+    MessageRecorder whole_messages;
+    char whole_reason[256] = {};
+    const unique_config whole(tintoraConfig_FromFile((dir / "tintora.json").c_str(), c.flags,
+                                                     whole_reason, sizeof whole_reason));
+    const auto expected = whole_messages.messages();
+    whole_messages.clear();
+    std::string reason;
+    const unique_config lean = read_matching(dir / "tintora.json", R"({"a": 2})", &reason, c.flags);
+    EXPECT_EQ(!lean, !whole);
+    EXPECT_EQ(reason, whole_reason);
+    ASSERT_EQ(whole_messages.messages().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+      EXPECT_EQ(whole_messages.messages()[i].text, expected[i].text);
+  }
+  std::string reason;
+  EXPECT_FALSE(read_matching(dir / "missing.json", "{}", &reason));
+  EXPECT_EQ(reason, std::strerror(ENOENT));
+  EXPECT_TRUE(read_matching(dir / "missing.json", "{}", &reason, tintoraFILE_MISSING_IS_EMPTY));
+  EXPECT_EQ(reason, "");
+}
+
+TEST(ConfigFromFileMatching, RefusesMembersThatAreNotAnObject) {
+  const ScratchDir dir;
+  write_file(dir / "tintora.json", kFindFixture);
+  for (const char *match : {static_cast<const char *>(nullptr), "[1]", "\"a\"", "{"}) {
+    std::string reason;
+    EXPECT_FALSE(read_matching(dir / "tintora.json", match, &reason));
+    EXPECT_EQ(reason, "the members to match are not a JSON object");
+  }
+  char reason[64] = "x";
+  EXPECT_FALSE(tintoraConfig_FromFileMatching(nullptr, 0, "{}", reason, sizeof reason));
+  EXPECT_STREQ(reason, "no path given");
+  EXPECT_FALSE(tintoraConfig_FromFileMatching(nullptr, 0, "{}", nullptr, 0));
 }
 
 }  // namespace

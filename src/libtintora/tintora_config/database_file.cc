@@ -124,7 +124,7 @@ Unkept unkept_in(std::string_view text) {
 }
 
 DatabaseFile database_of_text(unique_text text, size_t size, const char *info, int flags,
-                              Reading reading) {
+                              Reading reading, const jtree::KeptElements *kept) {
   if (reading == Reading::database_object) size = std::strlen(text.get());
   const size_t nul = inner_nul(text.get(), size);
   std::string_view document(text.get(), std::min(nul, size));
@@ -135,6 +135,7 @@ DatabaseFile database_of_text(unique_text text, size_t size, const char *info, i
   const UnkeptText unkept = find_unkept_text(document);
   jtree::ParseDetails details;
   details.watched_offset = unkept.first_cut_escape;
+  details.kept = kept;
   char description[kParseErrorSize] = {};
   unique_jtree tree(jtree::parse(document.data(), description, sizeof description, &details));
   if (!tree) {
@@ -154,12 +155,13 @@ DatabaseFile database_of_text(unique_text text, size_t size, const char *info, i
   return {std::move(config), {}};
 }
 
-DatabaseFile read_database_file(const char *path, int flags, Reading reading) {
+DatabaseFile read_database_file(const char *path, int flags, Reading reading,
+                                const jtree::KeptElements *kept) {
   char *read = nullptr;
   size_t length = 0;
   switch (io::read_regular_file(path, read, length)) {
     case io::RegularRead::read:
-      return database_of_text(unique_text(read), length, path, flags, reading);
+      return database_of_text(unique_text(read), length, path, flags, reading, kept);
     case io::RegularRead::missing:
       if (flags & tintoraFILE_MISSING_IS_EMPTY) return empty_database(nullptr, path);
       return refused(std::strerror(ENOENT));

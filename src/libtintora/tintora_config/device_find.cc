@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 #include <span>
 #include <string_view>
 
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
 #include "internal/report.hh"
+#include "internal/device_database.hh"
+#include "tintora_config/database_file.hh"
 #include "tintora_config/device_document.hh"
 #include "tintora_core/jtree.hh"
 #include "tintora_edid/edid.hh"
@@ -101,6 +104,10 @@ std::optional<std::vector<MemberMatch>> record_identity(const tintoraJValue &dev
 
 std::optional<std::vector<MemberMatch>> matches_of_json(const char *json_text) {
   const unique_jtree tree(jtree::parse(json_text, nullptr, 0));
+  return matches_of_tree(tree.get());
+}
+
+std::optional<std::vector<MemberMatch>> matches_of_tree(const tintoraJValue *tree) {
   if (!tree || tree->type != tintoraJTypeObject) return std::nullopt;
   std::vector<MemberMatch> match;
   const auto &object = tree->u.object;
@@ -109,6 +116,25 @@ std::optional<std::vector<MemberMatch>> matches_of_json(const char *json_text) {
     match.push_back(match_of(object.keys ? object.keys[j] : nullptr,
                              object.values ? object.values[j] : nullptr));
   return match;
+}
+
+jtree::KeptElements devices_holding(const std::vector<MemberMatch> &match) {
+  jtree::KeptElements kept;
+  for (const char **name = kDeviceChain; *name; ++name) kept.path.emplace_back(*name);
+  kept.keep = [&match](const tintoraJValue &device) { return holds_all(&device, match); };
+  return kept;
+}
+
+DatabaseFile read_matching_devices(const char *path, int flags, const char *match_json) {
+  char description[kParseErrorSize] = {};
+  const unique_jtree tree(match_json ? jtree::parse(match_json, description, sizeof description)
+                                     : nullptr);
+  // Running out of memory is no verdict on the members.
+  if (!tree && std::string_view(description).starts_with("Out of memory")) throw std::bad_alloc();
+  const auto match = matches_of_tree(tree.get());
+  if (!match) return {nullptr, _("the members to match are not a JSON object")};
+  const jtree::KeptElements kept = devices_holding(*match);
+  return read_database_file(path, flags, Reading::rule, &kept);
 }
 
 int find_device(tintoraJValue &device_node, const char **classes, int start,
