@@ -173,7 +173,7 @@ int find_command(Run &run, const Arguments &arguments) {
   arguments.expect_operands(1, std::nullopt);
   const std::string match = match_object(arguments.operands());
   const char *device_class = chosen_class(arguments);
-  Database *database = run.database();
+  Database *database = run.database_matching(match);
   if (!database) return kExitFailure;
   std::vector<int> found;
   for (const int position : matching_devices(*database, match))

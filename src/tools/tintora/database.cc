@@ -21,9 +21,12 @@ constexpr int kEditRefused = 2;
 constexpr int kEditThrew = 3;
 
 // The file read by the library's rule of what a database file is; NULL with the reason.
-unique_config read_config(const std::string &path, int flags, std::string &reason) {
+unique_config read_config(const std::string &path, int flags, std::string &reason,
+                          const char *match_json = nullptr) {
   char text[kReasonSize] = {};
-  unique_config config(tintoraConfig_FromFile(path.c_str(), flags, text, sizeof text));
+  unique_config config(match_json ? tintoraConfig_FromFileMatching(path.c_str(), flags, match_json,
+                                                                   text, sizeof text)
+                                  : tintoraConfig_FromFile(path.c_str(), flags, text, sizeof text));
   reason = text;
   return config;
 }
@@ -75,15 +78,16 @@ int edit_callback(tintoraConfig_s *config, void *data) {
 }  // namespace
 
 std::unique_ptr<Database> Database::load_quietly(const std::string &path, int flags,
-                                                 std::string &reason) {
-  unique_config config = read_config(path, flags, reason);
+                                                 std::string &reason, const char *match_json) {
+  unique_config config = read_config(path, flags, reason, match_json);
   if (!config) return nullptr;
   return std::unique_ptr<Database>(new Database(std::move(config), path));
 }
 
-std::unique_ptr<Database> Database::load(const std::string &path, int flags) {
+std::unique_ptr<Database> Database::load(const std::string &path, int flags,
+                                         const char *match_json) {
   std::string reason;
-  std::unique_ptr<Database> database = load_quietly(path, flags, reason);
+  std::unique_ptr<Database> database = load_quietly(path, flags, reason, match_json);
   if (!database)
     fail(format_text(_("cannot use the database %s: %s"), path.c_str(), reason.c_str()));
   return database;

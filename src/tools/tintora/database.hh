@@ -27,10 +27,14 @@ class Database {
   // Reads and parses the file at path by the library's rule (flags: tintoraFILE_*, as
   // tintoraConfig_FromFile() takes them). NULL, after a message naming the file and the
   // reason, when the library refuses it.
-  static std::unique_ptr<Database> load(const std::string &path, int flags);
+  // With match_json given, only the devices holding every member of that JSON object are kept
+  // in full (tintoraConfig_FromFileMatching), for a look-up of those.
+  static std::unique_ptr<Database> load(const std::string &path, int flags,
+                                        const char *match_json = nullptr);
   // As load(), but without a message: NULL with the reason in reason.
   static std::unique_ptr<Database> load_quietly(const std::string &path, int flags,
-                                                std::string &reason);
+                                                std::string &reason,
+                                                const char *match_json = nullptr);
   // The database of a configuration object that the caller keeps (the one an edit of the
   // file is handed).
   Database(tintoraConfig_s &config, std::string path) : config_(&config), path_(std::move(path)) {}

@@ -68,6 +68,12 @@ class Run {
   // the reason, when it exists but cannot be read or parsed (or, named with --db-file, does
   // not exist); a located database that does not exist yet is empty.
   Database *database();
+  // The database as database() gives it, for a look-up of the devices that hold every member
+  // of match_json: the file read keeping only those in full where that shows the same
+  // (tintoraConfig_FromFileMatching), that is unless system's devices are shown beside the
+  // file's, as which of them are shown depends on every device of the file. Only before
+  // database() was asked.
+  Database *database_matching(const std::string &match_json);
 
   // Whether a missing database file is simply empty: it is for the located database (the
   // first run), not for a file the user named.
