@@ -948,6 +948,18 @@ TINTORA_API tintoraConfig_s *tintoraConfig_FromFileMatching(const char *path, in
                                                             const char *match_json,
                                                             char *error_buffer,
                                                             size_t error_buffer_size);
+/** Reads the device database file at @p path as tintoraConfig_FromFileMatching() does, keeping
+ *  in full the devices that hold the identity of the EDID of @p size bytes at @p edid (see
+ *  tintoraConfig_DeviceFindEdid()): tintoraConfig_DeviceFindEdid() and
+ *  tintoraConfig_DeviceFindDisplay() with that EDID, whatever the connector, find the same
+ *  device as in the whole file. Returns NULL, with the reason in @p error_buffer, where
+ *  tintoraConfig_FromFileMatching() does and, instead of its reasons about the members, for a
+ *  NULL @p edid ("no EDID given") or an EDID that cannot be decoded (why it cannot).
+ *  Nothing aborts. Since 0.3. */
+TINTORA_API tintoraConfig_s *tintoraConfig_FromFileDisplay(const char *path, int flags,
+                                                           const void *edid, size_t size,
+                                                           char *error_buffer,
+                                                           size_t error_buffer_size);
 
 #ifdef __cplusplus
 }

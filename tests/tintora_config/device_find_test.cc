@@ -24,6 +24,13 @@ const char *const kFindFixture = R"({"org":{"zephyrane":{"tintora":{"device":{
     {"manufacturer": "Inkwell", "profile": "a.icc", "nested": {"k": [1]}}
   ]}}}}})";
 
+// The device at index of a class array of the document, or NULL.
+tintoraJValue *device_at(tintoraConfig_s &config, const char *class_name, size_t index) {
+  const char *keys[] = {"org", "zephyrane", "tintora", "device", class_name, nullptr};
+  tintoraJValue *array = tintoraJTreeGet(config.quor, keys, tintoraJTypeArray);
+  return array && index < array->u.array.count ? array->u.array.values[index] : nullptr;
+}
+
 struct FindCase {
   const char *what;
   const char *match;
@@ -229,11 +236,11 @@ class DeviceFindDisplay : public testing::Test {
       return record.substr(0, record.size() - 1) + R"(,"connector":")" + connector + "\"}";
     };
     const std::string panel = record_of(panel_);
-    const std::string database =
+    database_ =
         device_document(R"("printer": [{"connector": "DP-2"}], "monitor": [)" +
                         with_connector(panel, "DP-1") + "," + with_connector(panel, "DP-2") + "," +
                         with_connector(record_of(other_), "DP-3") + "]");
-    config_.reset(tintoraConfig_FromMem(database.c_str()));
+    config_.reset(tintoraConfig_FromMem(database_.c_str()));
     ASSERT_TRUE(config_);
   }
   int find(const std::vector<unsigned char> &edid, const char *connector,
@@ -245,8 +252,64 @@ class DeviceFindDisplay : public testing::Test {
   const std::vector<unsigned char> panel_ = EdidBuilder().set_serial_number(16843009).bytes();
   const std::vector<unsigned char> other_ =
       EdidBuilder().set_text_descriptor(0, 0xff, "KV96-20931").bytes();
+  std::string database_;
   tintora::unique_config config_;
 };
+
+// Read for a display, the file gives every search of that display's EDID what the whole file
+// gives, at every connector and over other class lists, and keeps only its devices in full.
+TEST_F(DeviceFindDisplay, AFileReadForADisplayFindsWhatTheWholeFileFinds) {
+  const ScratchDir dir;
+  write_file(dir / "tintora.json", database_);
+  const char *printers_first[] = {"printer", "monitor", nullptr};
+  MessageRecorder messages;
+  for (const auto &edid : {panel_, other_, EdidBuilder().bytes()}) {
+    char reason[64] = "x";
+    const unique_config lean(tintoraConfig_FromFileDisplay(
+        (dir / "tintora.json").c_str(), 0, edid.data(), edid.size(), reason, sizeof reason));
+    ASSERT_TRUE(lean);
+    EXPECT_STREQ(reason, "");
+    EXPECT_EQ(tintoraConfig_DevicesCount(lean.get(), nullptr), 4);
+    EXPECT_EQ(device_at(*lean, "printer", 0)->type, tintoraJTypeNull);
+    for (const char **classes : {static_cast<const char **>(nullptr), printers_first}) {
+      EXPECT_EQ(tintoraConfig_DeviceFindEdid(lean.get(), classes, edid.data(), edid.size()),
+                tintoraConfig_DeviceFindEdid(config_.get(), classes, edid.data(), edid.size()));
+      for (const char *connector :
+           {"DP-1", "DP-2", "DP-3", "HDMI-A-1", static_cast<const char *>(nullptr)})
+        EXPECT_EQ(tintoraConfig_DeviceFindDisplay(lean.get(), classes, edid.data(), edid.size(),
+                                                  connector),
+                  find(edid, connector, classes));
+    }
+  }
+  const unique_config lean(tintoraConfig_FromFileDisplay((dir / "tintora.json").c_str(), 0,
+                                                         other_.data(), other_.size(), nullptr, 0));
+  EXPECT_EQ(device_at(*lean, "monitor", 0)->type, tintoraJTypeNull);
+  EXPECT_EQ(device_at(*lean, "monitor", 2)->type, tintoraJTypeObject);
+  EXPECT_TRUE(messages.messages().empty());
+}
+
+TEST_F(DeviceFindDisplay, AFileIsNotReadForAnEdidThatCannotBeDecoded) {
+  const ScratchDir dir;
+  write_file(dir / "tintora.json", database_);
+  const std::vector<unsigned char> broken(128, 0);
+  MessageRecorder messages;
+  char reason[128] = "x";
+  EXPECT_FALSE(tintoraConfig_FromFileDisplay((dir / "tintora.json").c_str(), 0, nullptr, 128,
+                                             reason, sizeof reason));
+  EXPECT_STREQ(reason, "no EDID given");
+  for (const size_t size : {broken.size(), size_t{127}}) {
+    std::strcpy(reason, "");
+    EXPECT_FALSE(tintoraConfig_FromFileDisplay((dir / "tintora.json").c_str(), 0, broken.data(),
+                                               size, reason, sizeof reason));
+    EXPECT_STRNE(reason, "");
+  }
+  // The file's own verdict comes as tintoraConfig_FromFile() gives it.
+  write_file(dir / "tintora.json", "[]");
+  EXPECT_FALSE(tintoraConfig_FromFileDisplay((dir / "tintora.json").c_str(), 0, panel_.data(),
+                                             panel_.size(), reason, sizeof reason));
+  EXPECT_STREQ(reason, "not a device database");
+  EXPECT_TRUE(messages.messages().empty());
+}
 
 TEST_F(DeviceFindDisplay, TellsIdenticalPanelsApartByTheirConnector) {
   MessageRecorder messages;
@@ -388,12 +451,6 @@ unique_config read_matching(const std::string &path, const char *match,
       tintoraConfig_FromFileMatching(path.c_str(), flags, match, text, sizeof text));
   if (reason) *reason = text;
   return config;
-}
-
-tintoraJValue *device_at(tintoraConfig_s &config, const char *class_name, size_t index) {
-  const char *keys[] = {"org", "zephyrane", "tintora", "device", class_name, nullptr};
-  tintoraJValue *array = tintoraJTreeGet(config.quor, keys, tintoraJTypeArray);
-  return array && index < array->u.array.count ? array->u.array.values[index] : nullptr;
 }
 
 // Every search of the members read for finds in the lean object what it finds in the whole one,

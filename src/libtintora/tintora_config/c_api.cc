@@ -85,6 +85,13 @@ tintoraConfig_s *tintoraConfig_FromFile(const char *path, int flags, char *error
                       [&] { return config::read_database_file(path, flags); });
 }
 
+tintoraConfig_s *tintoraConfig_FromFileDisplay(const char *path, int flags, const void *edid,
+                                               size_t size, char *error_buffer,
+                                               size_t error_buffer_size) {
+  return read_file_by(path, error_buffer, error_buffer_size,
+                      [&] { return config::read_display_devices(path, flags, edid, size); });
+}
+
 tintoraConfig_s *tintoraConfig_FromFileMatching(const char *path, int flags, const char *match_json,
                                                 char *error_buffer, size_t error_buffer_size) {
   return read_file_by(path, error_buffer, error_buffer_size,

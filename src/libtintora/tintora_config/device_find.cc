@@ -156,18 +156,37 @@ int find_device(tintoraJValue &device_node, const char **classes, int start,
   return -1;
 }
 
-std::optional<std::vector<MemberMatch>> identity_match(const void *edid, size_t size,
-                                                       const void *object, const char *function) {
-  const char *reason = nullptr;
+namespace {
+
+// The members that identify the monitor of an EDID; none, with the decoder's reason, when it
+// cannot be decoded.
+std::optional<std::vector<MemberMatch>> decoded_identity(const void *edid, size_t size,
+                                                         const char *&reason) {
   const auto record = edid::decode(edid::edid_bytes(edid, size), &reason);
-  if (!record) {
-    TN_REPORT_AS(tintoraLevelWarning, object, function, "%s", _(reason));
-    return std::nullopt;
-  }
+  if (!record) return std::nullopt;
   std::vector<MemberMatch> match;
   for (auto &[key, text] : edid::identity(*record))
     match.push_back({std::string(key), true, std::move(text)});
   return match;
+}
+
+}  // namespace
+
+std::optional<std::vector<MemberMatch>> identity_match(const void *edid, size_t size,
+                                                       const void *object, const char *function) {
+  const char *reason = nullptr;
+  auto match = decoded_identity(edid, size, reason);
+  if (!match) TN_REPORT_AS(tintoraLevelWarning, object, function, "%s", _(reason));
+  return match;
+}
+
+DatabaseFile read_display_devices(const char *path, int flags, const void *edid, size_t size) {
+  const char *reason = nullptr;
+  const auto identity = edid ? decoded_identity(edid, size, reason) : std::nullopt;
+  if (!identity) return {nullptr, edid ? _(reason) : _("no EDID given")};
+  // The connector only chooses among the devices of the identity: all of them are kept.
+  const jtree::KeptElements kept = devices_holding(*identity);
+  return read_database_file(path, flags, Reading::rule, &kept);
 }
 
 int find_device_matching(tintoraConfig_s &config, const char **classes, int start,

@@ -34,6 +34,10 @@ jtree::KeptElements devices_holding(const std::vector<MemberMatch> &match);
 // devices that hold every member of match_json; refused for a match that is not a JSON object.
 struct DatabaseFile;
 DatabaseFile read_matching_devices(const char *path, int flags, const char *match_json);
+// The body of tintoraConfig_FromFileDisplay(): the file read by the rule, keeping in full the
+// devices of the identity of the EDID of size bytes at edid; refused for an EDID that cannot
+// be decoded.
+DatabaseFile read_display_devices(const char *path, int flags, const void *edid, size_t size);
 
 // The position, in the numbering of the listed classes, of the first object device at or
 // after start that holds every member of match; -1 when none does.
