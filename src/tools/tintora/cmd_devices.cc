@@ -141,9 +141,11 @@ int list_command(Run &run, const Arguments &arguments) {
 }
 
 int show_command(Run &run, const Arguments &arguments) {
-  Database *database = run.database();
+  const std::optional<Display> display = display_read_ahead(arguments);
+  Database *database = database_for_display(run, display);
   if (!database) return kExitFailure;
-  const std::optional<DeviceChoice> choice = choose_device(run, *database, arguments, 0);
+  const std::optional<DeviceChoice> choice =
+      choose_device(run, *database, arguments, 0, display ? &*display : nullptr);
   if (!choice) return kExitFailure;
   const DeviceSlot slot = *database->device(choice->position);
   if (arguments.has("--json")) {

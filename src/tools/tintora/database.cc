@@ -21,12 +21,19 @@ constexpr int kEditRefused = 2;
 constexpr int kEditThrew = 3;
 
 // The file read by the library's rule of what a database file is; NULL with the reason.
+tintoraConfig_s *read_kept(const std::string &path, int flags, const Database::Kept &kept,
+                           char *reason, size_t size) {
+  if (kept.match_json)
+    return tintoraConfig_FromFileMatching(path.c_str(), flags, kept.match_json, reason, size);
+  return tintoraConfig_FromFileDisplay(path.c_str(), flags, kept.edid->data(), kept.edid->size(),
+                                       reason, size);
+}
+
 unique_config read_config(const std::string &path, int flags, std::string &reason,
-                          const char *match_json = nullptr) {
+                          const Database::Kept *kept = nullptr) {
   char text[kReasonSize] = {};
-  unique_config config(match_json ? tintoraConfig_FromFileMatching(path.c_str(), flags, match_json,
-                                                                   text, sizeof text)
-                                  : tintoraConfig_FromFile(path.c_str(), flags, text, sizeof text));
+  unique_config config(kept ? read_kept(path, flags, *kept, text, sizeof text)
+                            : tintoraConfig_FromFile(path.c_str(), flags, text, sizeof text));
   reason = text;
   return config;
 }
@@ -78,16 +85,15 @@ int edit_callback(tintoraConfig_s *config, void *data) {
 }  // namespace
 
 std::unique_ptr<Database> Database::load_quietly(const std::string &path, int flags,
-                                                 std::string &reason, const char *match_json) {
-  unique_config config = read_config(path, flags, reason, match_json);
+                                                 std::string &reason, const Kept *kept) {
+  unique_config config = read_config(path, flags, reason, kept);
   if (!config) return nullptr;
   return std::unique_ptr<Database>(new Database(std::move(config), path));
 }
 
-std::unique_ptr<Database> Database::load(const std::string &path, int flags,
-                                         const char *match_json) {
+std::unique_ptr<Database> Database::load(const std::string &path, int flags, const Kept *kept) {
   std::string reason;
-  std::unique_ptr<Database> database = load_quietly(path, flags, reason, match_json);
+  std::unique_ptr<Database> database = load_quietly(path, flags, reason, kept);
   if (!database)
     fail(format_text(_("cannot use the database %s: %s"), path.c_str(), reason.c_str()));
   return database;

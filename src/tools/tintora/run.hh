@@ -74,6 +74,9 @@ class Run {
   // file's, as which of them are shown depends on every device of the file. Only before
   // database() was asked.
   Database *database_matching(const std::string &match_json);
+  // The same for choosing the device of a display of that EDID: the file read keeping only the
+  // devices of its identity (tintoraConfig_FromFileDisplay).
+  Database *database_of_display(const std::string &edid);
 
   // Whether a missing database file is simply empty: it is for the located database (the
   // first run), not for a file the user named.
@@ -92,6 +95,8 @@ class Run {
   // The system's database, read once (a missing file is empty, nothing is created); NULL with
   // the reason in system_problem_ when it cannot be used (or located: the library said why).
   const Database *system_database();
+  // The database read keeping only the devices keep names, where that shows the same.
+  Database *database_keeping(const Database::Kept &kept);
 
   GlobalOptions options_;
   std::optional<std::string> path_;
