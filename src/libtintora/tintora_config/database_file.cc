@@ -132,12 +132,21 @@ DatabaseFile database_of_text(unique_text text, size_t size, const char *info, i
   if (document.starts_with(kByteOrderMark)) document.remove_prefix(kByteOrderMark.size());
   if (is_blank(document)) return empty_database(std::move(text), info);
 
-  const UnkeptText unkept = find_unkept_text(document);
+  // Plain JSON, which the fast scanner reads, holds neither comments nor escapes a tree cuts:
+  // only a text it leaves to yajl is searched for them.
+  UnkeptText unkept;
   jtree::ParseDetails details;
-  details.watched_offset = unkept.first_cut_escape;
   details.kept = kept;
+  details.plain_only = true;
   char description[kParseErrorSize] = {};
   unique_jtree tree(jtree::parse(document.data(), description, sizeof description, &details));
+  if (details.declined) {
+    unkept = find_unkept_text(document);
+    details = jtree::ParseDetails{};
+    details.watched_offset = unkept.first_cut_escape;
+    details.kept = kept;
+    tree.reset(jtree::parse(document.data(), description, sizeof description, &details));
+  }
   if (!tree) {
     if (std::string_view(description).starts_with("Out of memory")) throw std::bad_alloc();
     return refused(at_position(document, details.fault_offset, first_line(description)));

@@ -43,6 +43,11 @@ struct ParseDetails {
   size_t fault_offset = 0;
   // In: which elements of the arrays below one object to keep in full (NULL: all).
   const KeptElements *kept = nullptr;
+  // In: parse only plain JSON, as the fast scanner reads it (no comments, no escape a tree
+  // cuts, no fault); for any other text give NULL with declined set instead of reading it with
+  // yajl. Out: whether the text was left so.
+  bool plain_only = false;
+  bool declined = false;
 };
 
 // parse() that also fills details (may be NULL).

@@ -854,6 +854,10 @@ tintoraJValue *parse(const char *text, char *error_buffer, size_t error_buffer_s
   std::string failure;
   if (tintoraJValue *root = scan_plain(text, details ? details->kept : nullptr, declined, failure))
     return root;
+  if (declined && details && details->plain_only) {
+    details->declined = true;
+    return nullptr;
+  }
   if (declined) return parse_with_yajl(text, error_buffer, error_buffer_size, details);
   write_error(error_buffer, error_buffer_size, failure);
   return nullptr;
