@@ -953,6 +953,35 @@ TINTORA_API int tintoraConfig_RegisterDisplays(tintoraConfig_s *config, const ch
  *  or @p text: nothing is done. Since 0.3. */
 TINTORA_API void tintoraJTreeToJsonAsSpelled(tintoraJValue *node, int *level, char **text);
 
+/** Reads the device database file at @p path as tintoraConfig_FromFile() does, with the same
+ *  @p flags, refusals, reasons in @p error_buffer and warnings, for a look-up of the devices
+ *  that hold every member of the JSON object @p match_json (compared as
+ *  tintoraConfig_DeviceFind() compares them): only those devices are kept in full; every
+ *  other object or array element of the arrays of the device node is a null node. So devices
+ *  keep their positions, tintoraConfig_DevicesCount() counts them all, and
+ *  tintoraConfig_DeviceFind() with the same members finds the same devices as in the whole
+ *  file, while the tree holds little more than the devices found. The object is owned by the
+ *  caller and released with tintoraConfig_Release(); it is for look-ups and is not to be
+ *  written back. Returns NULL, with the reason in @p error_buffer, for a NULL @p path, for a
+ *  file tintoraConfig_FromFile() refuses and for a NULL @p match_json or one that is not a
+ *  JSON object. Nothing aborts. Since 0.3. */
+TINTORA_API tintoraConfig_s *tintoraConfig_FromFileMatching(const char *path, int flags,
+                                                            const char *match_json,
+                                                            char *error_buffer,
+                                                            size_t error_buffer_size);
+/** Reads the device database file at @p path as tintoraConfig_FromFileMatching() does, keeping
+ *  in full the devices that hold the identity of the EDID of @p size bytes at @p edid (see
+ *  tintoraConfig_DeviceFindEdid()): tintoraConfig_DeviceFindEdid() and
+ *  tintoraConfig_DeviceFindDisplay() with that EDID, whatever the connector, find the same
+ *  device as in the whole file. Returns NULL, with the reason in @p error_buffer, where
+ *  tintoraConfig_FromFileMatching() does and, instead of its reasons about the members, for a
+ *  NULL @p edid ("no EDID given") or an EDID that cannot be decoded (why it cannot).
+ *  Nothing aborts. Since 0.3. */
+TINTORA_API tintoraConfig_s *tintoraConfig_FromFileDisplay(const char *path, int flags,
+                                                           const void *edid, size_t size,
+                                                           char *error_buffer,
+                                                           size_t error_buffer_size);
+
 #ifdef __cplusplus
 }
 #endif

@@ -540,6 +540,41 @@ const Case kCases[] = {
      },
      // Out of memory is the system's reason, never a verdict on the file.
      "NULL Cannot allocate memory"},
+    {"ConfigFromFileMatching",
+     [](Library &library, const ScratchHome &home) {
+       const std::string path = home.user_db().string();
+       char reason[128] = "unset";
+       tintoraConfig_s *config = library([&] {
+         return tintoraConfig_FromFileMatching(path.c_str(), 0, R"({"profile_name": "x.icc"})",
+                                               reason, sizeof reason);
+       });
+       const std::string summary =
+           config ? std::to_string(tintoraConfig_DevicesCount(config, nullptr)) + " " +
+                        text_of(config->info)
+                  : "NULL " + std::string(reason);
+       tintoraConfig_Release(&config);
+       return summary;
+     },
+     // Out of memory is the system's reason, never a verdict on the file or the members.
+     "NULL Cannot allocate memory"},
+    {"ConfigFromFileDisplay",
+     [](Library &library, const ScratchHome &home) {
+       const std::string path = home.user_db().string();
+       const std::vector<unsigned char> edid = tintora::test::EdidBuilder().bytes();
+       char reason[128] = "unset";
+       tintoraConfig_s *config = library([&] {
+         return tintoraConfig_FromFileDisplay(path.c_str(), 0, edid.data(), edid.size(), reason,
+                                              sizeof reason);
+       });
+       const std::string summary =
+           config ? std::to_string(tintoraConfig_DevicesCount(config, nullptr)) + " " +
+                        text_of(config->info)
+                  : "NULL " + std::string(reason);
+       tintoraConfig_Release(&config);
+       return summary;
+     },
+     // Out of memory is the system's reason, never a verdict on the file or the EDID.
+     "NULL Cannot allocate memory"},
     {"ConfigSetInfo",
      [](Library &library, const ScratchHome &) {
        ExampleConfig example;

@@ -49,6 +49,22 @@ TEST_F(EdidFile, TheLargestEdidIsReadWhole) {
   EXPECT_STREQ(json_string_value(json_object_get(device.get(), "EDID_md5")), md5_of(edid).c_str());
 }
 
+// show reads the EDID before the database, to read only that display's devices: a file that
+// can be read once only, such as a pipe, still names the display, and a broken one is refused
+// as before.
+TEST_F(EdidFile, ShowReadsTheEdidOnce) {
+  write_file(scratch("demo.edid"), demo_edid());
+  ASSERT_EQ(run({"add-monitor", scratch("demo.edid")}).exit_code, 0);
+  const RunResult piped = run({"show", "--edid", "/dev/stdin", "--json"}, demo_edid());
+  ASSERT_EQ(piped.exit_code, 0) << piped.err;
+  const Json device = parse_json(piped.out);
+  EXPECT_STREQ(json_string_value(json_object_get(device.get(), "EDID_mnft")), "TNR");
+  write_file(scratch("broken.edid"), std::string(128, '\0'));
+  const RunResult broken = run({"show", "--edid", scratch("broken.edid")});
+  EXPECT_EQ(broken.exit_code, 1);
+  EXPECT_NE(broken.err.find("holds no usable EDID"), std::string::npos) << broken.err;
+}
+
 TEST_F(EdidFile, OneByteMoreIsRefusedAsTooLongAndNothingIsWritten) {
   put_user_db(database_text(R"("monitor": [{"model": "kept"}])"));
   const std::string before = read_file(user_db());

@@ -1,6 +1,9 @@
 // Finding a device by its members, and the device registered for an EDID.
 #include <tuple>
 #include <vector>
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "tintora_config/config_test_support.hh"
 #include "tintora_edid/edid_test_support.hh"
@@ -22,6 +25,13 @@ const char *const kFindFixture = R"({"org":{"zephyrane":{"tintora":{"device":{
   "printer": [
     {"manufacturer": "Inkwell", "profile": "a.icc", "nested": {"k": [1]}, "on": "true"}
   ]}}}}})";
+
+// The device at index of a class array of the document, or NULL.
+tintoraJValue *device_at(tintoraConfig_s &config, const char *class_name, size_t index) {
+  const char *keys[] = {"org", "zephyrane", "tintora", "device", class_name, nullptr};
+  tintoraJValue *array = tintoraJTreeGet(config.quor, keys, tintoraJTypeArray);
+  return array && index < array->u.array.count ? array->u.array.values[index] : nullptr;
+}
 
 struct FindCase {
   const char *what;
@@ -239,11 +249,11 @@ class DeviceFindDisplay : public testing::Test {
       return record.substr(0, record.size() - 1) + R"(,"connector":")" + connector + "\"}";
     };
     const std::string panel = record_of(panel_);
-    const std::string database =
+    database_ =
         device_document(R"("printer": [{"connector": "DP-2"}], "monitor": [)" +
                         with_connector(panel, "DP-1") + "," + with_connector(panel, "DP-2") + "," +
                         with_connector(record_of(other_), "DP-3") + "]");
-    config_.reset(tintoraConfig_FromMem(database.c_str()));
+    config_.reset(tintoraConfig_FromMem(database_.c_str()));
     ASSERT_TRUE(config_);
   }
   int find(const std::vector<unsigned char> &edid, const char *connector,
@@ -255,8 +265,64 @@ class DeviceFindDisplay : public testing::Test {
   const std::vector<unsigned char> panel_ = EdidBuilder().set_serial_number(16843009).bytes();
   const std::vector<unsigned char> other_ =
       EdidBuilder().set_text_descriptor(0, 0xff, "KV96-20931").bytes();
+  std::string database_;
   tintora::unique_config config_;
 };
+
+// Read for a display, the file gives every search of that display's EDID what the whole file
+// gives, at every connector and over other class lists, and keeps only its devices in full.
+TEST_F(DeviceFindDisplay, AFileReadForADisplayFindsWhatTheWholeFileFinds) {
+  const ScratchDir dir;
+  write_file(dir / "tintora.json", database_);
+  const char *printers_first[] = {"printer", "monitor", nullptr};
+  MessageRecorder messages;
+  for (const auto &edid : {panel_, other_, EdidBuilder().bytes()}) {
+    char reason[64] = "x";
+    const unique_config lean(tintoraConfig_FromFileDisplay(
+        (dir / "tintora.json").c_str(), 0, edid.data(), edid.size(), reason, sizeof reason));
+    ASSERT_TRUE(lean);
+    EXPECT_STREQ(reason, "");
+    EXPECT_EQ(tintoraConfig_DevicesCount(lean.get(), nullptr), 4);
+    EXPECT_EQ(device_at(*lean, "printer", 0)->type, tintoraJTypeNull);
+    for (const char **classes : {static_cast<const char **>(nullptr), printers_first}) {
+      EXPECT_EQ(tintoraConfig_DeviceFindEdid(lean.get(), classes, edid.data(), edid.size()),
+                tintoraConfig_DeviceFindEdid(config_.get(), classes, edid.data(), edid.size()));
+      for (const char *connector :
+           {"DP-1", "DP-2", "DP-3", "HDMI-A-1", static_cast<const char *>(nullptr)})
+        EXPECT_EQ(tintoraConfig_DeviceFindDisplay(lean.get(), classes, edid.data(), edid.size(),
+                                                  connector),
+                  find(edid, connector, classes));
+    }
+  }
+  const unique_config lean(tintoraConfig_FromFileDisplay((dir / "tintora.json").c_str(), 0,
+                                                         other_.data(), other_.size(), nullptr, 0));
+  EXPECT_EQ(device_at(*lean, "monitor", 0)->type, tintoraJTypeNull);
+  EXPECT_EQ(device_at(*lean, "monitor", 2)->type, tintoraJTypeObject);
+  EXPECT_TRUE(messages.messages().empty());
+}
+
+TEST_F(DeviceFindDisplay, AFileIsNotReadForAnEdidThatCannotBeDecoded) {
+  const ScratchDir dir;
+  write_file(dir / "tintora.json", database_);
+  const std::vector<unsigned char> broken(128, 0);
+  MessageRecorder messages;
+  char reason[128] = "x";
+  EXPECT_FALSE(tintoraConfig_FromFileDisplay((dir / "tintora.json").c_str(), 0, nullptr, 128,
+                                             reason, sizeof reason));
+  EXPECT_STREQ(reason, "no EDID given");
+  for (const size_t size : {broken.size(), size_t{127}}) {
+    std::strcpy(reason, "");
+    EXPECT_FALSE(tintoraConfig_FromFileDisplay((dir / "tintora.json").c_str(), 0, broken.data(),
+                                               size, reason, sizeof reason));
+    EXPECT_STRNE(reason, "");
+  }
+  // The file's own verdict comes as tintoraConfig_FromFile() gives it.
+  write_file(dir / "tintora.json", "[]");
+  EXPECT_FALSE(tintoraConfig_FromFileDisplay((dir / "tintora.json").c_str(), 0, panel_.data(),
+                                             panel_.size(), reason, sizeof reason));
+  EXPECT_STREQ(reason, "not a device database");
+  EXPECT_TRUE(messages.messages().empty());
+}
 
 TEST_F(DeviceFindDisplay, TellsIdenticalPanelsApartByTheirConnector) {
   MessageRecorder messages;
@@ -435,6 +501,139 @@ TEST(DeviceFindDevice, WithoutDevicesNothingIsTheSameAndNullArgumentsWarn) {
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_EQ(messages.messages()[0].level, tintoraLevelWarning);
   }
+}
+
+// --- reading a file for the look-up of some devices -------------------------------------------
+
+unique_config read_matching(const std::string &path, const char *match,
+                            std::string *reason = nullptr, int flags = 0) {
+  char text[256];
+  std::memset(text, 'x', sizeof text);
+  unique_config config(
+      tintoraConfig_FromFileMatching(path.c_str(), flags, match, text, sizeof text));
+  if (reason) *reason = text;
+  return config;
+}
+
+// Every search of the members read for finds in the lean object what it finds in the whole one,
+// from every start, and the devices keep their positions.
+TEST(ConfigFromFileMatching, FindsWhatTheWholeFileFinds) {
+  const ScratchDir dir;
+  write_file(dir / "tintora.json", kFindFixture);
+  const unique_config whole(tintoraConfig_FromFile((dir / "tintora.json").c_str(), 0, nullptr, 0));
+  ASSERT_TRUE(whole);
+  for (const FindCase &c : kFindCases) {
+    SCOPED_TRACE(c.what);
+    const unique_config lean = read_matching(dir / "tintora.json", c.match);
+    ASSERT_TRUE(lean);
+    EXPECT_EQ(tintoraConfig_DevicesCount(lean.get(), nullptr),
+              tintoraConfig_DevicesCount(whole.get(), nullptr));
+    for (const int start : {c.start, 0, 1, 2, 3, 4, 5})
+      EXPECT_EQ(tintoraConfig_DeviceFind(lean.get(), nullptr, start, c.match),
+                tintoraConfig_DeviceFind(whole.get(), nullptr, start, c.match));
+  }
+}
+
+TEST(ConfigFromFileMatching, KeepsOnlyTheMatchingDevicesInFull) {
+  const ScratchDir dir;
+  write_file(dir / "tintora.json", kFindFixture);
+  const unique_config lean = read_matching(dir / "tintora.json", R"({"EDID_serial": "S2"})");
+  ASSERT_TRUE(lean);
+  EXPECT_EQ(device_at(*lean, "monitor", 0)->type, tintoraJTypeNull);
+  EXPECT_EQ(device_at(*lean, "monitor", 1)->type, tintoraJTypeObject);
+  EXPECT_EQ(device_at(*lean, "monitor", 1)->u.object.count, 7u);
+  EXPECT_EQ(device_at(*lean, "monitor", 2)->type, tintoraJTypeString);  // no container
+  EXPECT_EQ(device_at(*lean, "monitor", 3)->type, tintoraJTypeNull);
+  EXPECT_EQ(device_at(*lean, "printer", 0)->type, tintoraJTypeNull);
+  const char *scanner[] = {"org", "zephyrane", "tintora", "device", "scanner", nullptr};
+  EXPECT_TRUE(tintoraJTreeGet(lean->quor, scanner, tintoraJTypeObject));  // not an array
+}
+
+// Only the elements of the arrays of the device node are left out, and a device with very many
+// members, whose arrays are made when the parse ends, is kept whole.
+TEST(ConfigFromFileMatching, LeavesEverythingElseAsItIs) {
+  std::string many = R"({"k0": 0)";
+  for (int i = 1; i < 300; ++i) many += ",\"k" + std::to_string(i) + "\": " + std::to_string(i);
+  many += "}";
+  const std::string text = R"({"org": {"zephyrane": {"tintora": {"other": [{"a": 1}],
+    "device": {"monitor": [{"a": 1}, )" +
+                           many + R"(, [{"a": 1}], {"a": 2}]}}}},
+    "elsewhere": {"device": {"monitor": [{"a": 1}]}}})";
+  const ScratchDir dir;
+  write_file(dir / "tintora.json", text);
+  const unique_config lean = read_matching(dir / "tintora.json", R"({"a": 2})");
+  ASSERT_TRUE(lean);
+  EXPECT_EQ(device_at(*lean, "monitor", 0)->type, tintoraJTypeNull);
+  EXPECT_EQ(device_at(*lean, "monitor", 1)->u.object.count, 300u);
+  EXPECT_EQ(device_at(*lean, "monitor", 2)->type, tintoraJTypeNull);
+  EXPECT_EQ(device_at(*lean, "monitor", 3)->u.object.count, 1u);
+  EXPECT_EQ(tintoraConfig_DeviceFind(lean.get(), nullptr, 0, R"({"a": 2})"), 3);
+  const char *other[] = {"org", "zephyrane", "tintora", "other", nullptr};
+  const tintoraJValue *kept = tintoraJTreeGet(lean->quor, other, tintoraJTypeArray);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->u.array.values[0]->type, tintoraJTypeObject);
+  const char *elsewhere[] = {"elsewhere", "device", "monitor", nullptr};
+  kept = tintoraJTreeGet(lean->quor, elsewhere, tintoraJTypeArray);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->u.array.values[0]->type, tintoraJTypeObject);
+}
+
+// The file is judged by the one rule: the same refusals with the same reasons, the same
+// warnings, for texts the fast scanner reads and those only yajl reads (comments, escapes the
+// tree cuts).
+TEST(ConfigFromFileMatching, ReadsByTheRuleOfEveryReader) {
+  const std::string cut_device =
+      device_document(R"("monitor": [{"a": "x\u0000y"}, /* kept */ {"a": 2}])");
+  const struct {
+    const char *what;
+    std::string text;
+    int flags;
+  } cases[] = {
+      {"not JSON", "{\"a\": ", 0},
+      {"not an object", "[1]", 0},
+      {"blank", " \n", 0},
+      {"a cut text in a device left out", cut_device, 0},
+      {"a cut text, to be written back", cut_device, tintoraFILE_TO_REWRITE},
+      {"a comment, refused", cut_device.substr(0, 20) + "/* c */" + cut_device.substr(20),
+       tintoraFILE_TO_REWRITE | tintoraFILE_REFUSE_COMMENTS},
+  };
+  const ScratchDir dir;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(dir / "tintora.json", c.text);
+    MessageRecorder whole_messages;
+    char whole_reason[256] = {};
+    const unique_config whole(tintoraConfig_FromFile((dir / "tintora.json").c_str(), c.flags,
+                                                     whole_reason, sizeof whole_reason));
+    const auto expected = whole_messages.messages();
+    whole_messages.clear();
+    std::string reason;
+    const unique_config lean = read_matching(dir / "tintora.json", R"({"a": 2})", &reason, c.flags);
+    EXPECT_EQ(!lean, !whole);
+    EXPECT_EQ(reason, whole_reason);
+    ASSERT_EQ(whole_messages.messages().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+      EXPECT_EQ(whole_messages.messages()[i].text, expected[i].text);
+  }
+  std::string reason;
+  EXPECT_FALSE(read_matching(dir / "missing.json", "{}", &reason));
+  EXPECT_EQ(reason, std::strerror(ENOENT));
+  EXPECT_TRUE(read_matching(dir / "missing.json", "{}", &reason, tintoraFILE_MISSING_IS_EMPTY));
+  EXPECT_EQ(reason, "");
+}
+
+TEST(ConfigFromFileMatching, RefusesMembersThatAreNotAnObject) {
+  const ScratchDir dir;
+  write_file(dir / "tintora.json", kFindFixture);
+  for (const char *match : {static_cast<const char *>(nullptr), "[1]", "\"a\"", "{"}) {
+    std::string reason;
+    EXPECT_FALSE(read_matching(dir / "tintora.json", match, &reason));
+    EXPECT_EQ(reason, "the members to match are not a JSON object");
+  }
+  char reason[64] = "x";
+  EXPECT_FALSE(tintoraConfig_FromFileMatching(nullptr, 0, "{}", reason, sizeof reason));
+  EXPECT_STREQ(reason, "no path given");
+  EXPECT_FALSE(tintoraConfig_FromFileMatching(nullptr, 0, "{}", nullptr, 0));
 }
 
 }  // namespace

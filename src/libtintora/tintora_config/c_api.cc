@@ -46,6 +46,27 @@ void pass_on_reason(const std::string &reason, char *error_buffer, size_t error_
   TN_REPORT_AS(tintoraLevelWarning, nullptr, function, "%s", reason.c_str());
 }
 
+// The object of a database file that read() reads, or NULL with the reason in the buffer.
+template <class Read>
+tintoraConfig_s *read_file_by(const char *path, char *error_buffer, size_t error_buffer_size,
+                              const Read &read) {
+  write_reason(error_buffer, error_buffer_size, "");
+  if (!path) {
+    write_reason(error_buffer, error_buffer_size, _("no path given"));
+    return nullptr;
+  }
+  return guarded<tintoraConfig_s *>(nullptr, [&]() -> tintoraConfig_s * {
+    try {
+      config::DatabaseFile file = read();
+      if (!file.config) write_reason(error_buffer, error_buffer_size, file.reason.c_str());
+      return file.config.release();
+    } catch (const std::bad_alloc &) {
+      write_reason(error_buffer, error_buffer_size, std::strerror(ENOMEM));
+      return nullptr;
+    }
+  });
+}
+
 }  // namespace
 
 // An edit held open between tintoraConfig_EditBegin() and its commit or abort.
@@ -61,21 +82,21 @@ tintoraConfig_s *tintoraConfig_FromMem(const char *json_text) {
 
 tintoraConfig_s *tintoraConfig_FromFile(const char *path, int flags, char *error_buffer,
                                         size_t error_buffer_size) {
-  write_reason(error_buffer, error_buffer_size, "");
-  if (!path) {
-    write_reason(error_buffer, error_buffer_size, _("no path given"));
-    return nullptr;
-  }
-  return guarded<tintoraConfig_s *>(nullptr, [&]() -> tintoraConfig_s * {
-    try {
-      config::DatabaseFile file = config::read_database_file(path, flags);
-      if (!file.config) write_reason(error_buffer, error_buffer_size, file.reason.c_str());
-      return file.config.release();
-    } catch (const std::bad_alloc &) {
-      write_reason(error_buffer, error_buffer_size, std::strerror(ENOMEM));
-      return nullptr;
-    }
-  });
+  return read_file_by(path, error_buffer, error_buffer_size,
+                      [&] { return config::read_database_file(path, flags); });
+}
+
+tintoraConfig_s *tintoraConfig_FromFileDisplay(const char *path, int flags, const void *edid,
+                                               size_t size, char *error_buffer,
+                                               size_t error_buffer_size) {
+  return read_file_by(path, error_buffer, error_buffer_size,
+                      [&] { return config::read_display_devices(path, flags, edid, size); });
+}
+
+tintoraConfig_s *tintoraConfig_FromFileMatching(const char *path, int flags, const char *match_json,
+                                                char *error_buffer, size_t error_buffer_size) {
+  return read_file_by(path, error_buffer, error_buffer_size,
+                      [&] { return config::read_matching_devices(path, flags, match_json); });
 }
 
 void tintoraConfig_Release(tintoraConfig_s **object) {

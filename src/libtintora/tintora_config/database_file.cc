@@ -124,7 +124,7 @@ Unkept unkept_in(std::string_view text) {
 }
 
 DatabaseFile database_of_text(unique_text text, size_t size, const char *info, int flags,
-                              Reading reading) {
+                              Reading reading, const jtree::KeptElements *kept) {
   if (reading == Reading::database_object) size = std::strlen(text.get());
   const size_t nul = inner_nul(text.get(), size);
   std::string_view document(text.get(), std::min(nul, size));
@@ -132,11 +132,21 @@ DatabaseFile database_of_text(unique_text text, size_t size, const char *info, i
   if (document.starts_with(kByteOrderMark)) document.remove_prefix(kByteOrderMark.size());
   if (is_blank(document)) return empty_database(std::move(text), info);
 
-  const UnkeptText unkept = find_unkept_text(document);
+  // Plain JSON, which the fast scanner reads, holds neither comments nor escapes a tree cuts:
+  // only a text it leaves to yajl is searched for them.
+  UnkeptText unkept;
   jtree::ParseDetails details;
-  details.watched_offset = unkept.first_cut_escape;
+  details.kept = kept;
+  details.plain_only = true;
   char description[kParseErrorSize] = {};
   unique_jtree tree(jtree::parse(document.data(), description, sizeof description, &details));
+  if (details.declined) {
+    unkept = find_unkept_text(document);
+    details = jtree::ParseDetails{};
+    details.watched_offset = unkept.first_cut_escape;
+    details.kept = kept;
+    tree.reset(jtree::parse(document.data(), description, sizeof description, &details));
+  }
   if (!tree) {
     if (std::string_view(description).starts_with("Out of memory")) throw std::bad_alloc();
     return refused(at_position(document, details.fault_offset, first_line(description)));
@@ -154,12 +164,13 @@ DatabaseFile database_of_text(unique_text text, size_t size, const char *info, i
   return {std::move(config), {}};
 }
 
-DatabaseFile read_database_file(const char *path, int flags, Reading reading) {
+DatabaseFile read_database_file(const char *path, int flags, Reading reading,
+                                const jtree::KeptElements *kept) {
   char *read = nullptr;
   size_t length = 0;
   switch (io::read_regular_file(path, read, length)) {
     case io::RegularRead::read:
-      return database_of_text(unique_text(read), length, path, flags, reading);
+      return database_of_text(unique_text(read), length, path, flags, reading, kept);
     case io::RegularRead::missing:
       if (flags & tintoraFILE_MISSING_IS_EMPTY) return empty_database(nullptr, path);
       return refused(std::strerror(ENOENT));

@@ -9,6 +9,7 @@
 
 #include "internal/handles.hh"
 #include "tintora.h"
+#include "tintora_core/jtree.hh"
 
 namespace tintora::config {
 
@@ -26,15 +27,19 @@ struct DatabaseFile {
 // byte ends the text, what follows it being no part of the document.
 enum class Reading { rule, database_object };
 
-// Reads the file at path (flags: tintoraFILE_*, as tintoraConfig_FromFile() takes them).
-DatabaseFile read_database_file(const char *path, int flags, Reading reading = Reading::rule);
+// Reads the file at path (flags: tintoraFILE_*, as tintoraConfig_FromFile() takes them). With
+// kept given, the tree holds in full only the elements it keeps (a look-up's devices); the
+// file is judged as it is without.
+DatabaseFile read_database_file(const char *path, int flags, Reading reading = Reading::rule,
+                                const jtree::KeptElements *kept = nullptr);
 
 // The rule for the whole content of a file, text (size bytes, NUL-terminated), labelled info:
 // trailing NUL bytes (older writers wrote one) and a leading UTF-8 byte-order mark are no part
 // of the document; white space alone is an empty database; otherwise the text must be JSON
 // whose top level is an object. On success the object holds text.
 DatabaseFile database_of_text(unique_text text, size_t size, const char *info, int flags,
-                              Reading reading = Reading::rule);
+                              Reading reading = Reading::rule,
+                              const jtree::KeptElements *kept = nullptr);
 
 // Where the document of a file's text starts: after a UTF-8 byte-order mark, if it has one.
 const char *document_start(const char *text);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -10,6 +11,8 @@
 #include "internal/handles.hh"
 #include "internal/i18n.hh"
 #include "internal/report.hh"
+#include "internal/device_database.hh"
+#include "tintora_config/database_file.hh"
 #include "tintora_config/device_document.hh"
 #include "tintora_core/jtree.hh"
 #include "tintora_edid/edid.hh"
@@ -112,6 +115,10 @@ bool holds_all(const tintoraJValue *device, const std::vector<MemberMatch> &matc
 
 std::optional<std::vector<MemberMatch>> matches_of_json(const char *json_text) {
   const unique_jtree tree(jtree::parse(json_text, nullptr, 0));
+  return matches_of_tree(tree.get());
+}
+
+std::optional<std::vector<MemberMatch>> matches_of_tree(const tintoraJValue *tree) {
   if (!tree || tree->type != tintoraJTypeObject) return std::nullopt;
   std::vector<MemberMatch> match;
   const auto &object = tree->u.object;
@@ -120,6 +127,25 @@ std::optional<std::vector<MemberMatch>> matches_of_json(const char *json_text) {
     match.push_back(match_of(object.keys ? object.keys[j] : nullptr,
                              object.values ? object.values[j] : nullptr));
   return match;
+}
+
+jtree::KeptElements devices_holding(const std::vector<MemberMatch> &match) {
+  jtree::KeptElements kept;
+  for (const char **name = kDeviceChain; *name; ++name) kept.path.emplace_back(*name);
+  kept.keep = [&match](const tintoraJValue &device) { return holds_all(&device, match); };
+  return kept;
+}
+
+DatabaseFile read_matching_devices(const char *path, int flags, const char *match_json) {
+  char description[kParseErrorSize] = {};
+  const unique_jtree tree(match_json ? jtree::parse(match_json, description, sizeof description)
+                                     : nullptr);
+  // Running out of memory is no verdict on the members.
+  if (!tree && std::string_view(description).starts_with("Out of memory")) throw std::bad_alloc();
+  const auto match = matches_of_tree(tree.get());
+  if (!match) return {nullptr, _("the members to match are not a JSON object")};
+  const jtree::KeptElements kept = devices_holding(*match);
+  return read_database_file(path, flags, Reading::rule, &kept);
 }
 
 int find_device(tintoraJValue &device_node, const char **classes, int start,
@@ -209,18 +235,37 @@ std::vector<std::vector<int>> find_devices_holding(
   return found;
 }
 
-std::optional<std::vector<MemberMatch>> identity_match(const void *edid, size_t size,
-                                                       const void *object, const char *function) {
-  const char *reason = nullptr;
+namespace {
+
+// The members that identify the monitor of an EDID; none, with the decoder's reason, when it
+// cannot be decoded.
+std::optional<std::vector<MemberMatch>> decoded_identity(const void *edid, size_t size,
+                                                         const char *&reason) {
   const auto record = edid::decode(edid::edid_bytes(edid, size), &reason);
-  if (!record) {
-    TN_REPORT_AS(tintoraLevelWarning, object, function, "%s", _(reason));
-    return std::nullopt;
-  }
+  if (!record) return std::nullopt;
   std::vector<MemberMatch> match;
   for (auto &[key, text] : edid::identity(*record))
     match.push_back({std::string(key), true, std::move(text)});
   return match;
+}
+
+}  // namespace
+
+std::optional<std::vector<MemberMatch>> identity_match(const void *edid, size_t size,
+                                                       const void *object, const char *function) {
+  const char *reason = nullptr;
+  auto match = decoded_identity(edid, size, reason);
+  if (!match) TN_REPORT_AS(tintoraLevelWarning, object, function, "%s", _(reason));
+  return match;
+}
+
+DatabaseFile read_display_devices(const char *path, int flags, const void *edid, size_t size) {
+  const char *reason = nullptr;
+  const auto identity = edid ? decoded_identity(edid, size, reason) : std::nullopt;
+  if (!identity) return {nullptr, edid ? _(reason) : _("no EDID given")};
+  // The connector only chooses among the devices of the identity: all of them are kept.
+  const jtree::KeptElements kept = devices_holding(*identity);
+  return read_database_file(path, flags, Reading::rule, &kept);
 }
 
 int find_device_matching(tintoraConfig_s &config, const char **classes, int start,

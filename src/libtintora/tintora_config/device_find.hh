@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tintora.h"
+#include "tintora_core/jtree.hh"
 
 namespace tintora::config {
 
@@ -22,6 +23,22 @@ struct MemberMatch {
 
 // The match of every member of a JSON object text; nullopt when the text is not a JSON object.
 std::optional<std::vector<MemberMatch>> matches_of_json(const char *json_text);
+// The same for a parsed tree (NULL: none).
+std::optional<std::vector<MemberMatch>> matches_of_tree(const tintoraJValue *tree);
+
+// What a read keeps in full of a document for look-ups of match: the devices that hold every
+// member of match (the others, which no search of match finds, become null nodes). match must
+// outlive the read.
+jtree::KeptElements devices_holding(const std::vector<MemberMatch> &match);
+
+// The body of tintoraConfig_FromFileMatching(): the file read by the rule, keeping in full the
+// devices that hold every member of match_json; refused for a match that is not a JSON object.
+struct DatabaseFile;
+DatabaseFile read_matching_devices(const char *path, int flags, const char *match_json);
+// The body of tintoraConfig_FromFileDisplay(): the file read by the rule, keeping in full the
+// devices of the identity of the EDID of size bytes at edid; refused for an EDID that cannot
+// be decoded.
+DatabaseFile read_display_devices(const char *path, int flags, const void *edid, size_t size);
 
 // The position, in the numbering of the listed classes, of the first object device at or
 // after start that holds every member of match; -1 when none does.

@@ -19,6 +19,17 @@ namespace tintora::jtree {
 // with the parser's description in error_buffer when one is given.
 tintoraJValue *parse(const char *text, char *error_buffer, size_t error_buffer_size);
 
+// The elements a parse keeps in full of the arrays that are members of one object of the text,
+// the one reached from the top level through the member names of path (as tintoraJTreeGet()
+// follows them, an object each). An object or array element that keep() refuses becomes a null
+// node as soon as it is read, so that a look-up of a few elements of a large text holds the
+// tree of those few only. An element whose members are kept aside until the end of the parse
+// (very many of them) is always kept.
+struct KeptElements {
+  std::vector<std::string_view> path;
+  std::function<bool(const tintoraJValue &element)> keep;
+};
+
 // What a parse tells about the text beyond its tree.
 struct ParseDetails {
   static constexpr size_t kNowhere = static_cast<size_t>(-1);
@@ -30,6 +41,13 @@ struct ParseDetails {
   // Out: after a fault, the offset of the byte at which the parse stopped (the text's length
   // when it ended too early).
   size_t fault_offset = 0;
+  // In: which elements of the arrays below one object to keep in full (NULL: all).
+  const KeptElements *kept = nullptr;
+  // In: parse only plain JSON, as the fast scanner reads it (no comments, no escape a tree
+  // cuts, no fault); for any other text give NULL with declined set instead of reading it with
+  // yajl. Out: whether the text was left so.
+  bool plain_only = false;
+  bool declined = false;
 };
 
 // parse() that also fills details (may be NULL).

@@ -307,8 +307,13 @@ class BasicTreeBuilder {
       root_ = node;
       return true;
     }
+    if (kept_ && is_kept_array_element() && !is_late(*node) && !kept_->keep(*node))
+      free_content(*node);
     return add_value(node);
   }
+
+  // Keeps in full only the elements that kept names (NULL: all), as ParseDetails::kept says.
+  void keep_only(const KeptElements *kept) { kept_ = kept; }
 
   // The finished tree, now the caller's; NULL when memory runs out for the arrays that are made
   // only now (failure() then says so).
@@ -395,6 +400,28 @@ class BasicTreeBuilder {
     std::string shown;
     for (char c : name) shown += c == '\0' ? std::string("\\u0000") : std::string(1, c);
     return shown;
+  }
+
+  // Whether the container closed last is an element of an array member of the object kept_
+  // names: the open containers are the objects along its path, that object and the array.
+  bool is_kept_array_element() const {
+    const size_t depth = kept_->path.size();
+    if (frames_.size() != depth + 2 || frames_[depth + 1].type != tintoraJTypeArray ||
+        frames_[depth].type != tintoraJTypeObject)
+      return false;
+    for (size_t i = 0; i < depth; ++i) {
+      const Frame &frame = frames_[i];
+      // The open member's name waits after the names of the values the object already has.
+      const size_t key = frame.first_key + (frames_[i + 1].first_value - frame.first_value);
+      if (frame.type != tintoraJTypeObject || key >= keys_.size() || kept_->path[i] != keys_[key])
+        return false;
+    }
+    return true;
+  }
+
+  // Whether a closed container gets its arrays only when the parse ends.
+  bool is_late(const tintoraJValue &node) const {
+    return !late_.empty() && late_.back().node == &node;
   }
 
   bool key_pending(const Frame &object) const {
@@ -631,6 +658,7 @@ class BasicTreeBuilder {
   std::string failure_;
   yajl_handle handle_ = nullptr;
   ParseDetails *details_ = nullptr;
+  const KeptElements *kept_ = nullptr;
 };
 
 using YajlTreeBuilder = BasicTreeBuilder<false>;
@@ -745,10 +773,12 @@ void write_error(char *buffer, size_t size, const std::string &text) {
 
 // The fast path for plain JSON text: the tree, or NULL with `declined` set when yajl is to
 // parse the text, or NULL with the reason in `failure` when the builder stopped (out of memory).
-tintoraJValue *scan_plain(const char *text, bool &declined, std::string &failure) {
+tintoraJValue *scan_plain(const char *text, const KeptElements *kept, bool &declined,
+                          std::string &failure) {
   declined = false;
   try {
     ScannerTreeBuilder builder;
+    builder.keep_only(kept);
     scan::PlainJsonScanner<ScannerTreeBuilder> scanner(text, builder);
     switch (scanner.run()) {
       case scan::ScanResult::built:
@@ -778,6 +808,7 @@ tintoraJValue *parse_with_yajl(const char *text, char *error_buffer, size_t erro
     return nullptr;
   }
   builder.watch(handle.get(), details);
+  builder.keep_only(details ? details->kept : nullptr);
   yajl_config(handle.get(), yajl_allow_comments, 1);
   const auto *bytes = reinterpret_cast<const unsigned char *>(text);
   const size_t length = std::strlen(text);
@@ -821,7 +852,12 @@ tintoraJValue *parse(const char *text, char *error_buffer, size_t error_buffer_s
     return parse_with_yajl(text, error_buffer, error_buffer_size, details);
   bool declined = false;
   std::string failure;
-  if (tintoraJValue *root = scan_plain(text, declined, failure)) return root;
+  if (tintoraJValue *root = scan_plain(text, details ? details->kept : nullptr, declined, failure))
+    return root;
+  if (declined && details && details->plain_only) {
+    details->declined = true;
+    return nullptr;
+  }
   if (declined) return parse_with_yajl(text, error_buffer, error_buffer_size, details);
   write_error(error_buffer, error_buffer_size, failure);
   return nullptr;
@@ -830,7 +866,7 @@ tintoraJValue *parse(const char *text, char *error_buffer, size_t error_buffer_s
 tintoraJValue *parse_plain_json(const char *text) {
   bool declined = false;
   std::string failure;
-  return text ? scan_plain(text, declined, failure) : nullptr;
+  return text ? scan_plain(text, nullptr, declined, failure) : nullptr;
 }
 
 tintoraJValue *parse_through_yajl(const char *text) {

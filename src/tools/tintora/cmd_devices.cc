@@ -141,9 +141,11 @@ int list_command(Run &run, const Arguments &arguments) {
 }
 
 int show_command(Run &run, const Arguments &arguments) {
-  Database *database = run.database();
+  const std::optional<Display> display = display_read_ahead(arguments);
+  Database *database = database_for_display(run, display);
   if (!database) return kExitFailure;
-  const std::optional<DeviceChoice> choice = choose_device(run, *database, arguments, 0);
+  const std::optional<DeviceChoice> choice =
+      choose_device(run, *database, arguments, 0, display ? &*display : nullptr);
   if (!choice) return kExitFailure;
   const DeviceSlot slot = *database->device(choice->position);
   if (arguments.has("--json")) {
@@ -173,7 +175,7 @@ int find_command(Run &run, const Arguments &arguments) {
   arguments.expect_operands(1, std::nullopt);
   const std::string match = match_object(arguments.operands());
   const char *device_class = chosen_class(arguments);
-  Database *database = run.database();
+  Database *database = run.database_matching(match);
   if (!database) return kExitFailure;
   std::vector<int> found;
   for (const int position : matching_devices(*database, match))

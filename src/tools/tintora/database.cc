@@ -22,9 +22,19 @@ constexpr int kEditRefused = 2;
 constexpr int kEditThrew = 3;
 
 // The file read by the library's rule of what a database file is; NULL with the reason.
-unique_config read_config(const std::string &path, int flags, std::string &reason) {
+tintoraConfig_s *read_kept(const std::string &path, int flags, const Database::Kept &kept,
+                           char *reason, size_t size) {
+  if (kept.match_json)
+    return tintoraConfig_FromFileMatching(path.c_str(), flags, kept.match_json, reason, size);
+  return tintoraConfig_FromFileDisplay(path.c_str(), flags, kept.edid->data(), kept.edid->size(),
+                                       reason, size);
+}
+
+unique_config read_config(const std::string &path, int flags, std::string &reason,
+                          const Database::Kept *kept = nullptr) {
   char text[kReasonSize] = {};
-  unique_config config(tintoraConfig_FromFile(path.c_str(), flags, text, sizeof text));
+  unique_config config(kept ? read_kept(path, flags, *kept, text, sizeof text)
+                            : tintoraConfig_FromFile(path.c_str(), flags, text, sizeof text));
   reason = text;
   return config;
 }
@@ -76,15 +86,15 @@ int edit_callback(tintoraConfig_s *config, void *data) {
 }  // namespace
 
 std::unique_ptr<Database> Database::load_quietly(const std::string &path, int flags,
-                                                 std::string &reason) {
-  unique_config config = read_config(path, flags, reason);
+                                                 std::string &reason, const Kept *kept) {
+  unique_config config = read_config(path, flags, reason, kept);
   if (!config) return nullptr;
   return std::unique_ptr<Database>(new Database(std::move(config), path));
 }
 
-std::unique_ptr<Database> Database::load(const std::string &path, int flags) {
+std::unique_ptr<Database> Database::load(const std::string &path, int flags, const Kept *kept) {
   std::string reason;
-  std::unique_ptr<Database> database = load_quietly(path, flags, reason);
+  std::unique_ptr<Database> database = load_quietly(path, flags, reason, kept);
   if (!database)
     fail(format_text(_("cannot use the database %s: %s"), path.c_str(), reason.c_str()));
   return database;

@@ -27,10 +27,19 @@ class Database {
   // Reads and parses the file at path by the library's rule (flags: tintoraFILE_*, as
   // tintoraConfig_FromFile() takes them). NULL, after a message naming the file and the
   // reason, when the library refuses it.
-  static std::unique_ptr<Database> load(const std::string &path, int flags);
+  // The devices a read for a look-up keeps in full: those holding every member of the JSON
+  // object match_json (tintoraConfig_FromFileMatching), or, without it, those of the identity
+  // of the EDID bytes edid (tintoraConfig_FromFileDisplay).
+  struct Kept {
+    const char *match_json;
+    const std::string *edid;
+  };
+  // With kept given, only those devices are kept in full, for a look-up of them.
+  static std::unique_ptr<Database> load(const std::string &path, int flags,
+                                        const Kept *kept = nullptr);
   // As load(), but without a message: NULL with the reason in reason.
   static std::unique_ptr<Database> load_quietly(const std::string &path, int flags,
-                                                std::string &reason);
+                                                std::string &reason, const Kept *kept = nullptr);
   // The database of a configuration object that the caller keeps (the one an edit of the
   // file is handed).
   Database(tintoraConfig_s &config, std::string path) : config_(&config), path_(std::move(path)) {}

@@ -27,12 +27,14 @@ std::optional<int> selected_position(Database &database, const Pair &selector) {
   return std::nullopt;
 }
 
-std::optional<DeviceChoice> device_of(Database &database, const Arguments &arguments) {
+std::optional<DeviceChoice> device_of(Database &database, const Arguments &arguments,
+                                      const Display *read_ahead) {
   const bool by_edid = arguments.has(kEdidOption.name);
   const bool by_connector = arguments.has(kConnectorOption.name);
   if (by_edid && by_connector) throw UsageError{_("--edid and --connector exclude each other")};
   if (by_edid || by_connector) {
-    const std::optional<Display> display = named_display(arguments);
+    const std::optional<Display> display =
+        read_ahead ? std::optional<Display>(*read_ahead) : named_display(arguments);
     if (!display) return std::nullopt;
     const std::string shown(by_edid ? *arguments.value(kEdidOption.name)
                                     : *arguments.value(kConnectorOption.name));
@@ -95,13 +97,28 @@ std::optional<Display> named_display(const Arguments &arguments) {
 }
 
 std::optional<DeviceChoice> choose_device(Run &run, Database &database, const Arguments &arguments,
-                                          std::optional<size_t> operands_after) {
+                                          std::optional<size_t> operands_after,
+                                          const Display *read_ahead) {
   (void)run;
-  const std::optional<DeviceChoice> choice = device_of(database, arguments);
+  const std::optional<DeviceChoice> choice = device_of(database, arguments, read_ahead);
   if (choice && !changeable(database, choice->position)) return std::nullopt;
   if (choice && operands_after)
     arguments.expect_operands(choice->operands_used, choice->operands_used + *operands_after);
   return choice;
+}
+
+std::optional<Display> display_read_ahead(const Arguments &arguments) {
+  if (!arguments.has(kEdidOption.name) || arguments.has(kConnectorOption.name)) return std::nullopt;
+  std::optional<std::string> edid =
+      read_edid_bytes(std::string(*arguments.value(kEdidOption.name)));
+  if (!edid) return std::nullopt;
+  return Display{{}, {}, std::move(*edid), {}};
+}
+
+Database *database_for_display(Run &run, const std::optional<Display> &display) {
+  std::string problem;
+  if (!display || !edid_record(display->edid, problem)) return run.database();
+  return run.database_of_display(display->edid);
 }
 
 const char *known_class(std::string_view word) {

@@ -34,8 +34,19 @@ std::optional<Display> named_display(const Arguments &arguments);
 // Throws UsageError when the command line names no device, or names it twice, or, with
 // operands_after given, when more operands than that follow the device. Returns none, after
 // a message, when there is no such device.
+// read_ahead, when given, is the display --edid names, as display_read_ahead() read it.
 std::optional<DeviceChoice> choose_device(Run &run, Database &database, const Arguments &arguments,
-                                          std::optional<size_t> operands_after = std::nullopt);
+                                          std::optional<size_t> operands_after = std::nullopt,
+                                          const Display *read_ahead = nullptr);
+
+// The display --edid FILE names, read before the database so that the database can be read
+// keeping only that display's devices (database_for_display()); none without --edid, with
+// --connector too, or when the file cannot be read (choose_device() then reads it and says why).
+std::optional<Display> display_read_ahead(const Arguments &arguments);
+// The database of the run for choosing the device of that display: read keeping only the
+// devices of its identity (Run::database_of_display()) when its EDID can be decoded, else
+// Run::database().
+Database *database_for_display(Run &run, const std::optional<Display> &display);
 
 // The name of the built-in class list that word names; throws UsageError for any other.
 const char *known_class(std::string_view word);

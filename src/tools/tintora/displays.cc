@@ -109,8 +109,12 @@ DisplayScan scan_displays() {
   return scan;
 }
 
+std::optional<std::string> read_edid_bytes(const std::string &path) {
+  return read_whole(path, kMaxEdidSize);
+}
+
 std::optional<std::string> read_edid_file(const std::string &path) {
-  std::optional<std::string> bytes = read_whole(path, kMaxEdidSize);
+  std::optional<std::string> bytes = read_edid_bytes(path);
   if (!bytes) {
     const char *reason = errno == EFBIG ? _("it is too long for an EDID") : std::strerror(errno);
     fail(format_text(_("cannot read the EDID file %s: %s"), path.c_str(), reason));

@@ -28,6 +28,8 @@ DisplayScan scan_displays();
 
 // The bytes of an EDID file; none, after a message naming the file, when it cannot be read.
 std::optional<std::string> read_edid_file(const std::string &path);
+// The same without the message: none, with errno saying why.
+std::optional<std::string> read_edid_bytes(const std::string &path);
 
 // The connected display that name names: its folder ("card1-DP-1") or its connector name
 // without the card ("DP-1"); none, after a message, when there is no such display. Throws

@@ -95,4 +95,24 @@ Database *Run::database() {
   return database_.get();
 }
 
+Database *Run::database_matching(const std::string &match_json) {
+  return database_keeping({match_json.c_str(), nullptr});
+}
+
+Database *Run::database_of_display(const std::string &edid) {
+  return database_keeping({nullptr, &edid});
+}
+
+Database *Run::database_keeping(const Database::Kept &kept) {
+  if (database_) return database_.get();
+  const Database *system = shows_system() ? system_database() : nullptr;
+  if (!system_problem_.empty() || (system && system->own_count() > 0)) return database();
+  const std::string *path = database_path();
+  if (!path) return nullptr;
+  database_ = Database::load(*path, missing_is_empty() ? tintoraFILE_MISSING_IS_EMPTY : 0, &kept);
+  // A system's database without devices shows none; it is still the one the run shows.
+  if (database_ && system) database_->show_system(*system);
+  return database_.get();
+}
+
 }  // namespace tintora::cli

@@ -68,6 +68,15 @@ class Run {
   // the reason, when it exists but cannot be read or parsed (or, named with --db-file, does
   // not exist); a located database that does not exist yet is empty.
   Database *database();
+  // The database as database() gives it, for a look-up of the devices that hold every member
+  // of match_json: the file read keeping only those in full where that shows the same
+  // (tintoraConfig_FromFileMatching), that is unless system's devices are shown beside the
+  // file's, as which of them are shown depends on every device of the file. Only before
+  // database() was asked.
+  Database *database_matching(const std::string &match_json);
+  // The same for choosing the device of a display of that EDID: the file read keeping only the
+  // devices of its identity (tintoraConfig_FromFileDisplay).
+  Database *database_of_display(const std::string &edid);
 
   // Whether a missing database file is simply empty: it is for the located database (the
   // first run), not for a file the user named.
@@ -86,6 +95,8 @@ class Run {
   // The system's database, read once (a missing file is empty, nothing is created); NULL with
   // the reason in system_problem_ when it cannot be used (or located: the library said why).
   const Database *system_database();
+  // The database read keeping only the devices keep names, where that shows the same.
+  Database *database_keeping(const Database::Kept &kept);
 
   GlobalOptions options_;
   std::optional<std::string> path_;
