@@ -132,9 +132,8 @@ DatabaseFile database_of_text(unique_text text, size_t size, const char *info, i
   if (document.starts_with(kByteOrderMark)) document.remove_prefix(kByteOrderMark.size());
   if (is_blank(document)) return empty_database(std::move(text), info);
 
-  const UnkeptText unkept = find_unkept_text(document);
   jtree::ParseDetails details;
-  details.watched_offset = unkept.first_cut_escape;
+  details.find_unkept = true;
   char description[kParseErrorSize] = {};
   unique_jtree tree(jtree::parse(document.data(), description, sizeof description, &details));
   if (!tree) {
@@ -145,9 +144,9 @@ DatabaseFile database_of_text(unique_text text, size_t size, const char *info, i
     return refused(_("not a device database"));
   const std::optional<std::string> &cut = details.watched_path;
   if (cut && (flags & tintoraFILE_TO_REWRITE)) return refused(cut_text_reason(*cut));
-  if (unkept.first_comment != UnkeptText::kNowhere && (flags & tintoraFILE_TO_REWRITE) &&
+  if (details.first_comment != jtree::ParseDetails::kNowhere && (flags & tintoraFILE_TO_REWRITE) &&
       (flags & tintoraFILE_REFUSE_COMMENTS))
-    return refused(comment_reason(position_of(document, unkept.first_comment).line));
+    return refused(comment_reason(position_of(document, details.first_comment).line));
   unique_config config(make_config_holding(text, tree, info));
   if (!config) throw std::bad_alloc();
   if (cut) warn_shown_cut(*config, *cut);

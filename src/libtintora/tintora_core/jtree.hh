@@ -27,6 +27,13 @@ struct ParseDetails {
   // parse got that far; a text at the top level has the empty path.
   size_t watched_offset = kNowhere;
   std::optional<std::string> watched_path;
+  // In: whether to look for what a tree of the text cannot give back, for a writer that is to
+  // replace the text with the tree's: comments, and strings holding an escape the tree cuts
+  // (\u0000, a lone surrogate). Plain JSON, which the parser's fast path takes, holds neither,
+  // so only a text it declines is searched, in the same parse. Out: watched_path as for the
+  // first such string (watched_offset is then ignored), and the offset of the first comment.
+  bool find_unkept = false;
+  size_t first_comment = kNowhere;
   // Out: after a fault, the offset of the byte at which the parse stopped (the text's length
   // when it ended too early).
   size_t fault_offset = 0;
