@@ -83,6 +83,7 @@ enum class StreamedJson {
   written,       // the whole text went to the sink
   no_json_form,  // the tree holds a node that has no JSON form (reported)
   refused,       // the sink refused a piece
+  unchanged,     // write_json_if_changed(): the text is the one known before, nothing went
 };
 
 // Writes node as to_json() does, handing the text to sink in pieces (of at most 64 KiB) while
@@ -90,6 +91,20 @@ enum class StreamedJson {
 // the sink took. Throws std::bad_alloc.
 StreamedJson write_json(const tintoraJValue &node, int indent, const TextSink &sink, size_t *size,
                         NumberSpelling numbers = NumberSpelling::read_back);
+
+// Whether node, written as to_json() writes it, is exactly text. The writing stops at the first
+// byte that differs and copies nothing, so a tree that differs early costs little. Throws
+// std::bad_alloc.
+bool written_as(const tintoraJValue &node, int indent, std::string_view text,
+                NumberSpelling numbers = NumberSpelling::read_back);
+
+// write_json() for a tree whose text was before (a written form of the tree before an edit;
+// empty: not known): when the text written is before, nothing goes to the sink (unchanged);
+// otherwise the part it has in common with before at its start goes from before, in one piece,
+// and the rest in pieces as it is written. One pass over the tree in either case.
+StreamedJson write_json_if_changed(const tintoraJValue &node, int indent, std::string_view before,
+                                   const TextSink &sink, size_t *size,
+                                   NumberSpelling numbers = NumberSpelling::read_back);
 
 // Appends node as to_json() writes it to the malloc'd text adopted (NULL: none yet), which it
 // takes over, and returns the text; NULL (adopted released) when the node has no JSON form.

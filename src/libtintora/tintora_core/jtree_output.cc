@@ -6,6 +6,7 @@
 // pieces as it is written; listed paths are copied once each and the caller's list is rebuilt
 // once.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -305,7 +306,133 @@ class PieceText {
   size_t handed_on_ = 0;
 };
 
-// Writes a tree as JSON text straight into the result text (a MallocText or a PieceText).
+// Whether the length bytes at a and b are the same. Short texts, which most names and values
+// of a tree are, are compared as two words that may overlap, without a call.
+template <class Word>
+bool same_as_two_words(const char *a, const char *b, size_t length) {
+  Word a_head, a_tail, b_head, b_tail;
+  std::memcpy(&a_head, a, sizeof(Word));
+  std::memcpy(&b_head, b, sizeof(Word));
+  std::memcpy(&a_tail, a + length - sizeof(Word), sizeof(Word));
+  std::memcpy(&b_tail, b + length - sizeof(Word), sizeof(Word));
+  return ((a_head ^ b_head) | (a_tail ^ b_tail)) == 0;
+}
+
+bool same_bytes(const char *a, const char *b, size_t length) {
+  if (length >= 8 && length <= 16) return same_as_two_words<uint64_t>(a, b, length);
+  if (length >= 4 && length < 8) return same_as_two_words<uint32_t>(a, b, length);
+  if (length < 4) {
+    for (size_t i = 0; i < length; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  return std::memcmp(a, b, length) == 0;
+}
+
+// Whether text holds count blanks from at.
+bool blanks_at(std::string_view text, size_t at, size_t count) {
+  if (count > text.size() - at) return false;
+  for (size_t i = 0; i < count; ++i)
+    if (text[at + i] != ' ') return false;
+  return true;
+}
+
+// A text being written held against a text known before, byte by byte, with nothing copied:
+// the first byte that differs stops the writing (Differs is thrown).
+class MatchingText {
+ public:
+  struct Differs {};
+
+  explicit MatchingText(std::string_view expected) : expected_(expected) {}
+
+  void append(const char *bytes, size_t length) {
+    if (length > expected_.size() - matched_ ||
+        !same_bytes(expected_.data() + matched_, bytes, length))
+      throw Differs{};
+    matched_ += length;
+  }
+  void append(std::string_view bytes) { append(bytes.data(), bytes.size()); }
+  void push_back(char c) {
+    if (matched_ == expected_.size() || expected_[matched_] != c) throw Differs{};
+    ++matched_;
+  }
+  void append_blanks(size_t count) {
+    if (!blanks_at(expected_, matched_, count)) throw Differs{};
+    matched_ += count;
+  }
+
+  // Whether the whole text known before was written.
+  bool whole() const { return matched_ == expected_.size(); }
+
+ private:
+  std::string_view expected_;
+  size_t matched_ = 0;
+};
+
+// A text handed to a sink in pieces (PieceText) once it differs from a text known before: while
+// it is the same, it is only held against that text; at the first byte that differs, the part
+// that was the same goes to the sink from the text known before, in one piece, and the rest as
+// it is written. A text that stays the same to its end is never handed on.
+class ChangedText {
+ public:
+  ChangedText(const TextSink &sink, std::string_view before) : sink_(sink), before_(before) {}
+
+  void append(const char *bytes, size_t length) {
+    if (!differs_) {
+      if (length <= before_.size() - matched_ &&
+          same_bytes(before_.data() + matched_, bytes, length)) {
+        matched_ += length;
+        return;
+      }
+      begin_to_differ();
+    }
+    pieces_.append(bytes, length);
+  }
+  void append(std::string_view bytes) { append(bytes.data(), bytes.size()); }
+  void push_back(char c) {
+    if (!differs_) {
+      if (matched_ < before_.size() && before_[matched_] == c) {
+        ++matched_;
+        return;
+      }
+      begin_to_differ();
+    }
+    pieces_.push_back(c);
+  }
+  void append_blanks(size_t count) {
+    if (!differs_) {
+      if (blanks_at(before_, matched_, count)) {
+        matched_ += count;
+        return;
+      }
+      begin_to_differ();
+    }
+    pieces_.append_blanks(count);
+  }
+
+  // Hands on what is left when the text differs (a text that ended early differs too); the bytes
+  // the sink took in all, 0 when the text was the same.
+  size_t finish() {
+    if (!differs_ && matched_ == before_.size()) return 0;
+    if (!differs_) begin_to_differ();
+    return matched_ + pieces_.finish();
+  }
+
+ private:
+  void begin_to_differ() {
+    differs_ = true;
+    if (matched_ != 0 && !sink_(before_.substr(0, matched_))) throw PieceText::SinkRefused{};
+  }
+
+  const TextSink &sink_;
+  std::string_view before_;
+  size_t matched_ = 0;
+  bool differs_ = false;
+  PieceText pieces_{sink_};
+};
+
+// Writes a tree as JSON text straight into the result text (a MallocText, a PieceText, a
+// MatchingText or a ChangedText).
 template <class Text>
 class JsonWriter {
  public:
@@ -444,6 +571,31 @@ StreamedJson write_json(const tintoraJValue &node, int indent, const TextSink &s
     return StreamedJson::refused;
   }
   return StreamedJson::written;
+}
+
+bool written_as(const tintoraJValue &node, int indent, std::string_view text,
+                NumberSpelling numbers) {
+  MatchingText matching(text);
+  JsonWriter writer(matching, indent, numbers);
+  try {
+    return writer.write(node) == WriteStatus::ok && matching.whole();
+  } catch (const MatchingText::Differs &) {
+    return false;
+  }
+}
+
+StreamedJson write_json_if_changed(const tintoraJValue &node, int indent, std::string_view before,
+                                   const TextSink &sink, size_t *size, NumberSpelling numbers) {
+  *size = 0;
+  ChangedText text(sink, before);
+  JsonWriter writer(text, indent, numbers);
+  try {
+    if (writer.write(node) != WriteStatus::ok) return StreamedJson::no_json_form;
+    *size = text.finish();
+  } catch (const PieceText::SinkRefused &) {
+    return StreamedJson::refused;
+  }
+  return *size == 0 ? StreamedJson::unchanged : StreamedJson::written;
 }
 
 char *append_json(char *adopted, const tintoraJValue &node, int indent) {
