@@ -67,7 +67,9 @@ struct WrittenForm {
 std::optional<WrittenForm> written_form(const tintoraConfig_s &config) {
   WrittenForm form;
   form.file_text = config.json_text;
-  if (jtree::written_as(*config.quor, 0, config.json_text, jtree::NumberSpelling::as_spelled)) {
+  // Told from the file's text alone where it can be, which costs far less than writing.
+  if (jtree::is_written_form(config.json_text) ||
+      jtree::written_as(*config.quor, 0, config.json_text, jtree::NumberSpelling::as_spelled)) {
     form.text = config.json_text;
     return form;
   }

@@ -98,6 +98,12 @@ StreamedJson write_json(const tintoraJValue &node, int indent, const TextSink &s
 bool written_as(const tintoraJValue &node, int indent, std::string_view text,
                 NumberSpelling numbers = NumberSpelling::read_back);
 
+// Whether text, a JSON text the parser took, is certainly what to_json() writes (indent 0,
+// numbers as spelled) for the tree it parses to, told from the text alone, in one look at it.
+// False also where that cannot be told so (a string of more than one byte's characters at the
+// very end): written_as() then tells.
+bool is_written_form(std::string_view text);
+
 // write_json() for a tree whose text was before (a written form of the tree before an edit;
 // empty: not known): when the text written is before, nothing goes to the sink (unchanged);
 // otherwise the part it has in common with before at its start goes from before, in one piece,
