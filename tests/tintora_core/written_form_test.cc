@@ -33,8 +33,7 @@ TEST(IsWrittenForm, HoldsForEveryTextTheWriterWrites) {
       "[]",
       "{\"a\": {}, \"b\": [], \"c\": [{}, [], [{\"d\": null}]]}",
       "{\"n\": [0, -1.50, 1E3, 2e-7, 12345678901234567890], \"t\": [true, false, null]}",
-      "{\"s\": \"\\\" \\\\ \\/ \\b \\f \\n \\r \\t \\u0001 \\u001F \\u007f \\u00e9 "
-      "\\ud83d\\ude00\"}",
+      R"({"s": "\" \\ \/ \b \f \n \r \t \u0001 \u001F \u007f \u00e9 \ud83d\ude00"})",
       "{\"\": \"\", \"k\\u00e9\": \"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80 \\u2028\"}",
       "[{\"deep\": [[[{\"x\": [1, {\"y\": {}}]}]]]}]",
       "\"a string alone\"",

@@ -46,7 +46,7 @@ class WrittenFormCheck {
   }
 
  private:
-  bool at(char c) const { return p_ != end_ && *p_ == c; }
+  bool at(char c) const { return p_ != end_ && *p_ == static_cast<unsigned char>(c); }
   bool take(char c) {
     if (!at(c)) return false;
     ++p_;
