@@ -80,4 +80,18 @@ TEST(IsWrittenFormNever, ForATextTheWriterWouldWriteOtherwise) {
   }
 }
 
+// Plain bytes are looked at eight at a time: wherever an escape or a character of more than
+// one byte stands in a string, the check sees it as the writer would.
+TEST(IsWrittenForm, SeesWhatStandsAnywhereInALongString) {
+  const std::string inserts[] = {"\\\"", "\\/", "\\u00e9", "\xc3\xa9", "\\t", "\\u0001", "\x7f"};
+  for (const std::string &insert : inserts) {
+    for (size_t at = 0; at <= 20; ++at) {
+      const std::string text =
+          "{\n  \"k\": \"" + std::string(at, 'a') + insert + std::string(9, 'b') + "\"\n}";
+      SCOPED_TRACE(text);
+      EXPECT_EQ(tintora::jtree::is_written_form(text), really_written_form(text));
+    }
+  }
+}
+
 }  // namespace

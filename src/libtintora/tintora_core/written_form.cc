@@ -3,6 +3,7 @@
 // a file learns so without writing the whole tree once to compare, which costs several times
 // more than one look at the text: the tree's blocks lie all over the heap.
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -65,10 +66,16 @@ class WrittenFormCheck {
     if (!take('\n')) return false;
     size_t blanks = 2 * depth;
     if (blanks > static_cast<size_t>(end_ - p_)) return false;
-    for (; blanks >= sizeof(uint64_t); blanks -= sizeof(uint64_t), p_ += sizeof(uint64_t))
-      if (word_at(p_) != kBlankWord) return false;
-    for (; blanks > 0; --blanks)
-      if (*p_++ != ' ') return false;
+    const unsigned char *after = p_ + blanks;
+    if (blanks >= sizeof(uint64_t)) {
+      // Whole words, the last one ending where the blanks end (it may overlap the one before).
+      for (; after - p_ > static_cast<std::ptrdiff_t>(sizeof(uint64_t)); p_ += sizeof(uint64_t))
+        if (word_at(p_) != kBlankWord) return false;
+      p_ = after;
+      return word_at(after - sizeof(uint64_t)) == kBlankWord;
+    }
+    for (; p_ != after; ++p_)
+      if (*p_ != ' ') return false;
     return true;
   }
 
@@ -92,7 +99,11 @@ class WrittenFormCheck {
       const uint64_t special = (((word - kOnes * 0x20) & ~word) | ((quote - kOnes) & ~quote) |
                                 ((backslash - kOnes) & ~backslash) | word) &
                                kHigh;
-      if (special != 0) break;
+      // The lowest bit set is the first such byte's (the bits above it may be set falsely).
+      if (special != 0) {
+        p_ += std::countr_zero(special) / 8;
+        return;
+      }
       p_ += 8;
     }
     while (p_ != end_ && kByteKind[*p_] == kPlain) ++p_;
