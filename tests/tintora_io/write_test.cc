@@ -322,6 +322,27 @@ TEST_F(WriteFileTest, ContentMadeWhileWrittenReplacesTheFileWholeOrNotAtAll) {
   expect_only(dir_.path(), {"made.json"});
 }
 
+// Nothing is made beside the file before the first piece comes: a maker that gives up before
+// it (an edit that changed nothing) leaves the folder as it was while it runs, too.
+TEST_F(WriteFileTest, AMakerThatGivesUpBeforeItsFirstPieceMakesNothingBesideTheFile) {
+  const std::string path = dir_ / "kept.json";
+  write_file(path, "old content");
+  std::vector<std::string> seen;
+  errno = EINVAL;
+  EXPECT_FALSE(io::write_file_as_made(path.c_str(), [&](const io::PieceWriter &) {
+    seen = directory_entries(dir_.path());
+    return false;
+  }));
+  EXPECT_EQ(errno, 0);
+  EXPECT_EQ(seen, std::vector<std::string>{"kept.json"});
+  EXPECT_EQ(read_file(path), "old content");
+
+  // A maker that writes no piece at all and succeeds makes the file empty.
+  EXPECT_TRUE(io::write_file_as_made(path.c_str(), [](const io::PieceWriter &) { return true; }));
+  EXPECT_EQ(read_file(path), "");
+  expect_only(dir_.path(), {"kept.json"});
+}
+
 TEST_F(WriteFileTest, FailedWriteInAReadOnlyDirectoryLeavesTheOldContent) {
   const std::string path = dir_ / "ro/settings.json";
   write_file(path, "old");

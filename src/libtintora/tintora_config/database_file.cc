@@ -132,21 +132,11 @@ DatabaseFile database_of_text(unique_text text, size_t size, const char *info, i
   if (document.starts_with(kByteOrderMark)) document.remove_prefix(kByteOrderMark.size());
   if (is_blank(document)) return empty_database(std::move(text), info);
 
-  // Plain JSON, which the fast scanner reads, holds neither comments nor escapes a tree cuts:
-  // only a text it leaves to yajl is searched for them.
-  UnkeptText unkept;
   jtree::ParseDetails details;
+  details.find_unkept = true;
   details.kept = kept;
-  details.plain_only = true;
   char description[kParseErrorSize] = {};
   unique_jtree tree(jtree::parse(document.data(), description, sizeof description, &details));
-  if (details.declined) {
-    unkept = find_unkept_text(document);
-    details = jtree::ParseDetails{};
-    details.watched_offset = unkept.first_cut_escape;
-    details.kept = kept;
-    tree.reset(jtree::parse(document.data(), description, sizeof description, &details));
-  }
   if (!tree) {
     if (std::string_view(description).starts_with("Out of memory")) throw std::bad_alloc();
     return refused(at_position(document, details.fault_offset, first_line(description)));
@@ -155,9 +145,9 @@ DatabaseFile database_of_text(unique_text text, size_t size, const char *info, i
     return refused(_("not a device database"));
   const std::optional<std::string> &cut = details.watched_path;
   if (cut && (flags & tintoraFILE_TO_REWRITE)) return refused(cut_text_reason(*cut));
-  if (unkept.first_comment != UnkeptText::kNowhere && (flags & tintoraFILE_TO_REWRITE) &&
+  if (details.first_comment != jtree::ParseDetails::kNowhere && (flags & tintoraFILE_TO_REWRITE) &&
       (flags & tintoraFILE_REFUSE_COMMENTS))
-    return refused(comment_reason(position_of(document, unkept.first_comment).line));
+    return refused(comment_reason(position_of(document, details.first_comment).line));
   unique_config config(make_config_holding(text, tree, info));
   if (!config) throw std::bad_alloc();
   if (cut) warn_shown_cut(*config, *cut);

@@ -47,42 +47,29 @@ ReadDocument read_for_editing(const char *path, int edit_flags) {
   return {std::move(file.config), {}};
 }
 
-// Whether root, written as the writer writes it, is exactly text. The writing stops at the
-// first difference, so a document that differs early costs little.
-bool written_as(const tintoraJValue &root, std::string_view text) {
-  size_t matched = 0;
-  size_t length = 0;
-  const jtree::StreamedJson written = jtree::write_json(
-      root, 0,
-      [&](std::string_view piece) {
-        if (text.substr(matched, piece.size()) != piece) return false;
-        matched += piece.size();
-        return true;
-      },
-      &length, jtree::NumberSpelling::as_spelled);
-  return written == jtree::StreamedJson::written && matched == text.size();
-}
-
-// The document in the writer's form before the edit, to tell afterwards whether the edit changed
-// it. A file the writer wrote is that form already, and the object holds its text: then only
-// the object's text is pointed to, and no second copy of a large database is made.
+// The document in the writer's form before the edit, which the edit's result is held against
+// as it is written: what stayed the same is not written again, and a document the edit did not
+// change leaves the file alone. A file the writer wrote is that form already, and the object
+// holds its text: then only the object's text is pointed to, and no second copy of a large
+// database is made.
 struct WrittenForm {
   unique_text made;  // the form, when the file's text is not it
   const char *file_text = nullptr;
   std::string_view text;
 
-  // Whether the document, after the edit, is still this form.
-  bool still_is(const tintoraConfig_s &config) const {
-    // An edit that replaced the object's text may have released what text points to.
-    if (!made && config.json_text != file_text) return false;
-    return config.quor && written_as(*config.quor, text);
+  // The form, or nothing (empty) when the edit replaced the object's text, which may have
+  // released what text points to.
+  std::string_view still_held(const tintoraConfig_s &config) const {
+    return made || config.json_text == file_text ? text : std::string_view();
   }
 };
 
 std::optional<WrittenForm> written_form(const tintoraConfig_s &config) {
   WrittenForm form;
   form.file_text = config.json_text;
-  if (written_as(*config.quor, config.json_text)) {
+  // Told from the file's text alone where it can be, which costs far less than writing.
+  if (jtree::is_written_form(config.json_text) ||
+      jtree::written_as(*config.quor, 0, config.json_text, jtree::NumberSpelling::as_spelled)) {
     form.text = config.json_text;
     return form;
   }
@@ -94,16 +81,24 @@ std::optional<WrittenForm> written_form(const tintoraConfig_s &config) {
 }
 
 // Replaces the file with the document, written as tintoraDBSetString writes it, piece by piece
-// as it is made. 0, or kFileNotEdited with the reason.
-int write_document(const char *path, const tintoraJValue &root, std::string &reason) {
+// as it is made, unless it is before (the document's form before the edit; empty: not known),
+// which leaves the file alone. 0, or kFileNotEdited with the reason.
+int write_document(const char *path, const tintoraJValue &root, std::string_view before,
+                   std::string &reason) {
   std::optional<jtree::StreamedJson> written;
   size_t length = 0;
   errno = 0;
   const bool replaced = io::write_file_as_made(path, [&](const io::PieceWriter &write) {
-    written = jtree::write_json(root, 0, write, &length, jtree::NumberSpelling::as_spelled);
+    written = jtree::write_json_if_changed(root, 0, before, write, &length,
+                                           jtree::NumberSpelling::as_spelled);
     return *written == jtree::StreamedJson::written && length > 0;
   });
-  if (replaced) return 0;
+  if (replaced || written == jtree::StreamedJson::unchanged) return 0;
+  // The file could not be replaced before the document was written (a folder or file that may
+  // not be written): a document that did not change needs no writing.
+  if (!written && !before.empty() &&
+      jtree::written_as(root, 0, before, jtree::NumberSpelling::as_spelled))
+    return 0;
   const std::string why = written == jtree::StreamedJson::no_json_form
                               ? std::string(_("the document has no JSON form"))
                               : system_reason(errno);
@@ -163,8 +158,8 @@ int FileEdit::commit(std::string &reason) {
     reason = format_text(_("could not write %s: %s"), path, _("the edit left no document"));
     return kFileNotEdited;
   }
-  if (held->before && held->before->still_is(config)) return 0;
-  return write_document(path, *config.quor, reason);
+  const std::string_view before = held->before ? held->before->still_held(config) : "";
+  return write_document(path, *config.quor, before, reason);
 }
 
 void FileEdit::abort() {

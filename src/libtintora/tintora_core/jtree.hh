@@ -38,16 +38,18 @@ struct ParseDetails {
   // parse got that far; a text at the top level has the empty path.
   size_t watched_offset = kNowhere;
   std::optional<std::string> watched_path;
+  // In: whether to look for what a tree of the text cannot give back, for a writer that is to
+  // replace the text with the tree's: comments, and strings holding an escape the tree cuts
+  // (\u0000, a lone surrogate). Plain JSON, which the parser's fast path takes, holds neither,
+  // so only a text it declines is searched, in the same parse. Out: watched_path as for the
+  // first such string (watched_offset is then ignored), and the offset of the first comment.
+  bool find_unkept = false;
+  size_t first_comment = kNowhere;
   // Out: after a fault, the offset of the byte at which the parse stopped (the text's length
   // when it ended too early).
   size_t fault_offset = 0;
   // In: which elements of the arrays below one object to keep in full (NULL: all).
   const KeptElements *kept = nullptr;
-  // In: parse only plain JSON, as the fast scanner reads it (no comments, no escape a tree
-  // cuts, no fault); for any other text give NULL with declined set instead of reading it with
-  // yajl. Out: whether the text was left so.
-  bool plain_only = false;
-  bool declined = false;
 };
 
 // parse() that also fills details (may be NULL).
@@ -94,6 +96,7 @@ enum class StreamedJson {
   written,       // the whole text went to the sink
   no_json_form,  // the tree holds a node that has no JSON form (reported)
   refused,       // the sink refused a piece
+  unchanged,     // write_json_if_changed(): the text is the one known before, nothing went
 };
 
 // Writes node as to_json() does, handing the text to sink in pieces (of at most 64 KiB) while
@@ -101,6 +104,26 @@ enum class StreamedJson {
 // the sink took. Throws std::bad_alloc.
 StreamedJson write_json(const tintoraJValue &node, int indent, const TextSink &sink, size_t *size,
                         NumberSpelling numbers = NumberSpelling::read_back);
+
+// Whether node, written as to_json() writes it, is exactly text. The writing stops at the first
+// byte that differs and copies nothing, so a tree that differs early costs little. Throws
+// std::bad_alloc.
+bool written_as(const tintoraJValue &node, int indent, std::string_view text,
+                NumberSpelling numbers = NumberSpelling::read_back);
+
+// Whether text, a JSON text the parser took, is certainly what to_json() writes (indent 0,
+// numbers as spelled) for the tree it parses to, told from the text alone, in one look at it.
+// False also where that cannot be told so (a string of more than one byte's characters at the
+// very end): written_as() then tells.
+bool is_written_form(std::string_view text);
+
+// write_json() for a tree whose text was before (a written form of the tree before an edit;
+// empty: not known): when the text written is before, nothing goes to the sink (unchanged);
+// otherwise the part it has in common with before at its start goes from before, in one piece,
+// and the rest in pieces as it is written. One pass over the tree in either case.
+StreamedJson write_json_if_changed(const tintoraJValue &node, int indent, std::string_view before,
+                                   const TextSink &sink, size_t *size,
+                                   NumberSpelling numbers = NumberSpelling::read_back);
 
 // Appends node as to_json() writes it to the malloc'd text adopted (NULL: none yet), which it
 // takes over, and returns the text; NULL (adopted released) when the node has no JSON form.

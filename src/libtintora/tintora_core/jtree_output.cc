@@ -6,6 +6,8 @@
 // pieces as it is written; listed paths are copied once each and the caller's list is rebuilt
 // once.
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -30,54 +32,80 @@ bool is_known_type(const tintoraJValue &node) {
 
 // ---- path listing ----------------------------------------------------------------------
 
-// One container being listed: its own path is the first path_length bytes of the path
-// buffer; levels_left is how many levels below it are still listed (0: no limit).
+// One container being listed: its own path is the listed path of number path (kPrefix: the
+// prefix), path_length bytes long; levels_left is how many levels below it are still listed
+// (0: no limit).
 struct ListingFrame {
   const tintoraJValue *container;
   size_t next_child;
+  size_t path;
   size_t path_length;
   int levels_left;
 };
+
+constexpr size_t kPrefix = static_cast<size_t>(-1);
+// Room the stack of containers being listed starts with, deep enough for a device database.
+constexpr size_t kListingDepth = 64;
 
 void note_unknown_type_in_listing(const tintoraJValue &node) {
   QUOR_TREE_REPORT("tintoraJTreeToPaths", "unknown type: %d", static_cast<int>(node.type));
 }
 
 // Pushes node for listing when it is a container; reports a node of no known kind.
-void push_for_listing(std::vector<ListingFrame> &stack, const tintoraJValue *node,
+void push_for_listing(std::vector<ListingFrame> &stack, const tintoraJValue *node, size_t path,
                       size_t path_length, int levels_left) {
   if (!node) return;
   if (is_container(*node))
-    stack.push_back({node, 0, path_length, levels_left});
+    stack.push_back({node, 0, path, path_length, levels_left});
   else if (!is_known_type(*node))
     note_unknown_type_in_listing(*node);
 }
 
-// Appends the path of child i of container to path, which holds the container's path.
-// False for a member without a key, which has no path.
-bool append_child_path(std::string &path, const tintoraJValue &container, size_t i) {
-  const char *key = nullptr;
-  if (container.type == tintoraJTypeObject) {
-    key = container.u.object.keys ? container.u.object.keys[i] : nullptr;
-    if (!key) return false;
+// The last part of the path of child i of a container: its key, or its index as "[i]".
+class ChildName {
+ public:
+  // False for a member without a key, which has no path.
+  bool name(const tintoraJValue &container, size_t i) {
+    if (container.type == tintoraJTypeObject) {
+      const char *key = container.u.object.keys ? container.u.object.keys[i] : nullptr;
+      if (!key) return false;
+      name_ = key;
+      return true;
+    }
+    index_[0] = '[';
+    char *end = std::to_chars(index_ + 1, index_ + sizeof index_ - 1, static_cast<int>(i)).ptr;
+    *end++ = ']';
+    name_ = std::string_view(index_, static_cast<size_t>(end - index_));
+    return true;
   }
-  if (!path.empty()) path.push_back('/');
-  if (key) {
-    path.append(key);
-  } else {
-    path.push_back('[');
-    path.append(std::to_string(static_cast<int>(i)));
-    path.push_back(']');
-  }
-  return true;
+  std::string_view get() const { return name_; }
+
+ private:
+  char index_[16] = {};
+  std::string_view name_;
+};
+
+// The length of the path of a child named name below a container of path_length bytes.
+size_t child_path_length(size_t path_length, std::string_view name) {
+  return path_length + (path_length ? 1 : 0) + name.size();
 }
 
-// The paths listed so far, each in a malloc'd block of its own, in one pointer array that grows
-// geometrically (a large one into a block advised before it is touched) until the list takes
-// them.
+// Spells the path of a child named name below the container's path at to (room for
+// child_path_length() bytes and a NUL).
+void spell_child_path(char *to, std::string_view path, std::string_view name) {
+  copy_short_or_long(to, path.data(), path.size());
+  char *at = to + path.size();
+  if (!path.empty()) *at++ = '/';
+  copy_short_or_long(at, name.data(), name.size());
+  at[name.size()] = '\0';
+}
+
+// The paths listed so far, each spelt straight into a malloc'd block of its own, in one pointer
+// array that grows geometrically (a large one into a block advised before it is touched) until
+// the list takes them.
 class ListedPaths {
  public:
-  ListedPaths() = default;
+  explicit ListedPaths(std::string_view prefix) : prefix_(prefix) {}
   ListedPaths(const ListedPaths &) = delete;
   ListedPaths &operator=(const ListedPaths &) = delete;
   ~ListedPaths() {
@@ -85,13 +113,21 @@ class ListedPaths {
     std::free(paths_);
   }
 
-  // Keeps a copy of path. Throws std::bad_alloc when the copy, or room for it, cannot be
-  // had: a list with a path left out would look complete.
-  void add(const std::string &path) {
+  // The path of number path (kPrefix: the prefix), of length bytes.
+  std::string_view path(size_t path, size_t length) const {
+    return path == kPrefix ? prefix_ : std::string_view(paths_[path], length);
+  }
+
+  // Keeps the path of a child named name below the path given; its number. Throws
+  // std::bad_alloc when it, or room for it, cannot be had: a list with a path left out would
+  // look complete.
+  size_t add(std::string_view parent, std::string_view name) {
     if (size_ == capacity_ && !grow()) throw std::bad_alloc();
-    char *copy = copy_text(path);
-    if (!copy) throw std::bad_alloc();
-    paths_[size_++] = copy;
+    auto *block = static_cast<char *>(std::malloc(child_path_length(parent.size(), name) + 1));
+    if (!block) throw std::bad_alloc();
+    spell_child_path(block, parent, name);
+    paths_[size_] = block;
+    return size_++;
   }
 
   bool empty() const { return size_ == 0; }
@@ -141,24 +177,42 @@ class ListedPaths {
     return true;
   }
 
+  std::string_view prefix_;
   char **paths_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;  // paths the array has room for, besides the spare slot
 };
 
 // The listed paths as the C++ interface hands them out.
-struct PathVector {
-  std::vector<std::string> paths;
-  void add(const std::string &path) { paths.push_back(path); }
+class PathVector {
+ public:
+  explicit PathVector(std::string_view prefix) : prefix_(prefix) {}
+
+  std::string_view path(size_t path, size_t /*length*/) const {
+    return path == kPrefix ? std::string_view(prefix_) : std::string_view(paths_[path]);
+  }
+  size_t add(std::string_view parent, std::string_view name) {
+    // Spelt before it joins the vector, whose growth may move the parent's text.
+    std::string path(child_path_length(parent.size(), name), '\0');
+    spell_child_path(path.data(), parent, name);
+    paths_.push_back(std::move(path));
+    return paths_.size() - 1;
+  }
+  std::vector<std::string> take() { return std::move(paths_); }
+
+ private:
+  std::string prefix_;
+  std::vector<std::string> paths_;
 };
 
 // Lists every path below node into paths (ListedPaths or PathVector), depth first, each
 // container followed by its descendants.
 template <class Paths>
-void collect_paths(const tintoraJValue *node, int levels, std::string_view prefix, Paths &paths) {
+void collect_paths(const tintoraJValue *node, int levels, size_t prefix_length, Paths &paths) {
   std::vector<ListingFrame> stack;
-  std::string path(prefix);
-  push_for_listing(stack, node, path.size(), levels > 0 ? levels : 0);
+  stack.reserve(kListingDepth);
+  push_for_listing(stack, node, kPrefix, prefix_length, levels > 0 ? levels : 0);
+  ChildName name;
   while (!stack.empty()) {
     ListingFrame &frame = stack.back();
     const tintoraJValue &container = *frame.container;
@@ -168,12 +222,12 @@ void collect_paths(const tintoraJValue *node, int levels, std::string_view prefi
       continue;
     }
     const size_t i = frame.next_child++;
-    path.resize(frame.path_length);
-    if (!append_child_path(path, container, i)) continue;
-    paths.add(path);
+    if (!name.name(container, i)) continue;
+    const size_t path = paths.add(paths.path(frame.path, frame.path_length), name.get());
     if (frame.levels_left != 1) {
       const int below = frame.levels_left > 0 ? frame.levels_left - 1 : 0;
-      push_for_listing(stack, children[i], path.size(), below);  // frame is invalid from here
+      const size_t length = child_path_length(frame.path_length, name.get());
+      push_for_listing(stack, children[i], path, length, below);  // frame is invalid from here
     }
   }
 }
@@ -305,7 +359,133 @@ class PieceText {
   size_t handed_on_ = 0;
 };
 
-// Writes a tree as JSON text straight into the result text (a MallocText or a PieceText).
+// Whether the length bytes at a and b are the same. Short texts, which most names and values
+// of a tree are, are compared as two words that may overlap, without a call.
+template <class Word>
+bool same_as_two_words(const char *a, const char *b, size_t length) {
+  Word a_head, a_tail, b_head, b_tail;
+  std::memcpy(&a_head, a, sizeof(Word));
+  std::memcpy(&b_head, b, sizeof(Word));
+  std::memcpy(&a_tail, a + length - sizeof(Word), sizeof(Word));
+  std::memcpy(&b_tail, b + length - sizeof(Word), sizeof(Word));
+  return ((a_head ^ b_head) | (a_tail ^ b_tail)) == 0;
+}
+
+bool same_bytes(const char *a, const char *b, size_t length) {
+  if (length >= 8 && length <= 16) return same_as_two_words<uint64_t>(a, b, length);
+  if (length >= 4 && length < 8) return same_as_two_words<uint32_t>(a, b, length);
+  if (length < 4) {
+    for (size_t i = 0; i < length; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  return std::memcmp(a, b, length) == 0;
+}
+
+// Whether text holds count blanks from at.
+bool blanks_at(std::string_view text, size_t at, size_t count) {
+  if (count > text.size() - at) return false;
+  for (size_t i = 0; i < count; ++i)
+    if (text[at + i] != ' ') return false;
+  return true;
+}
+
+// A text being written held against a text known before, byte by byte, with nothing copied:
+// the first byte that differs stops the writing (Differs is thrown).
+class MatchingText {
+ public:
+  struct Differs {};
+
+  explicit MatchingText(std::string_view expected) : expected_(expected) {}
+
+  void append(const char *bytes, size_t length) {
+    if (length > expected_.size() - matched_ ||
+        !same_bytes(expected_.data() + matched_, bytes, length))
+      throw Differs{};
+    matched_ += length;
+  }
+  void append(std::string_view bytes) { append(bytes.data(), bytes.size()); }
+  void push_back(char c) {
+    if (matched_ == expected_.size() || expected_[matched_] != c) throw Differs{};
+    ++matched_;
+  }
+  void append_blanks(size_t count) {
+    if (!blanks_at(expected_, matched_, count)) throw Differs{};
+    matched_ += count;
+  }
+
+  // Whether the whole text known before was written.
+  bool whole() const { return matched_ == expected_.size(); }
+
+ private:
+  std::string_view expected_;
+  size_t matched_ = 0;
+};
+
+// A text handed to a sink in pieces (PieceText) once it differs from a text known before: while
+// it is the same, it is only held against that text; at the first byte that differs, the part
+// that was the same goes to the sink from the text known before, in one piece, and the rest as
+// it is written. A text that stays the same to its end is never handed on.
+class ChangedText {
+ public:
+  ChangedText(const TextSink &sink, std::string_view before) : sink_(sink), before_(before) {}
+
+  void append(const char *bytes, size_t length) {
+    if (!differs_) {
+      if (length <= before_.size() - matched_ &&
+          same_bytes(before_.data() + matched_, bytes, length)) {
+        matched_ += length;
+        return;
+      }
+      begin_to_differ();
+    }
+    pieces_.append(bytes, length);
+  }
+  void append(std::string_view bytes) { append(bytes.data(), bytes.size()); }
+  void push_back(char c) {
+    if (!differs_) {
+      if (matched_ < before_.size() && before_[matched_] == c) {
+        ++matched_;
+        return;
+      }
+      begin_to_differ();
+    }
+    pieces_.push_back(c);
+  }
+  void append_blanks(size_t count) {
+    if (!differs_) {
+      if (blanks_at(before_, matched_, count)) {
+        matched_ += count;
+        return;
+      }
+      begin_to_differ();
+    }
+    pieces_.append_blanks(count);
+  }
+
+  // Hands on what is left when the text differs (a text that ended early differs too); the bytes
+  // the sink took in all, 0 when the text was the same.
+  size_t finish() {
+    if (!differs_ && matched_ == before_.size()) return 0;
+    if (!differs_) begin_to_differ();
+    return matched_ + pieces_.finish();
+  }
+
+ private:
+  void begin_to_differ() {
+    differs_ = true;
+    if (matched_ != 0 && !sink_(before_.substr(0, matched_))) throw PieceText::SinkRefused{};
+  }
+
+  const TextSink &sink_;
+  std::string_view before_;
+  size_t matched_ = 0;
+  bool differs_ = false;
+  PieceText pieces_{sink_};
+};
+
+// Writes a tree as JSON text straight into the result text (a MallocText, a PieceText, a
+// MatchingText or a ChangedText).
 template <class Text>
 class JsonWriter {
  public:
@@ -411,16 +591,16 @@ class JsonWriter {
 
 std::vector<std::string> list_paths(const tintoraJValue &node, int levels,
                                     std::string_view prefix) {
-  PathVector listed;
-  collect_paths(&node, levels, prefix, listed);
-  return std::move(listed.paths);
+  PathVector listed(prefix);
+  collect_paths(&node, levels, prefix.size(), listed);
+  return listed.take();
 }
 
 void append_paths_to_list(const tintoraJValue &node, int levels, char ***list) {
   const size_t length = ListedPaths::list_length(*list);
   const std::string_view prefix = length ? (*list)[length - 1] : "";
-  ListedPaths paths;
-  collect_paths(&node, levels, prefix, paths);
+  ListedPaths paths(prefix);
+  collect_paths(&node, levels, prefix.size(), paths);
   if (!paths.empty() && !paths.move_into(list)) throw std::bad_alloc();
 }
 
@@ -444,6 +624,31 @@ StreamedJson write_json(const tintoraJValue &node, int indent, const TextSink &s
     return StreamedJson::refused;
   }
   return StreamedJson::written;
+}
+
+bool written_as(const tintoraJValue &node, int indent, std::string_view text,
+                NumberSpelling numbers) {
+  MatchingText matching(text);
+  JsonWriter writer(matching, indent, numbers);
+  try {
+    return writer.write(node) == WriteStatus::ok && matching.whole();
+  } catch (const MatchingText::Differs &) {
+    return false;
+  }
+}
+
+StreamedJson write_json_if_changed(const tintoraJValue &node, int indent, std::string_view before,
+                                   const TextSink &sink, size_t *size, NumberSpelling numbers) {
+  *size = 0;
+  ChangedText text(sink, before);
+  JsonWriter writer(text, indent, numbers);
+  try {
+    if (writer.write(node) != WriteStatus::ok) return StreamedJson::no_json_form;
+    *size = text.finish();
+  } catch (const PieceText::SinkRefused &) {
+    return StreamedJson::refused;
+  }
+  return *size == 0 ? StreamedJson::unchanged : StreamedJson::written;
 }
 
 char *append_json(char *adopted, const tintoraJValue &node, int indent, NumberSpelling numbers) {

@@ -43,6 +43,7 @@
 
 #include "internal/alloc.hh"
 #include "internal/handles.hh"
+#include "internal/unkept_text.hh"
 #include "tintora_core/jtree.hh"
 #include "tintora_core/jtree_scan.hh"
 
@@ -834,6 +835,14 @@ tintoraJValue *parse_with_yajl(const char *text, char *error_buffer, size_t erro
   return root;
 }
 
+// A text the fast path declined may hold comments and escapes a tree cuts: they are found,
+// and yajl watches the first such escape.
+void watch_unkept(const char *text, ParseDetails &details) {
+  const UnkeptText unkept = find_unkept_text(text);
+  details.first_comment = unkept.first_comment;
+  details.watched_offset = unkept.first_cut_escape;
+}
+
 }  // namespace
 
 tintoraJValue *parse(const char *text, char *error_buffer, size_t error_buffer_size) {
@@ -847,17 +856,15 @@ tintoraJValue *parse(const char *text, char *error_buffer, size_t error_buffer_s
     write_error(error_buffer, error_buffer_size, "No JSON text given");
     return nullptr;
   }
+  const bool find_unkept = details && details->find_unkept;
   // Only yajl's callbacks can tell where a string stands in the text.
-  if (details && details->watched_offset != ParseDetails::kNowhere)
+  if (details && !find_unkept && details->watched_offset != ParseDetails::kNowhere)
     return parse_with_yajl(text, error_buffer, error_buffer_size, details);
   bool declined = false;
   std::string failure;
   if (tintoraJValue *root = scan_plain(text, details ? details->kept : nullptr, declined, failure))
     return root;
-  if (declined && details && details->plain_only) {
-    details->declined = true;
-    return nullptr;
-  }
+  if (declined && find_unkept) watch_unkept(text, *details);
   if (declined) return parse_with_yajl(text, error_buffer, error_buffer_size, details);
   write_error(error_buffer, error_buffer_size, failure);
   return nullptr;

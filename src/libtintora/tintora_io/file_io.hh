@@ -50,7 +50,8 @@ using ContentMaker = std::function<bool(const PieceWriter &write_piece)>;
 // write_file_making_directories() for content made while it is written, so that it is never held
 // in memory whole. False when anything failed, the old content then being untouched: after a
 // failed write errno names the reason (reported as write_file() reports it); after a maker that
-// gave up on its own, errno is 0 and nothing is reported here.
+// gave up on its own, errno is 0 and nothing is reported here. Nothing is made beside the file
+// before the first piece comes: a maker that gives up before it leaves the folder as it was.
 bool write_file_as_made(const char *path, const ContentMaker &make);
 
 }  // namespace tintora::io

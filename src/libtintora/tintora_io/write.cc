@@ -108,26 +108,32 @@ void sync_directory_of(const std::string &target) noexcept try {
 
 // Replaces target with the content make gives. On failure, error receives the errno of the
 // failed step (taken before the temporary is cleaned up, which may change errno); it is 0 when
-// make gave up on its own.
+// make gave up on its own. The temporary is made when the first piece comes, so that a maker
+// that gives up before it (an edit that changed nothing) leaves the folder as it was.
 bool replace_file(const std::string &target, const ContentMaker &make, int &error) {
   struct stat original;
   const bool exists = ::stat(target.c_str(), &original) == 0;
   TemporaryFile temporary;
+  bool opened = false;
+  const auto open_temporary = [&] {
+    // A file its owner made read-only stays protected, as it would against writing in place.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
+    if (!temporary.create(target)) return false;
+    if (exists && !temporary.take_attributes_of(original)) return false;
+    if (!exists) temporary.give_to_invoking_user(directory_of(target));
+    opened = true;
+    return true;
+  };
   const auto fail = [&error] {
     error = errno;
     return false;
   };
   errno = 0;
-  // A file its owner made read-only stays protected, as it would against writing in place.
-  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail();
-  if (!temporary.create(target)) return fail();
-  if (exists && !temporary.take_attributes_of(original)) return fail();
-  if (!exists) temporary.give_to_invoking_user(directory_of(target));
   {
     FileSizeSignalGuard guard;
     int write_error = 0;
     const PieceWriter write_piece = [&](std::string_view piece) {
-      if (temporary.write_all(piece, guard)) return true;
+      if ((opened || open_temporary()) && temporary.write_all(piece, guard)) return true;
       write_error = errno;
       return false;
     };
@@ -136,6 +142,7 @@ bool replace_file(const std::string &target, const ContentMaker &make, int &erro
       return false;
     }
   }
+  if (!opened && !open_temporary()) return fail();
   if (!temporary.sync_and_close() || !temporary.rename_over(target)) return fail();
   sync_directory_of(target);
   return true;
