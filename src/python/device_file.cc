@@ -83,7 +83,9 @@ DeviceFile::DeviceFile(const py::object &path, bool system) {
   path_ = located ? located_database(system ? tintoraSCOPE_SYSTEM : tintoraSCOPE_USER, capture)
                   : path_of(path);
   try {
-    config_ = read_database(path_, located ? tintoraFILE_MISSING_IS_EMPTY : 0);
+    // Only the tree is looked at: the file's text is not kept beside it.
+    config_ =
+        read_database(path_, tintoraFILE_TREE_ONLY | (located ? tintoraFILE_MISSING_IS_EMPTY : 0));
     // An empty database (a blank file, or none yet) holds no device node to look for.
     if (config_->quor->u.object.count == 0) config_.reset();
   } catch (...) {
