@@ -47,9 +47,9 @@ bool has_device_node(const tintoraConfig_s &config) {
 }
 
 Device make_device(int position, const char *device_class, const tintoraJValue *node,
-                   KeyMemo &keys) {
+                   TextMemo &texts) {
   Device device{position, device_class, py::dict()};
-  if (node && node->type == tintoraJTypeObject) device.members = to_python(node, keys);
+  if (node && node->type == tintoraJTypeObject) device.members = to_python(node, texts);
   return device;
 }
 
@@ -151,9 +151,9 @@ const py::list &DeviceFile::device_list() {
       tintoraConfig_DevicesCount(config, nullptr);
       capture.log();
     }
-    KeyMemo keys;
+    TextMemo texts;
     for_each_device(config, [&](int position, const char *device_class, const tintoraJValue *node) {
-      devices.append(py::cast(make_device(position, device_class, node, keys)));
+      devices.append(py::cast(make_device(position, device_class, node, texts)));
       return true;
     });
   }
@@ -181,8 +181,8 @@ std::optional<Device> DeviceFile::device_at(int position) {
   // Without the list only the one device is made.
   for_each_device(config, [&](int at, const char *device_class, const tintoraJValue *node) {
     if (at < position) return true;
-    KeyMemo keys;
-    found = make_device(at, device_class, node, keys);
+    TextMemo texts;
+    found = make_device(at, device_class, node, texts);
     return false;
   });
   return found;

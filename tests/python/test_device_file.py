@@ -201,6 +201,18 @@ def test_the_devices_are_made_once_and_share_their_keys(tmp_path):
     assert len(devices.devices) == 4
 
 
+def test_repeated_short_values_share_their_str_and_every_value_stays_its_own(tmp_path):
+    # A value made anew for every device held thousands of copies of the same manufacturer.
+    # More distinct values than the shared ones are looked for among, and long ones, each read
+    # back as written.
+    texts = ["v%d" % i for i in range(10000)] + ["x" * 64, "y" * 65, "Gr\u00fcn", ""] * 2
+    document = devices_document(monitor=[{"maker": "Quill", "text": text} for text in texts])
+    devices = tintora.DeviceFile(write_json(tmp_path / "d.json", document)).devices
+    assert [device.members["text"] for device in devices] == texts
+    makers = [device.members["maker"] for device in devices]
+    assert all(maker is makers[0] for maker in makers)
+
+
 def test_importing_the_package_leaves_logging_until_a_message_comes(tmp_path):
     other = write_json(tmp_path / "other.json", {"something": "else"})
     command = ("import sys, tintora\n"
