@@ -152,6 +152,7 @@ const py::list &DeviceFile::device_list() {
       capture.log();
     }
     TextMemo texts;
+    const CollectorPause pause;
     for_each_device(config, [&](int position, const char *device_class, const tintoraJValue *node) {
       devices.append(py::cast(make_device(position, device_class, node, texts)));
       return true;

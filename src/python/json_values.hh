@@ -53,6 +53,22 @@ class TextMemo {
   std::vector<std::array<Value, 2>> values_;
 };
 
+// Holds off Python's cycle collector while it lives. A conversion makes a great many dicts and
+// lists, none of them in a cycle, and each few hundred of them would start a collection that
+// walks all the young ones again, for nothing: a tenth of the time of a large document.
+class CollectorPause {
+ public:
+  CollectorPause() : was_enabled_(PyGC_Disable() != 0) {}
+  ~CollectorPause() {
+    if (was_enabled_) PyGC_Enable();
+  }
+  CollectorPause(const CollectorPause &) = delete;
+  CollectorPause &operator=(const CollectorPause &) = delete;
+
+ private:
+  bool was_enabled_;
+};
+
 // The value of node: str, int (any size, exactly as written), float, bool, None, dict (of a
 // repeated key the first member, as every lookup of the library finds it) or list. The
 // parser bounds the nesting, so the walk's depth is bounded too.
