@@ -100,6 +100,17 @@ void warn_shown_cut(const tintoraConfig_s &config, const std::string &member) {
                    .c_str());
 }
 
+// What the reading with flags needs to know of the unkept texts of document. A text without
+// the two bytes of a \u escape holds no escape a tree would not keep, and its comments count
+// only for a writer that refuses them: then the text, which files the library writes almost
+// always are, is not read a second time for them.
+UnkeptText unkept_for_reading(std::string_view document, int flags) {
+  const bool comments_refused =
+      (flags & tintoraFILE_TO_REWRITE) && (flags & tintoraFILE_REFUSE_COMMENTS);
+  if (!comments_refused && document.find("\\u") == std::string_view::npos) return {};
+  return find_unkept_text(document);
+}
+
 }  // namespace
 
 const char *document_start(const char *text) {
@@ -141,7 +152,7 @@ DatabaseFile database_of_text(unique_text text, size_t size, const char *info, i
   if (is_blank(document))
     return empty_database((flags & tintoraFILE_TREE_ONLY) ? nullptr : std::move(text), info);
 
-  const UnkeptText unkept = find_unkept_text(document);
+  const UnkeptText unkept = unkept_for_reading(document, flags);
   jtree::ParseDetails details;
   details.watched_offset = unkept.first_cut_escape;
   char description[kParseErrorSize] = {};
