@@ -74,8 +74,13 @@ py::handle TextMemo::key(const char *text, size_t place) {
 py::object TextMemo::value(const char *text) {
   const std::string_view view(text);
   if (view.size() > kLongestSharedValue) return to_str(text);
-  if (values_.empty()) values_.resize(kValueSets);
-  std::array<Value, 2> &set = values_[std::hash<std::string_view>{}(view) % kValueSets];
+  if (values_.empty() ||
+      (++looks_ > kLooksBeforeGrowing * values_.size() && values_.size() < kLastValueSets)) {
+    values_ =
+        std::vector<std::array<Value, 2>>(values_.empty() ? kFirstValueSets : values_.size() * 4);
+    looks_ = 0;
+  }
+  std::array<Value, 2> &set = values_[std::hash<std::string_view>{}(view) % values_.size()];
   if (set[0].str && set[0].text == view) return set[0].str;
   if (!set[1].str || set[1].text != view) set[1] = {view, to_str(text)};
   std::swap(set[0], set[1]);

@@ -45,12 +45,17 @@ class TextMemo {
     std::string_view text;
     py::object str;
   };
-  static constexpr size_t kValueSets = 2048;
+  // The table starts small, for a document of a few devices, and grows (empty again, as the
+  // cache it is) each time it has been looked in many times its size, up to its last size.
+  static constexpr size_t kFirstValueSets = 32;
+  static constexpr size_t kLastValueSets = 2048;
+  static constexpr size_t kLooksBeforeGrowing = 8;
   static constexpr size_t kLongestSharedValue = 64;
 
   std::unordered_map<std::string_view, py::object> keys_;
   std::vector<Recent> recent_;
   std::vector<std::array<Value, 2>> values_;
+  size_t looks_ = 0;  // since the table was last made
 };
 
 // Holds off Python's cycle collector while it lives. A conversion makes a great many dicts and
