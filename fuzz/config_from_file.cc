@@ -57,6 +57,18 @@ tintoraConfig_s *read_checked(const std::string &path, int flags) {
   return config;
 }
 
+// Read for the tree alone, the file gives the verdict and the tree of a reading without the
+// flag (whole), and no text beside it.
+void check_tree_only(const std::string &path, const tintoraConfig_s *whole) {
+  tintoraConfig_s *tree = read_checked(path, tintoraFILE_TREE_ONLY);
+  check((tree != nullptr) == (whole != nullptr), "reading for the tree alone changed the verdict");
+  if (tree) {
+    check(tree->json_text && !*tree->json_text, "the tree alone came with a text");
+    if (json_of(tree->quor) != json_of(whole->quor)) fail("the tree alone is another tree");
+  }
+  tintoraConfig_Release(&tree);
+}
+
 }  // namespace
 
 int config_from_file(const uint8_t *data, size_t size) {
@@ -69,6 +81,7 @@ int config_from_file(const uint8_t *data, size_t size) {
   tintoraConfig_s *for_rewrite = nullptr;
   for (const int flags : flag_sets) {
     tintoraConfig_s *config = read_checked(path, flags);
+    if (flags == 0) check_tree_only(path, config);
     // Each set refuses at least what the one before refused.
     check(!config || accepted_before, "a refusing flag accepted a refused file");
     accepted_before = config != nullptr;

@@ -683,6 +683,11 @@ TINTORA_API int tintoraConfig_DeviceFindDisplay(tintoraConfig_s *config,
 /** Flag of tintoraConfig_FromFile(), with ::tintoraFILE_TO_REWRITE: a file holding a comment,
  *  which writing the tree back drops, is refused too. */
 #define tintoraFILE_REFUSE_COMMENTS 0x04
+/** Flag of tintoraConfig_FromFile(): the object keeps the tree alone, and its json_text is an
+ *  empty text instead of a copy of the file, which spares a reader that only looks at the tree
+ *  (the devices, the keys) the memory of the file's size. What the object answers and what
+ *  editing its tree does stay the same. Since 0.3. */
+#define tintoraFILE_TREE_ONLY 0x08
 
 /** Reads and parses the device database file at @p path into a configuration object whose
  *  info is @p path, owned by the caller and released with tintoraConfig_Release(). This is the

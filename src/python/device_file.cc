@@ -47,9 +47,9 @@ bool has_device_node(const tintoraConfig_s &config) {
 }
 
 Device make_device(int position, const char *device_class, const tintoraJValue *node,
-                   KeyMemo &keys) {
+                   TextMemo &texts) {
   Device device{position, device_class, py::dict()};
-  if (node && node->type == tintoraJTypeObject) device.members = to_python(node, keys);
+  if (node && node->type == tintoraJTypeObject) device.members = to_python(node, texts);
   return device;
 }
 
@@ -83,7 +83,9 @@ DeviceFile::DeviceFile(const py::object &path, bool system) {
   path_ = located ? located_database(system ? tintoraSCOPE_SYSTEM : tintoraSCOPE_USER, capture)
                   : path_of(path);
   try {
-    config_ = read_database(path_, located ? tintoraFILE_MISSING_IS_EMPTY : 0);
+    // Only the tree is looked at: the file's text is not kept beside it.
+    config_ =
+        read_database(path_, tintoraFILE_TREE_ONLY | (located ? tintoraFILE_MISSING_IS_EMPTY : 0));
     // An empty database (a blank file, or none yet) holds no device node to look for.
     if (config_->quor->u.object.count == 0) config_.reset();
   } catch (...) {
@@ -149,9 +151,10 @@ const py::list &DeviceFile::device_list() {
       tintoraConfig_DevicesCount(config, nullptr);
       capture.log();
     }
-    KeyMemo keys;
+    TextMemo texts;
+    const CollectorPause pause;
     for_each_device(config, [&](int position, const char *device_class, const tintoraJValue *node) {
-      devices.append(py::cast(make_device(position, device_class, node, keys)));
+      devices.append(py::cast(make_device(position, device_class, node, texts)));
       return true;
     });
   }
@@ -179,8 +182,8 @@ std::optional<Device> DeviceFile::device_at(int position) {
   // Without the list only the one device is made.
   for_each_device(config, [&](int at, const char *device_class, const tintoraJValue *node) {
     if (at < position) return true;
-    KeyMemo keys;
-    found = make_device(at, device_class, node, keys);
+    TextMemo texts;
+    found = make_device(at, device_class, node, texts);
     return false;
   });
   return found;

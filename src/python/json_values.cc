@@ -1,6 +1,9 @@
 #include "json_values.hh"
 
 #include <cstring>
+#include <functional>
+#include <utility>
+#include <string_view>
 
 #include "python_text.hh"
 
@@ -33,30 +36,30 @@ py::object number_to_python(const tintoraJValue &node) {
   return steal(PyLong_FromLongLong(number.integer));
 }
 
-py::object object_to_python(const tintoraJValue &node, KeyMemo &keys) {
+py::object object_to_python(const tintoraJValue &node, TextMemo &texts) {
   const auto &object = node.u.object;
   py::dict members;
   for (size_t i = 0; i < object.count; ++i) {
-    const py::handle key = keys.key(object.keys[i] ? object.keys[i] : "", i);
+    const py::handle key = texts.key(object.keys[i] ? object.keys[i] : "", i);
     // Of a repeated key the first member stays.
-    const py::object value = to_python(object.values[i], keys);
+    const py::object value = to_python(object.values[i], texts);
     if (!PyDict_SetDefault(members.ptr(), key.ptr(), value.ptr())) throw py::error_already_set();
   }
   return members;
 }
 
-py::object array_to_python(const tintoraJValue &node, KeyMemo &keys) {
+py::object array_to_python(const tintoraJValue &node, TextMemo &texts) {
   const auto &array = node.u.array;
   py::list elements(array.count);
   for (size_t i = 0; i < array.count; ++i)
     PyList_SET_ITEM(elements.ptr(), static_cast<Py_ssize_t>(i),
-                    to_python(array.values[i], keys).release().ptr());
+                    to_python(array.values[i], texts).release().ptr());
   return elements;
 }
 
 }  // namespace
 
-py::handle KeyMemo::key(const char *text, size_t place) {
+py::handle TextMemo::key(const char *text, size_t place) {
   if (place < recent_.size() && recent_[place].text && std::strcmp(recent_[place].text, text) == 0)
     return recent_[place].key;
   auto found = keys_.find(text);
@@ -68,22 +71,38 @@ py::handle KeyMemo::key(const char *text, size_t place) {
   return found->second;
 }
 
-py::object to_python(const tintoraJValue *node) {
-  KeyMemo keys;
-  return to_python(node, keys);
+py::object TextMemo::value(const char *text) {
+  const std::string_view view(text);
+  if (view.size() > kLongestSharedValue) return to_str(text);
+  if (values_.empty() ||
+      (++looks_ > kLooksBeforeGrowing * values_.size() && values_.size() < kLastValueSets)) {
+    values_ =
+        std::vector<std::array<Value, 2>>(values_.empty() ? kFirstValueSets : values_.size() * 4);
+    looks_ = 0;
+  }
+  std::array<Value, 2> &set = values_[std::hash<std::string_view>{}(view) % values_.size()];
+  if (set[0].str && set[0].text == view) return set[0].str;
+  if (!set[1].str || set[1].text != view) set[1] = {view, to_str(text)};
+  std::swap(set[0], set[1]);
+  return set[0].str;
 }
 
-py::object to_python(const tintoraJValue *node, KeyMemo &keys) {
+py::object to_python(const tintoraJValue *node) {
+  TextMemo texts;
+  return to_python(node, texts);
+}
+
+py::object to_python(const tintoraJValue *node, TextMemo &texts) {
   if (!node) return py::none();
   switch (node->type) {
     case tintoraJTypeString:
-      return to_str(node->u.text ? node->u.text : "");
+      return texts.value(node->u.text ? node->u.text : "");
     case tintoraJTypeNumber:
       return number_to_python(*node);
     case tintoraJTypeObject:
-      return object_to_python(*node, keys);
+      return object_to_python(*node, texts);
     case tintoraJTypeArray:
-      return array_to_python(*node, keys);
+      return array_to_python(*node, texts);
     case tintoraJTypeTrue:
       return py::bool_(true);
     case tintoraJTypeFalse:

@@ -1,5 +1,6 @@
 """tintora.DeviceFile and tintora.Device: the devices of one file with their JSON types."""
 
+import gc
 import json
 import logging
 import os
@@ -199,6 +200,38 @@ def test_the_devices_are_made_once_and_share_their_keys(tmp_path):
     assert all(key is keys[0] for key in keys)
     second.clear()  # a caller's list is its own
     assert len(devices.devices) == 4
+
+
+def test_repeated_short_values_share_their_str_and_every_value_stays_its_own(tmp_path):
+    # A value made anew for every device held thousands of copies of the same manufacturer.
+    # More distinct values than the shared ones are looked for among, and long ones, each read
+    # back as written.
+    texts = ["v%d" % i for i in range(10000)] + ["x" * 64, "y" * 65, "Gr\u00fcn", ""] * 2
+    document = devices_document(monitor=[{"maker": "Quill", "text": text} for text in texts])
+    devices = tintora.DeviceFile(write_json(tmp_path / "d.json", document)).devices
+    assert [device.members["text"] for device in devices] == texts
+    # One str for all of them, made again only each time the table of shared values grows.
+    makers = [device.members["maker"] for device in devices]
+    assert len({id(maker) for maker in makers}) <= 4
+
+
+def test_making_the_devices_starts_one_cycle_collection_at_most(tmp_path):
+    # Thousands of new dicts started a collection every few hundred, each walking them again;
+    # held off while they are made, the young ones are walked once. The collector is left as
+    # it was.
+    document = devices_document(monitor=[{"n": n, "white": [0.3, 0.3]} for n in range(3000)])
+    path = write_json(tmp_path / "d.json", document)
+    collections = []
+    gc.callbacks.append(lambda phase, info: collections.append(phase))
+    try:
+        for enabled in (True, False):
+            (gc.enable if enabled else gc.disable)()
+            collections.clear()
+            assert len(tintora.DeviceFile(path).devices) == 3000
+            assert collections in ([], ["start", "stop"]) and gc.isenabled() == enabled
+    finally:
+        gc.callbacks.pop()
+        gc.enable()
 
 
 def test_importing_the_package_leaves_logging_until_a_message_comes(tmp_path):

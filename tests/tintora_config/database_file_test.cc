@@ -83,6 +83,32 @@ TEST(ConfigFromFile, OneVerdictForEachKindOfText) {
   }
 }
 
+// A reader that asks for the tree alone gets the same tree and verdicts, without the file's
+// text beside it.
+TEST(ConfigFromFile, TreeOnlyKeepsNoCopyOfTheText) {
+  ScratchDir dir;
+  for (const char *text :
+       {R"({"a": {"k": "1"}, "b": 2})", "\xEF\xBB\xBF{\"a\": {\"k\": \"1\"}}", " \n"}) {
+    SCOPED_TRACE(text);
+    const Read whole = read_text(dir, text);
+    const Read tree = read_text(dir, text, tintoraFILE_TREE_ONLY | tintoraFILE_MISSING_IS_EMPTY);
+    ASSERT_NE(whole.config, nullptr) << whole.reason;
+    ASSERT_NE(tree.config, nullptr) << tree.reason;
+    EXPECT_STREQ(whole.config->json_text, text);
+    EXPECT_STREQ(tree.config->json_text, "");
+    EXPECT_EQ(members_of(*tree.config), members_of(*whole.config));
+    if (members_of(*whole.config) > 0) {
+      EXPECT_STREQ(string_at(*tree.config, "a/k"), "1");
+    }
+  }
+  const Read refused = read_text(dir, "[]", tintoraFILE_TREE_ONLY);
+  EXPECT_EQ(refused.config, nullptr);
+  EXPECT_EQ(refused.reason, "not a device database");
+  MessageRecorder recorder;
+  EXPECT_NE(read_text(dir, R"({"a": "\u0000"})", tintoraFILE_TREE_ONLY).config, nullptr);
+  EXPECT_EQ(recorder.messages().size(), 1u);
+}
+
 // The first of repeated member names counts, as for every lookup of the library.
 TEST(ConfigFromFile, RepeatedNamesGiveTheFirstMember) {
   ScratchDir dir;

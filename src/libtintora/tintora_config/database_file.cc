@@ -76,6 +76,14 @@ DatabaseFile empty_database(unique_text text, const char *info) {
   return {std::move(config), {}, true};
 }
 
+// The text an object keeps of a file read for its tree alone: the file's own is released at
+// once, and the object holds an empty text, as every object holds one.
+unique_text kept_text_only() {
+  unique_text empty(strings::copy("", nullptr));
+  if (!empty) throw std::bad_alloc();
+  return empty;
+}
+
 // The offset of a NUL byte that has other bytes after it; size when there is none.
 size_t inner_nul(const char *text, size_t size) {
   const size_t length = std::strlen(text);
@@ -130,7 +138,8 @@ DatabaseFile database_of_text(unique_text text, size_t size, const char *info, i
   std::string_view document(text.get(), std::min(nul, size));
   if (nul < size) return refused(at_position(document, nul, _("a NUL byte inside the text")));
   if (document.starts_with(kByteOrderMark)) document.remove_prefix(kByteOrderMark.size());
-  if (is_blank(document)) return empty_database(std::move(text), info);
+  if (is_blank(document))
+    return empty_database((flags & tintoraFILE_TREE_ONLY) ? nullptr : std::move(text), info);
 
   jtree::ParseDetails details;
   details.find_unkept = true;
@@ -148,6 +157,7 @@ DatabaseFile database_of_text(unique_text text, size_t size, const char *info, i
   if (details.first_comment != jtree::ParseDetails::kNowhere && (flags & tintoraFILE_TO_REWRITE) &&
       (flags & tintoraFILE_REFUSE_COMMENTS))
     return refused(comment_reason(position_of(document, details.first_comment).line));
+  if (flags & tintoraFILE_TREE_ONLY) text = kept_text_only();
   unique_config config(make_config_holding(text, tree, info));
   if (!config) throw std::bad_alloc();
   if (cut) warn_shown_cut(*config, *cut);
