@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "collected.hh"
 #include "database_files.hh"
 #include "edid.hh"
 #include "errors.hh"
@@ -376,7 +377,8 @@ void DeviceFile::assign(int position, const py::str &profile_name) {
 void register_device_file(py::module_ &module) {
   py::class_<Device>(module, "Device",
                      "One device of a device database file: its position, its class and its\n"
-                     "members.")
+                     "members.",
+                     collected<Device>())
       .def(py::init([](std::optional<int> position, std::string device_class, py::dict members) {
              return Device{position, std::move(device_class), std::move(members)};
            }),
@@ -408,7 +410,8 @@ void register_device_file(py::module_ &module) {
       "located as tintora_device locates it; a located file that does not exist yet\n"
       "holds no devices. Raises ReadError when the file cannot be read and\n"
       "ParseError when it is not a JSON document. Usable as a context manager, which\n"
-      "closes the file on exit. tintora.edit() opens one that can change.")
+      "closes the file on exit. tintora.edit() opens one that can change.",
+      collected<DeviceFile>())
       .def(py::init<const py::object &, bool>(), py::arg("path") = py::none(),
            py::arg("system") = false)
       .def_property_readonly("path", &DeviceFile::path, "The path of the file.")

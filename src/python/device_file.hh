@@ -22,6 +22,17 @@ struct Device {
   std::optional<int> position;
   std::string device_class;
   py::dict members;
+
+  // For the cycle collector (collected.hh): the members dict is the one Python object held.
+  int traverse(visitproc visit, void *arg) const {
+    Py_VISIT(members.ptr());
+    return 0;
+  }
+  // An empty dict in its place, as repr and comparison expect one. Should none be had, the
+  // members stay and the collector reports the MemoryError.
+  void drop_references() {
+    if (PyObject *empty = PyDict_New()) members = py::reinterpret_steal<py::dict>(empty);
+  }
 };
 
 struct EditDeleter {
@@ -49,6 +60,14 @@ class DeviceFile {
   std::optional<Device> find_edid(const py::buffer &edid);
   Device edid_device(const py::buffer &edid);
   void close();
+
+  // For the cycle collector (collected.hh): the device list made is the one Python object
+  // held, and it is made again when next asked for.
+  int traverse(visitproc visit, void *arg) const {
+    if (devices_) Py_VISIT(devices_->ptr());
+    return 0;
+  }
+  void drop_references() { changed(); }
 
   // The edits; ValueError unless the file was opened with tintora.edit().
   Device add(const std::string &device_class, const py::dict &members);

@@ -17,6 +17,16 @@ namespace tintora::python {
 // was never constructed; anything else is left for the caster to judge.
 void require_initialised(pybind11::handle source, const std::type_info &type);
 
+// The C++ object of self, an instance of the bound class of type, or NULL while its __init__
+// has not constructed it. Calls no Python code and raises nothing, as the cycle collector's
+// calls into a class require.
+void *constructed_value(PyObject *self, const std::type_info &type) noexcept;
+
+template <class T>
+T *constructed(PyObject *self) noexcept {
+  return static_cast<T *>(constructed_value(self, typeid(T)));
+}
+
 // The caster of a bound class, refusing objects that __init__ never constructed.
 template <class T>
 class initialised_caster : public pybind11::detail::type_caster_base<T> {

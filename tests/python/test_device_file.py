@@ -7,6 +7,7 @@ import os
 import pathlib
 import subprocess
 import sys
+import weakref
 
 import pytest
 
@@ -155,6 +156,42 @@ def test_devices_read_well_and_compare_by_value():
     assert first == tintora.Device(0, "monitor", dict(first.members))
     assert first != tintora.Device(1, "monitor", dict(first.members))
     assert first != "a string"
+
+
+def device_holding_itself():
+    device = tintora.DeviceFile(EXAMPLE).devices[0]
+    device.members["self"] = device
+    return weakref.ref(device)
+
+
+def new_device_holding_itself():
+    members = {}
+    device = tintora.Device(None, "camera", members)
+    members["devices"] = [device]
+    return weakref.ref(device)
+
+
+def file_held_by_its_device():
+    devices = tintora.DeviceFile(EXAMPLE)
+    devices.devices[0].members["file"] = devices
+    return weakref.ref(devices)
+
+
+def unconstructed_device_in_a_cycle():
+    held = [tintora.Device.__new__(tintora.Device), tintora.DeviceFile.__new__(tintora.DeviceFile)]
+    held.append(held)
+    return weakref.ref(held[0])
+
+
+@pytest.mark.parametrize("make_cycle", [device_holding_itself, new_device_holding_itself,
+                                        file_held_by_its_device, unconstructed_device_in_a_cycle])
+def test_a_cycle_through_a_device_or_its_file_is_freed(make_cycle):
+    # The collector follows the Python objects a Device and a DeviceFile hold (the members, the
+    # list of devices made); one it could not see into kept every cycle through it for ever.
+    # An object __new__ made without __init__ holds none and is passed over.
+    held = make_cycle()
+    gc.collect()
+    assert held() is None
 
 
 def test_the_packages_own_texts_are_translated(tmp_path):
