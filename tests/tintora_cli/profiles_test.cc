@@ -147,7 +147,8 @@ TEST_F(Profiles, ProfilePrintsOnlyThePathOrAJsonObject) {
 // A description outside ASCII comes out as UTF-8, in two bytes and in three. (Little CMS
 // keeps 16 bits of each character in a profile, so none is made here that takes four.)
 TEST_F(Profiles, DescriptionsOutsideAsciiComeOutAsUtf8) {
-  const std::wstring wide = {L'A', 0xE9, 0x8272, L'!'};
+  // The first and the last character of two bytes and of three, and some between.
+  const std::wstring wide = {L'A', 0x80, 0xE9, 0x7FF, 0x800, 0x8272, 0xFFFF, L'!'};
   cmsHPROFILE profile = cmsCreate_sRGBProfile();
   cmsMLU *text = cmsMLUalloc(nullptr, 1);
   ASSERT_TRUE(profile && text);
@@ -161,7 +162,8 @@ TEST_F(Profiles, DescriptionsOutsideAsciiComeOutAsUtf8) {
   const RunResult json = run({"profile", "0", "--json"});
   ASSERT_EQ(json.exit_code, 0) << json.err;
   const Json record = parse_json(json.out);
-  EXPECT_STREQ(json_string_value(json_object_get(record.get(), "description")), "A\u00e9\u8272!")
+  EXPECT_STREQ(json_string_value(json_object_get(record.get(), "description")),
+               "A\u0080\u00e9\u07ff\u0800\u8272\uffff!")
       << json.out;
 }
 
