@@ -2,7 +2,10 @@
 // tag names a display.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "chromaticities.hh"
+#include "locus.hh"
 #include "identity.hh"
 
 namespace {
@@ -47,6 +50,31 @@ TEST(MadeProfileChecks, FaultsOfChromaticities) {
   };
   for (const Case &c : cases)
     EXPECT_EQ(tintora::edid_profile::fault_of(c.chromaticities), c.fault) << c.name;
+}
+
+// A point at the height of one of the locus's own points: a little to the inside of the locus
+// it is inside, a little to the outside it is not, also where the crossing count meets the
+// locus at a point rather than along an edge.
+TEST(MadeProfileChecks, PointsLevelWithALocusPointAreInsideOnTheirSideOnly) {
+  using tintora::edid_profile::inside_locus;
+  const auto locus = tintora::gamut::spectral_locus();
+  constexpr double kStep = 0.02;  // far beyond the tolerance on the locus, inside its width
+  int checked = 0;
+  for (size_t i = 1; i + 1 < locus.size(); ++i) {
+    const tintora::gamut::Point p = locus[i].xy;
+    // Where the locus rises or falls through the point's height; its top and the ends of the
+    // line of purples have both sides outside.
+    const double before = locus[i - 1].xy.y, after = locus[i + 1].xy.y;
+    if (!((before < p.y && p.y < after) || (before > p.y && p.y > after))) continue;
+    if (p.y < 0.1 || p.y > 0.8 || std::fabs(after - before) < 1e-3) continue;  // red end: flat
+    // Blue end first, the locus rises on its left side and falls on its right side.
+    const double inward = after > before ? kStep : -kStep;
+    SCOPED_TRACE(locus[i].nanometres);
+    EXPECT_TRUE(inside_locus({p.x + inward, p.y}));
+    EXPECT_FALSE(inside_locus({p.x - inward, p.y}));
+    ++checked;
+  }
+  EXPECT_GT(checked, 10);
 }
 
 TEST(MadeProfileChecks, TheSrgbFlagWantsSrgbsPrimariesWithinHalfAHundredth) {

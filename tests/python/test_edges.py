@@ -1,6 +1,7 @@
 """Edges of the Python package that the main suites pass by: key lists of the whole database
 to a depth, number spellings with a capital exponent, and a broken system file."""
 
+import json
 import math
 
 import pytest
@@ -111,3 +112,47 @@ def test_a_path_may_be_bytes_or_path_like(home, tmp_path):
     path.write_text('{"org": {"zephyrane": {"tintora": {"device": {"camera": [{"m": 1}]}}}}}')
     for given in (path, str(path), bytes(path)):
         assert tintora.DeviceFile(given).devices[0].members == {"m": 1}
+
+
+BLANK_FILES = ["", " ", "\n\n", "\t\r\n",
+               # The readers take a form feed for blank, the library's key writer does not yet.
+               pytest.param("\f\n", marks=pytest.mark.xfail(raises=tintora.WriteError,
+                                                              strict=True))]
+
+
+@pytest.mark.parametrize("text", BLANK_FILES)
+def test_a_blank_file_is_an_empty_database_for_every_reader_and_writer(home, text):
+    for path in (home.user_db, home.system_db):
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(text.encode())
+    for scope in ("user", "system", "all"):
+        with tintora.Database(scope) as db:
+            assert db.keys() == [] and db.get("org") is None
+    for system in (False, True):
+        assert tintora.DeviceFile(system=system).devices == []
+    with tintora.Database("user") as db:
+        db.set("org/zephyrane/tintora/settings/gamma", "2.2")
+    with tintora.edit() as devices:
+        devices.add("printer", {"model": "P1"})
+    written = json.loads(home.user_db.read_text())
+    assert written["org"]["zephyrane"]["tintora"]["settings"] == {"gamma": "2.2"}
+    assert written["org"]["zephyrane"]["tintora"]["device"] == {"printer": [{"model": "P1"}]}
+    assert home.system_db.read_bytes() == text.encode()
+
+
+@pytest.mark.parametrize("text", ["[1]", "5", '"text"', "null", "true"])
+@pytest.mark.parametrize("broken", ["user", "system"])
+def test_json_that_is_not_an_object_is_refused_naming_the_file(home, text, broken):
+    path = home.user_db if broken == "user" else home.system_db
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(text)
+    for scope in (broken, "all"):
+        with pytest.raises(tintora.ParseError, match="not a device database") as raised:
+            tintora.Database(scope)
+        assert str(path) in str(raised.value)
+    with pytest.raises(tintora.ParseError):
+        tintora.DeviceFile(system=broken == "system")
+    with pytest.raises(tintora.ParseError):
+        with tintora.edit(system=broken == "system") as devices:
+            devices.add("printer", {"model": "P1"})
+    assert path.read_text() == text

@@ -556,6 +556,12 @@ TEST_F(XServer, WatchAppliesAgainAfterARandRChange) {
   x_ok("xrandr --setmonitor other 100/100x100/100+1024+0 none");
   EXPECT_TRUE(until([&] { return root_atom("_ICC_PROFILE_1").has_value(); }));
   EXPECT_TRUE(until([&] { return !root_atom("_ICC_PROFILE").has_value(); }));
+  // Changes in quick succession: notices arrive while a burst settles, and each is taken and
+  // let go (the sanitizer build's leak check sees one kept).
+  x_ok(
+      "for i in 1 2 3 4 5 6; do xrandr --setmonitor m$i 10/10x10/10+0+0 none; sleep 0.03; "
+      "done; for i in 1 2 3 4 5 6; do xrandr --delmonitor m$i; sleep 0.03; done");
+  EXPECT_TRUE(until([&] { return root_atom("_ICC_PROFILE_1").has_value(); }));
   ::kill(watcher, SIGTERM);
   const RunResult ended = wait_for(watcher, "watch");
   EXPECT_EQ(ended.exit_code, 0) << ended.err;

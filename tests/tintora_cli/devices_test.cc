@@ -153,6 +153,32 @@ TEST_F(Devices, ShowJsonKeepsTheValueTypesOfTheFile) {
   EXPECT_NE(missing.err.find("there is no device 3"), std::string::npos) << missing.err;
 }
 
+// show writes each member's value as compact JSON when it is not a text, as it was spelled
+// when it is a number, and a device entry that is not an object as its value alone.
+TEST_F(Devices, ShowWritesEveryKindOfValueOnItsLine) {
+  put_user_db(database_text(
+      R"("monitor": [{"on": true, "off": false, "none": null, "gamma": 2.20, "big": 1E3,
+                      "text": "a \"b\"", "list": [1, [], {}, "x", false],
+                      "nested": {"k": {"": [null, true]}, "e": "\t"}, "": "nameless"}],
+         "printer": [[1, 2]])"));
+  const RunResult shown = run({"show", "0"});
+  ASSERT_EQ(shown.exit_code, 0) << shown.err;
+  EXPECT_EQ(shown.out,
+            "device 0 (monitor)\n"
+            "on      true\n"
+            "off     false\n"
+            "none    null\n"
+            "gamma   2.20\n"
+            "big     1E3\n"
+            "text    a \"b\"\n"
+            "list    [1, [], {}, \"x\", false]\n"
+            "nested  {\"k\": {\"\": [null, true]}, \"e\": \"\\t\"}\n"
+            "        nameless\n");
+  const RunResult entry = run({"show", "1"});
+  ASSERT_EQ(entry.exit_code, 0) << entry.err;
+  EXPECT_EQ(entry.out, "device 1 (printer)\n[1, 2]\n");
+}
+
 TEST_F(Devices, FindMatchesEveryPairAndFailsWhenNoneMatches) {
   struct Case {
     std::vector<std::string> args;

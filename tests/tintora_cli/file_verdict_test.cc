@@ -43,15 +43,29 @@ class FileVerdict : public CliTest {
 
 // White space alone is an empty database, as a missing file is.
 TEST_F(FileVerdict, BlankTextIsAnEmptyDatabase) {
-  for (const char *text : {"", " \n\t\n", "\xEF\xBB\xBF\n"}) {
-    SCOPED_TRACE(text);
-    put_user_db(text);
-    const RunResult listed = run({"list"});
-    EXPECT_EQ(listed.exit_code, 0) << listed.err;
-    EXPECT_EQ(listed.out, "");
-    const RunResult added = run({"add-monitor"});
-    EXPECT_EQ(added.exit_code, 0) << added.err;
-    EXPECT_EQ(run({"list"}).out.empty(), false);
+  const std::vector<std::vector<std::string>> writers = {
+      {"add-monitor"}, {"add", "printer", "model=P"}, {"key", "set", "settings/a", "b"}};
+  for (const char *text : {"", " ", "\n\n", "\t\r\n", "\f\n", " \n\t\n", "\xEF\xBB\xBF\n"}) {
+    for (const std::vector<std::string> &writer : writers) {
+      // The library's key writer does not yet take a form feed or a byte-order mark before
+      // white space for blank, as the readers do.
+      if (writer[0] == "key" &&
+          std::string_view(text).find_first_of("\f\xEF") != std::string_view::npos)
+        continue;
+      SCOPED_TRACE(::testing::PrintToString(text) + ": " + writer[0]);
+      put_user_db(text);
+      write_file(system_db(), text);
+      const RunResult listed = run({"list"});
+      EXPECT_EQ(listed.exit_code, 0) << listed.err;
+      EXPECT_EQ(listed.out, "");
+      const RunResult written = run(writer);
+      EXPECT_EQ(written.exit_code, 0) << written.err;
+      EXPECT_NE(parse_json(read_file(user_db())), nullptr) << read_file(user_db());
+      EXPECT_EQ(read_file(system_db()), text);
+      const RunResult by_file = run({"--db-file", system_db(), "list"});
+      EXPECT_EQ(by_file.exit_code, 0) << by_file.err;
+      EXPECT_EQ(by_file.out, "");
+    }
   }
 }
 

@@ -81,6 +81,106 @@ TEST_F(Keys, SetAndDeleteWriteTheUsersDatabaseAndKeepTheRest) {
   EXPECT_EQ(run({"key", "get", key("black_point")}).out, "off\n");
 }
 
+// What each key command answers, with --db-file and with the located files, in each scope:
+// the exact output, message and exit code.
+TEST_F(Keys, EveryKeyCommandAnswersExactlyInEveryWay) {
+  const std::string user = user_db(), system = system_db();
+  const std::string named = scratch("named.json"), blank = scratch("blank.json");
+  write_file(blank, " \n");
+  write_file(named, R"({"settings": {"only": "named", "deep": {"a": "1"}}, "empty": {}})");
+  const std::string users = "the user's database", systems = "the system's database";
+  const std::string both = "the user's and the system's database";
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {{"--db-file", named, "key", "get", "settings/only"}, 0, "named\n", ""},
+      {{"--db-file", named, "key", "get", key("intent")},
+       1,
+       "",
+       "no key " + key("intent") + " in " + named},
+      {{"--db-file", named, "key", "get", "settings/deep"},
+       1,
+       "",
+       "settings/deep holds no string or number (tintora key list settings/deep shows what is "
+       "below it)"},
+      {{"--db-file", blank, "key", "get", "settings/only"},
+       1,
+       "",
+       "no key settings/only in " + blank},
+      {{"--db-file", named, "key", "list", "settings"},
+       0,
+       "settings/only\nsettings/deep\nsettings/deep/a\n",
+       ""},
+      {{"--db-file", named, "key", "list", "settings", "--depth", "1"},
+       0,
+       "settings/only\nsettings/deep\n",
+       ""},
+      {{"--db-file", named, "key", "list", "empty"}, 0, "", ""},
+      {{"--db-file", named, "key", "list", "nothing"}, 1, "", "no key nothing in " + named},
+      {{"--db-file", blank, "key", "list"}, 1, "", "no key org in " + blank},
+      {{"--db-file", named, "key", "delete", "settings/gone"},
+       1,
+       "",
+       "no key settings/gone in " + named},
+      {{"key", "get", key("black_point"), "--scope", "user"},
+       1,
+       "",
+       "no key " + key("black_point") + " in " + users},
+      {{"--system", "key", "get", key("gamma")},
+       1,
+       "",
+       "no key " + key("gamma") + " in " + systems},
+      {{"key", "get", key("none")}, 1, "", "no key " + key("none") + " in " + both},
+      {{"key", "get", kSettings},
+       1,
+       "",
+       std::string(kSettings) + " holds no string or number (tintora key list " + kSettings +
+           " shows what is below it)"},
+      {{"--system", "key", "list", kSettings},
+       0,
+       key("intent") + "\n" + key("black_point") + "\n",
+       ""},
+      {{"key", "list", "org/nothing", "--scope", "system"},
+       1,
+       "",
+       "no key org/nothing in " + systems},
+      {{"key", "delete", key("black_point")},
+       1,
+       "",
+       "no key " + key("black_point") + " in " + users},
+      {{"key", "delete", key("gamma"), "--scope", "system"},
+       1,
+       "",
+       "no key " + key("gamma") + " in " + systems},
+      {{"key", "set", key("x"), "1", "--scope", "all"}, 2, "", ""},
+      {{"key", "get", key("x"), "--scope", "everyone"}, 2, "", ""},
+      {{"key", "list", "--depth", "-1"}, 2, "", ""},
+  };
+  const std::string user_before = read_file(user), system_before = read_file(system);
+  const std::string named_before = read_file(named);
+  for (const Case &c : cases) {
+    std::string words;
+    for (const std::string &arg : c.args) words += arg + " ";
+    SCOPED_TRACE(words);
+    const RunResult result = run(c.args);
+    EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
+    EXPECT_EQ(result.out, c.out);
+    if (c.exit_code == 1) {
+      EXPECT_EQ(result.err, "tintora: " + c.err + "\n");
+    } else if (c.exit_code == 2) {
+      EXPECT_TRUE(result.err.starts_with("tintora: --")) << result.err;
+    } else {
+      EXPECT_EQ(result.err, "");
+    }
+  }
+  EXPECT_EQ(read_file(user), user_before);
+  EXPECT_EQ(read_file(system), system_before);
+  EXPECT_EQ(read_file(named), named_before);
+}
+
 TEST_F(Keys, ABrokenSystemDatabaseFailsTheReadsThatWouldUseIt) {
   write_file(system_db(), "{broken");
   const RunResult all = run({"key", "get", key("intent")});

@@ -166,6 +166,48 @@ TEST_F(MakeProfile, AssignInstallsByTheMd5AndReplacesOnlyItsOwnProfile) {
   EXPECT_TRUE(file_exists(user_icc_dir() + "/calibrated.icc"));
 }
 
+// The made profile waits for assign in a folder of its own below TMPDIR, which goes with it;
+// without such a folder, or without an EDID_md5 to name the profile by, nothing is assigned.
+TEST_F(MakeProfile, AssignStagesTheProfileBelowTmpdirAndLeavesNothingThere) {
+  write_file(scratch("demo.edid"), demo_edid());
+  ASSERT_EQ(run({"add-monitor", scratch("demo.edid")}).exit_code, 0);
+  const std::string before = read_file(user_db());
+  fs::create_directories(scratch("tmp"));
+  write_file(scratch("file"), "");
+  const struct {
+    std::string tmpdir;
+    const char *reason;  // NULL: assigned
+  } cases[] = {{scratch("missing"), "No such file or directory"},
+               {scratch("file"), "Not a directory"},
+               {scratch("tmp"), nullptr}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.tmpdir);
+    environment_changes_ = {"TMPDIR=" + c.tmpdir};
+    const RunResult made = run({"make-profile", "0", "--assign"});
+    if (c.reason) {
+      EXPECT_EQ(made.exit_code, 1);
+      EXPECT_EQ(made.err, std::string("tintora: cannot write the profile to a temporary file: ") +
+                              c.reason + "\n");
+      EXPECT_EQ(read_file(user_db()), before);
+    } else {
+      EXPECT_EQ(made.exit_code, 0) << made.err;
+      EXPECT_EQ(profile_name(), "edid-" + md5_of_device() + ".icc");
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(scratch("tmp")));
+
+  // A device of EDID members without EDID_md5.
+  put_user_db(database_text(
+      R"("monitor": [{"prefix": "EDID_", "EDID_red_x": 0.64, "EDID_red_y": 0.33, "EDID_green_x": 0.3,
+                      "EDID_green_y": 0.6, "EDID_blue_x": 0.15, "EDID_blue_y": 0.06,
+                      "EDID_white_x": 0.3127, "EDID_white_y": 0.329, "EDID_gamma": 2.2}])"));
+  const std::string unnamed = read_file(user_db());
+  const RunResult nameless = run({"make-profile", "0", "--assign"});
+  EXPECT_EQ(nameless.exit_code, 1);
+  EXPECT_EQ(nameless.err, "tintora: device 0 has no EDID_md5 to name the profile by\n");
+  EXPECT_EQ(read_file(user_db()), unnamed);
+}
+
 // With --system the made profile is installed where the system's profiles go, as assign
 // --install puts them, and the user's folder gets nothing.
 TEST_F(MakeProfile, SystemAssignInstallsIntoTheSystemsFolder) {

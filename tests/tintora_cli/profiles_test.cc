@@ -102,6 +102,27 @@ TEST_F(Profiles, AProfileOfAnotherClassIsAssignedWithAWarning) {
   EXPECT_EQ(profile_name(1), "TD24.icc");
 }
 
+// Each class of device expects its own class of profile: a display profile is one of another
+// class for a scanner or a camera, a printer's profile is a printer's own.
+TEST_F(Profiles, EachDeviceClassExpectsItsOwnProfileClass) {
+  put_user_db(database_text(
+      R"("scanner": [{"model": "S"}], "camera": [{"model": "C"}], "printer": [{"model": "P"}])"));
+  // The library numbers scanners, then printers, then cameras.
+  ASSERT_EQ(run({"assign", "1", "--install", printer_}).exit_code, 0);
+  const RunResult own = run({"assign", "1", "glossy.icc"});
+  EXPECT_EQ(own.exit_code, 0) << own.err;
+  EXPECT_EQ(own.err, "");
+  ASSERT_EQ(run({"assign", "0", "--install", display_}).exit_code, 0);
+  for (const char *device : {"0 is a scanner", "2 is a camera"}) {
+    SCOPED_TRACE(device);
+    const RunResult other = run({"assign", std::string(1, device[0]), "TD24.icc"});
+    EXPECT_EQ(other.exit_code, 0) << other.err;
+    EXPECT_EQ(other.err, "tintora: warning: " + user_icc_dir() +
+                             "/TD24.icc is a profile of class display, but device " + device +
+                             "\n");
+  }
+}
+
 // --path prints the file alone, for scripts; --json the device, its profile_name, the file and
 // what the file says it is.
 TEST_F(Profiles, ProfilePrintsOnlyThePathOrAJsonObject) {
@@ -147,7 +168,8 @@ TEST_F(Profiles, ProfilePrintsOnlyThePathOrAJsonObject) {
 // A description outside ASCII comes out as UTF-8, in two bytes and in three. (Little CMS
 // keeps 16 bits of each character in a profile, so none is made here that takes four.)
 TEST_F(Profiles, DescriptionsOutsideAsciiComeOutAsUtf8) {
-  const std::wstring wide = {L'A', 0xE9, 0x8272, L'!'};
+  // The first and the last character of two bytes and of three, and some between.
+  const std::wstring wide = {L'A', 0x80, 0xE9, 0x7FF, 0x800, 0x8272, 0xFFFF, L'!'};
   cmsHPROFILE profile = cmsCreate_sRGBProfile();
   cmsMLU *text = cmsMLUalloc(nullptr, 1);
   ASSERT_TRUE(profile && text);
@@ -161,7 +183,8 @@ TEST_F(Profiles, DescriptionsOutsideAsciiComeOutAsUtf8) {
   const RunResult json = run({"profile", "0", "--json"});
   ASSERT_EQ(json.exit_code, 0) << json.err;
   const Json record = parse_json(json.out);
-  EXPECT_STREQ(json_string_value(json_object_get(record.get(), "description")), "A\u00e9\u8272!")
+  EXPECT_STREQ(json_string_value(json_object_get(record.get(), "description")),
+               "A\u0080\u00e9\u07ff\u0800\u8272\uffff!")
       << json.out;
 }
 

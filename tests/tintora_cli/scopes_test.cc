@@ -139,6 +139,32 @@ TEST_F(Scopes, AChangeToTheSystemsDeviceIsRefusedWithAHint) {
             "1");
 }
 
+// A file named with --db-file, and the system's with --system, stands alone in an edit as
+// in a listing: the system's devices are not numbered after its own.
+TEST_F(Scopes, AnEditOfOneFileNumbersOnlyItsOwnDevices) {
+  const std::string named = scratch("named.json");
+  write_file(named, kUserDatabase);
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--db-file", named, "set", "2", "a=1"},
+       "tintora: there is no device 2 in " + named + " (it holds 2)\n"},
+      {{"--db-file", named, "remove", "3"},
+       "tintora: there is no device 3 in " + named + " (it holds 2)\n"},
+      {{"--system", "unset", "3", "model"},
+       "tintora: there is no device 3 in " + system_db() + " (it holds 3)\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+    const RunResult refused = run(c.args);
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err, c.err);
+  }
+  EXPECT_EQ(read_file(named), kUserDatabase);
+  EXPECT_EQ(read_file(system_db()), kSystemDatabase);
+}
+
 TEST_F(Scopes, ADisplayOfTheSystemsIsNamedByItsEdidUntilTheUserRegistersIt) {
   const std::string edid = scratch("td24.edid");
   write_file(edid, demo_edid());
