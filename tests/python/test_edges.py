@@ -114,10 +114,7 @@ def test_a_path_may_be_bytes_or_path_like(home, tmp_path):
         assert tintora.DeviceFile(given).devices[0].members == {"m": 1}
 
 
-BLANK_FILES = ["", " ", "\n\n", "\t\r\n",
-               # The readers take a form feed for blank, the library's key writer does not yet.
-               pytest.param("\f\n", marks=pytest.mark.xfail(raises=tintora.WriteError,
-                                                              strict=True))]
+BLANK_FILES = ["", " ", "\n\n", "\t\r\n", "\f\n", "\ufeff\n"]
 
 
 @pytest.mark.parametrize("text", BLANK_FILES)

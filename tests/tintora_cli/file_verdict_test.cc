@@ -47,11 +47,6 @@ TEST_F(FileVerdict, BlankTextIsAnEmptyDatabase) {
       {"add-monitor"}, {"add", "printer", "model=P"}, {"key", "set", "settings/a", "b"}};
   for (const char *text : {"", " ", "\n\n", "\t\r\n", "\f\n", " \n\t\n", "\xEF\xBB\xBF\n"}) {
     for (const std::vector<std::string> &writer : writers) {
-      // The library's key writer does not yet take a form feed or a byte-order mark before
-      // white space for blank, as the readers do.
-      if (writer[0] == "key" &&
-          std::string_view(text).find_first_of("\f\xEF") != std::string_view::npos)
-        continue;
       SCOPED_TRACE(::testing::PrintToString(text) + ": " + writer[0]);
       put_user_db(text);
       write_file(system_db(), text);

@@ -102,6 +102,10 @@ void warn_shown_cut(const tintoraConfig_s &config, const std::string &member) {
 
 }  // namespace
 
+bool is_blank_text(const char *text) {
+  return is_blank(document_start(text));
+}
+
 const char *document_start(const char *text) {
   return std::string_view(text).starts_with(kByteOrderMark) ? text + kByteOrderMark.size() : text;
 }

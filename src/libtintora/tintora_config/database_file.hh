@@ -44,6 +44,11 @@ DatabaseFile database_of_text(unique_text text, size_t size, const char *info, i
 // Where the document of a file's text starts: after a UTF-8 byte-order mark, if it has one.
 const char *document_start(const char *text);
 
+// Whether a file's text (NUL-terminated) is an empty database by the rule above: white space
+// alone after a byte-order mark, if it has one. Every writer that reads a file first judges it
+// by this, as the readers do.
+bool is_blank_text(const char *text);
+
 // What a writer would lose by writing a text's tree back: the key path of the first text the
 // tree holds cut or changed, and the line of the first comment.
 struct Unkept {

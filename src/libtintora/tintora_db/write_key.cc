@@ -93,10 +93,6 @@ std::optional<std::string> choose_target(int scope) {
   return database_path(scope, "tintoraDBGetJSONFile");
 }
 
-bool is_blank(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
-
 // The parser's description of what is wrong with text.
 std::string parse_error(const char *text) {
   std::string error(kParseErrorSize, '\0');
@@ -161,7 +157,7 @@ EditedTree load_target(unique_db db, const std::string &file, const SetRequest &
       return document;
     }
   }
-  if (text && !is_blank(text.get())) {
+  if (text && !config::is_blank_text(text.get())) {
     if (refuses_unkept_text(text.get(), file, request)) {
       document.readable = false;
       return document;
