@@ -560,6 +560,81 @@ TEST_F(XServer, WatchAppliesAgainAfterARandRChange) {
   const RunResult ended = wait_for(watcher, "watch");
   EXPECT_EQ(ended.exit_code, 0) << ended.err;
 }
+// An output without a CRTC (switched off) gets its property, but there are no ramps to load
+// or to check; clearing it still succeeds.
+TEST_F(XServer, AnOutputThatIsOffGetsItsPropertyButNoRamps) {
+  const std::string profile = calibrated_profile("warm", "-p 0.8,0.9,1.1");
+  register_display(profile);
+  x_ok(std::string("xrandr --fb 1024x768 --output ") + kOutput + " --off");
+  const RunResult applied = run({"apply"});
+  ASSERT_EQ(applied.exit_code, 0) << applied.err;
+  EXPECT_EQ(applied.out, std::string(kOutput) + "\t" + user_icc_dir() +
+                             "/warm.icc\tthe output is off: no gamma ramps to load\n");
+  EXPECT_TRUE(output_profile() == read_file(profile));
+  // An output that is off shows on no head: no head atom has its profile.
+  EXPECT_FALSE(root_atom("_ICC_PROFILE"));
+  const RunResult verified = run({"verify"});
+  EXPECT_EQ(verified.exit_code, 0) << verified.out << verified.err;
+  const RunResult cleared = run({"apply", "--clear"});
+  EXPECT_EQ(cleared.exit_code, 0) << cleared.err;
+  EXPECT_EQ(cleared.out, std::string(kOutput) + "\tcleared\n");
+  EXPECT_FALSE(output_profile());
+}
+
+// verify names each property that is not what apply would set: the output's, the root
+// window's head atom and its version atom.
+TEST_F(XServer, VerifyTellsPropertiesThatAreNotTheRegisteredProfile) {
+  register_display(calibrated_profile("warm", "-p 0.8,0.9,1.1"));
+  ASSERT_EQ(run({"apply"}).exit_code, 0);
+  const std::string other = make_profile(scratch("other.icc"), "Other");
+  ASSERT_EQ(run({"assign", "0", "--install", other}).exit_code, 0);
+  const RunResult changed = run({"verify"});
+  EXPECT_EQ(changed.exit_code, 1);
+  const std::string installed = user_icc_dir() + "/other.icc";
+  EXPECT_NE(changed.out.find("screen: the output's _ICC_PROFILE is not " + installed + "\n"),
+            std::string::npos)
+      << changed.out;
+  EXPECT_NE(changed.out.find("the root window's _ICC_PROFILE is not the profile of head 0\n"),
+            std::string::npos)
+      << changed.out;
+  // The profile has no calibration: linear ramps are what verify wants now.
+  EXPECT_NE(changed.out.find("screen: the gamma ramps are not linear, as " + installed +
+                             " has no calibration"),
+            std::string::npos)
+      << changed.out;
+
+  ASSERT_EQ(run({"apply"}).exit_code, 0);
+  EXPECT_EQ(run({"verify"}).exit_code, 0);
+  x_ok("xprop -root -f _ICC_PROFILE_IN_X_VERSION 8s -set _ICC_PROFILE_IN_X_VERSION 0.3");
+  const RunResult version = run({"verify"});
+  EXPECT_EQ(version.exit_code, 1);
+  EXPECT_EQ(version.out, "the root window's _ICC_PROFILE_IN_X_VERSION is not \"0.4\"\n");
+}
+
+// Under -v apply says why it skips a registered display that names no profile; a profile
+// that is there but cannot be read fails the run.
+TEST_F(XServer, ApplyTellsOfNoProfileAndOfAnUnreadableOne) {
+  x_ok(std::string(TINTORA_X_PROPERTY_PATH) + " edid " + kOutput + " " + edid_file_);
+  ASSERT_EQ(run({"add-monitor", edid_file_}).exit_code, 0);
+  const RunResult none = run({"-v", "apply"});
+  EXPECT_EQ(none.exit_code, 0) << none.err;
+  EXPECT_NE(none.err.find("screen: device 0 names no profile; skipped"), std::string::npos)
+      << none.err;
+  EXPECT_EQ(none.out, "");
+
+  // Larger than any profile is read (a sparse file: it takes no room).
+  std::filesystem::create_directories(user_icc_dir());
+  const std::string huge = user_icc_dir() + "/huge.icc";
+  write_file(huge, "");
+  std::filesystem::resize_file(huge, std::uintmax_t{65} << 20);
+  ASSERT_EQ(run({"assign", "0", "huge.icc"}).exit_code, 0);
+  const RunResult unreadable = run({"apply"});
+  EXPECT_EQ(unreadable.exit_code, 1);
+  EXPECT_NE(unreadable.err.find("screen: cannot read the profile " + huge), std::string::npos)
+      << unreadable.err;
+  EXPECT_FALSE(output_profile());
+  EXPECT_EQ(run({"verify"}).exit_code, 1);
+}
 #else
 TEST(XServer, Skipped) {
   if (TINTORA_X_REQUIRED) FAIL() << "the X tests need " << TINTORA_X_MISSING;
