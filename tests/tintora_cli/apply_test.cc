@@ -635,6 +635,53 @@ TEST_F(XServer, ApplyTellsOfNoProfileAndOfAnUnreadableOne) {
   EXPECT_FALSE(output_profile());
   EXPECT_EQ(run({"verify"}).exit_code, 1);
 }
+// Properties of a type or format other than apply's are not what they seem to be: an EDID
+// in 32-bit units is no EDID, and an _ICC_PROFILE of another type or format is no profile.
+TEST_F(XServer, PropertiesOfAnotherTypeOrFormatAreNotRead) {
+  const std::string set = std::string(TINTORA_X_PROPERTY_PATH) + " set " + kOutput + " ";
+  x_ok(set + "EDID INTEGER 32 " + edid_file_);
+  ASSERT_EQ(run({"add-monitor", edid_file_}).exit_code, 0);
+  const RunResult wide_edid = run({"-v", "apply"});
+  EXPECT_EQ(wide_edid.exit_code, 0) << wide_edid.err;
+  EXPECT_NE(wide_edid.err.find("screen: the output has no EDID; skipped"), std::string::npos)
+      << wide_edid.err;
+
+  const std::string profile = calibrated_profile("warm", "-p 0.9,0.9,0.9");
+  register_display(profile);
+  ASSERT_EQ(run({"apply"}).exit_code, 0);
+  for (const char *kind : {"INTEGER 8 ", "CARDINAL 32 "}) {
+    SCOPED_TRACE(kind);
+    x_ok(set + "_ICC_PROFILE " + kind + profile);
+    const RunResult verified = run({"verify"});
+    EXPECT_EQ(verified.exit_code, 1);
+    EXPECT_EQ(verified.out, "screen: the output has no _ICC_PROFILE property\n");
+  }
+}
+
+// --display names a screen too: apply works on that screen's outputs and root window, and a
+// screen the server does not have is refused.
+TEST_F(XServer, TheDisplayNamesTheScreenApplyWorksOn) {
+  stop_server();
+  start_server({"-screen", "1", "800x600x24"});
+  const std::string second = display_ + ".1";
+  const std::string on_second = "DISPLAY=" + second + " ";
+  const std::string profile = calibrated_profile("warm", "-p 0.9,0.9,0.9");
+  x_ok(on_second + TINTORA_X_PROPERTY_PATH + " edid " + kOutput + " " + edid_file_);
+  ASSERT_EQ(run({"add-monitor", edid_file_}).exit_code, 0);
+  ASSERT_EQ(run({"assign", "0", "--install", profile, "--force"}).exit_code, 0);
+  const RunResult applied = run({"apply", "--display", second});
+  ASSERT_EQ(applied.exit_code, 0) << applied.err;
+  EXPECT_EQ(applied.out,
+            std::string(kOutput) + "\t" + user_icc_dir() + "/warm.icc\tcalibration loaded\n");
+  EXPECT_TRUE(x(on_second + TINTORA_X_PROPERTY_PATH + " get root _ICC_PROFILE") ==
+              read_file(profile));
+  EXPECT_FALSE(root_atom("_ICC_PROFILE"));  // the first screen's root window
+  EXPECT_EQ(run({"verify", "--display", second}).exit_code, 0);
+
+  const RunResult missing = run({"verify", "--display", display_ + ".7"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.err, "tintora: cannot open the X display " + display_ + ".7\n");
+}
 #else
 TEST(XServer, Skipped) {
   if (TINTORA_X_REQUIRED) FAIL() << "the X tests need " << TINTORA_X_MISSING;
