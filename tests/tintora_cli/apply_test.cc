@@ -682,6 +682,41 @@ TEST_F(XServer, TheDisplayNamesTheScreenApplyWorksOn) {
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_EQ(missing.err, "tintora: cannot open the X display " + display_ + ".7\n");
 }
+// Changes that come one right after the other are taken as one burst: the watch ends up
+// with what the last of them left.
+TEST_F(XServer, WatchTakesABurstOfChangesWhole) {
+  register_display(calibrated_profile("warm", "-p 0.9,0.9,0.9"));
+  const int watcher = start({"apply", "--watch"}, "watch");
+  const auto until = [&](const std::function<bool()> &done) {
+    for (int i = 0; i < 100 && !done(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return done();
+  };
+  EXPECT_TRUE(until([&] { return root_atom("_ICC_PROFILE").has_value(); }));
+  x_ok(
+      "xrandr --setmonitor one 100/100x100/100+1024+0 none && "
+      "xrandr --setmonitor two 100/100x100/100+1124+0 none && xrandr --delmonitor one");
+  EXPECT_TRUE(until([&] { return run({"verify"}).exit_code == 0; }));
+  EXPECT_TRUE(root_atom("_ICC_PROFILE_1").has_value());
+  EXPECT_FALSE(root_atom("_ICC_PROFILE_2"));
+  ::kill(watcher, SIGTERM);
+  const RunResult ended = wait_for(watcher, "watch");
+  EXPECT_EQ(ended.exit_code, 0) << ended.err;
+}
+
+// With DISPLAY empty, apply says where to turn instead; an empty --display then names no
+// server either.
+TEST_F(XServer, WithoutADisplayNameApplyFails) {
+  const std::string kept = display_;
+  display_.clear();  // DISPLAY is set, but to nothing
+  const RunResult unset = run({"apply"});
+  const RunResult empty = run({"apply", "--display", ""});
+  display_ = kept;
+  EXPECT_NE(unset.exit_code, 0);
+  EXPECT_NE(unset.err.find("DISPLAY is not set: give --display"), std::string::npos) << unset.err;
+  EXPECT_EQ(empty.exit_code, 1);
+  EXPECT_EQ(empty.err, "tintora: cannot open the X display (DISPLAY is not set)\n");
+}
 #else
 TEST(XServer, Skipped) {
   if (TINTORA_X_REQUIRED) FAIL() << "the X tests need " << TINTORA_X_MISSING;
