@@ -566,6 +566,163 @@ TEST_F(XServer, WatchAppliesAgainAfterARandRChange) {
   const RunResult ended = wait_for(watcher, "watch");
   EXPECT_EQ(ended.exit_code, 0) << ended.err;
 }
+// An output without a CRTC (switched off) gets its property, but there are no ramps to load
+// or to check; clearing it still succeeds.
+TEST_F(XServer, AnOutputThatIsOffGetsItsPropertyButNoRamps) {
+  const std::string profile = calibrated_profile("warm", "-p 0.8,0.9,1.1");
+  register_display(profile);
+  x_ok(std::string("xrandr --fb 1024x768 --output ") + kOutput + " --off");
+  const RunResult applied = run({"apply"});
+  ASSERT_EQ(applied.exit_code, 0) << applied.err;
+  EXPECT_EQ(applied.out, std::string(kOutput) + "\t" + user_icc_dir() +
+                             "/warm.icc\tthe output is off: no gamma ramps to load\n");
+  EXPECT_TRUE(output_profile() == read_file(profile));
+  // An output that is off shows on no head: no head atom has its profile.
+  EXPECT_FALSE(root_atom("_ICC_PROFILE"));
+  const RunResult verified = run({"verify"});
+  EXPECT_EQ(verified.exit_code, 0) << verified.out << verified.err;
+  const RunResult cleared = run({"apply", "--clear"});
+  EXPECT_EQ(cleared.exit_code, 0) << cleared.err;
+  EXPECT_EQ(cleared.out, std::string(kOutput) + "\tcleared\n");
+  EXPECT_FALSE(output_profile());
+}
+
+// verify names each property that is not what apply would set: the output's, the root
+// window's head atom and its version atom.
+TEST_F(XServer, VerifyTellsPropertiesThatAreNotTheRegisteredProfile) {
+  register_display(calibrated_profile("warm", "-p 0.8,0.9,1.1"));
+  ASSERT_EQ(run({"apply"}).exit_code, 0);
+  const std::string other = make_profile(scratch("other.icc"), "Other");
+  ASSERT_EQ(run({"assign", "0", "--install", other}).exit_code, 0);
+  const RunResult changed = run({"verify"});
+  EXPECT_EQ(changed.exit_code, 1);
+  const std::string installed = user_icc_dir() + "/other.icc";
+  EXPECT_NE(changed.out.find("screen: the output's _ICC_PROFILE is not " + installed + "\n"),
+            std::string::npos)
+      << changed.out;
+  EXPECT_NE(changed.out.find("the root window's _ICC_PROFILE is not the profile of head 0\n"),
+            std::string::npos)
+      << changed.out;
+  // The profile has no calibration: linear ramps are what verify wants now.
+  EXPECT_NE(changed.out.find("screen: the gamma ramps are not linear, as " + installed +
+                             " has no calibration"),
+            std::string::npos)
+      << changed.out;
+
+  ASSERT_EQ(run({"apply"}).exit_code, 0);
+  EXPECT_EQ(run({"verify"}).exit_code, 0);
+  x_ok("xprop -root -f _ICC_PROFILE_IN_X_VERSION 8s -set _ICC_PROFILE_IN_X_VERSION 0.3");
+  const RunResult version = run({"verify"});
+  EXPECT_EQ(version.exit_code, 1);
+  EXPECT_EQ(version.out, "the root window's _ICC_PROFILE_IN_X_VERSION is not \"0.4\"\n");
+}
+
+// Under -v apply says why it skips a registered display that names no profile; a profile
+// that is there but cannot be read fails the run.
+TEST_F(XServer, ApplyTellsOfNoProfileAndOfAnUnreadableOne) {
+  x_ok(std::string(TINTORA_X_PROPERTY_PATH) + " edid " + kOutput + " " + edid_file_);
+  ASSERT_EQ(run({"add-monitor", edid_file_}).exit_code, 0);
+  const RunResult none = run({"-v", "apply"});
+  EXPECT_EQ(none.exit_code, 0) << none.err;
+  EXPECT_NE(none.err.find("screen: device 0 names no profile; skipped"), std::string::npos)
+      << none.err;
+  EXPECT_EQ(none.out, "");
+
+  // Larger than any profile is read (a sparse file: it takes no room).
+  std::filesystem::create_directories(user_icc_dir());
+  const std::string huge = user_icc_dir() + "/huge.icc";
+  write_file(huge, "");
+  std::filesystem::resize_file(huge, std::uintmax_t{65} << 20);
+  ASSERT_EQ(run({"assign", "0", "huge.icc"}).exit_code, 0);
+  const RunResult unreadable = run({"apply"});
+  EXPECT_EQ(unreadable.exit_code, 1);
+  EXPECT_NE(unreadable.err.find("screen: cannot read the profile " + huge), std::string::npos)
+      << unreadable.err;
+  EXPECT_FALSE(output_profile());
+  EXPECT_EQ(run({"verify"}).exit_code, 1);
+}
+// Properties of a type or format other than apply's are not what they seem to be: an EDID
+// in 32-bit units is no EDID, and an _ICC_PROFILE of another type or format is no profile.
+TEST_F(XServer, PropertiesOfAnotherTypeOrFormatAreNotRead) {
+  const std::string set = std::string(TINTORA_X_PROPERTY_PATH) + " set " + kOutput + " ";
+  x_ok(set + "EDID INTEGER 32 " + edid_file_);
+  ASSERT_EQ(run({"add-monitor", edid_file_}).exit_code, 0);
+  const RunResult wide_edid = run({"-v", "apply"});
+  EXPECT_EQ(wide_edid.exit_code, 0) << wide_edid.err;
+  EXPECT_NE(wide_edid.err.find("screen: the output has no EDID; skipped"), std::string::npos)
+      << wide_edid.err;
+
+  const std::string profile = calibrated_profile("warm", "-p 0.9,0.9,0.9");
+  register_display(profile);
+  ASSERT_EQ(run({"apply"}).exit_code, 0);
+  for (const char *kind : {"INTEGER 8 ", "CARDINAL 32 "}) {
+    SCOPED_TRACE(kind);
+    x_ok(set + "_ICC_PROFILE " + kind + profile);
+    const RunResult verified = run({"verify"});
+    EXPECT_EQ(verified.exit_code, 1);
+    EXPECT_EQ(verified.out, "screen: the output has no _ICC_PROFILE property\n");
+  }
+}
+
+// --display names a screen too: apply works on that screen's outputs and root window, and a
+// screen the server does not have is refused.
+TEST_F(XServer, TheDisplayNamesTheScreenApplyWorksOn) {
+  stop_server();
+  start_server({"-screen", "1", "800x600x24"});
+  const std::string second = display_ + ".1";
+  const std::string on_second = "DISPLAY=" + second + " ";
+  const std::string profile = calibrated_profile("warm", "-p 0.9,0.9,0.9");
+  x_ok(on_second + TINTORA_X_PROPERTY_PATH + " edid " + kOutput + " " + edid_file_);
+  ASSERT_EQ(run({"add-monitor", edid_file_}).exit_code, 0);
+  ASSERT_EQ(run({"assign", "0", "--install", profile, "--force"}).exit_code, 0);
+  const RunResult applied = run({"apply", "--display", second});
+  ASSERT_EQ(applied.exit_code, 0) << applied.err;
+  EXPECT_EQ(applied.out,
+            std::string(kOutput) + "\t" + user_icc_dir() + "/warm.icc\tcalibration loaded\n");
+  EXPECT_TRUE(x(on_second + TINTORA_X_PROPERTY_PATH + " get root _ICC_PROFILE") ==
+              read_file(profile));
+  EXPECT_FALSE(root_atom("_ICC_PROFILE"));  // the first screen's root window
+  EXPECT_EQ(run({"verify", "--display", second}).exit_code, 0);
+
+  const RunResult missing = run({"verify", "--display", display_ + ".7"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.err, "tintora: cannot open the X display " + display_ + ".7\n");
+}
+// Changes that come one right after the other are taken as one burst: the watch ends up
+// with what the last of them left.
+TEST_F(XServer, WatchTakesABurstOfChangesWhole) {
+  register_display(calibrated_profile("warm", "-p 0.9,0.9,0.9"));
+  const int watcher = start({"apply", "--watch"}, "watch");
+  const auto until = [&](const std::function<bool()> &done) {
+    for (int i = 0; i < 100 && !done(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return done();
+  };
+  EXPECT_TRUE(until([&] { return root_atom("_ICC_PROFILE").has_value(); }));
+  x_ok(
+      "xrandr --setmonitor one 100/100x100/100+1024+0 none && "
+      "xrandr --setmonitor two 100/100x100/100+1124+0 none && xrandr --delmonitor one");
+  EXPECT_TRUE(until([&] { return run({"verify"}).exit_code == 0; }));
+  EXPECT_TRUE(root_atom("_ICC_PROFILE_1").has_value());
+  EXPECT_FALSE(root_atom("_ICC_PROFILE_2"));
+  ::kill(watcher, SIGTERM);
+  const RunResult ended = wait_for(watcher, "watch");
+  EXPECT_EQ(ended.exit_code, 0) << ended.err;
+}
+
+// With DISPLAY empty, apply says where to turn instead; an empty --display then names no
+// server either.
+TEST_F(XServer, WithoutADisplayNameApplyFails) {
+  const std::string kept = display_;
+  display_.clear();  // DISPLAY is set, but to nothing
+  const RunResult unset = run({"apply"});
+  const RunResult empty = run({"apply", "--display", ""});
+  display_ = kept;
+  EXPECT_NE(unset.exit_code, 0);
+  EXPECT_NE(unset.err.find("DISPLAY is not set: give --display"), std::string::npos) << unset.err;
+  EXPECT_EQ(empty.exit_code, 1);
+  EXPECT_EQ(empty.err, "tintora: cannot open the X display (DISPLAY is not set)\n");
+}
 #else
 TEST(XServer, Skipped) {
   if (TINTORA_X_REQUIRED) FAIL() << "the X tests need " << TINTORA_X_MISSING;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "cli_fixture.hh"
 #include "tintora_edid/edid_test_support.hh"
@@ -129,6 +130,95 @@ TEST_F(MakeProfile, WarnsOfTheSrgbFlagBesideOtherPrimaries) {
     EXPECT_EQ(made.exit_code, 0) << made.err;
     EXPECT_EQ(made.err.find("declares sRGB") != std::string::npos, c.warned) << made.err;
   }
+}
+
+// The primaries' triangle is judged the same whichever way its corners run.
+TEST_F(MakeProfile, JudgesATriangleRunningTheOtherWayAlike) {
+  // Green and blue swapped: the corners run clockwise.
+  const Xy red = {0.64, 0.33}, blue = {0.15, 0.06}, green = {0.30, 0.60};
+  write_file(scratch("turned.edid"), edid_with({{red, blue, green, {0.3127, 0.329}}}));
+  const RunResult made =
+      run({"make-profile", "--edid", scratch("turned.edid"), "-o", scratch("turned.icc")});
+  EXPECT_EQ(made.exit_code, 0) << made.err;
+  EXPECT_TRUE(file_exists(scratch("turned.icc")));
+  write_file(scratch("turned.edid"), edid_with({{red, blue, green, {0.2, 0.5}}}));
+  const RunResult refused =
+      run({"make-profile", "--edid", scratch("turned.edid"), "-o", scratch("outside.icc")});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("white point lies outside the triangle"), std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(file_exists(scratch("outside.icc")));
+}
+
+// The texts and the meta entries of a made profile, read back with Little CMS.
+struct MadeTexts {
+  std::string description, manufacturer, model;
+  std::map<std::string, std::string> meta;
+};
+
+std::string tag_text(cmsHPROFILE profile, cmsTagSignature tag) {
+  const auto *mlu = static_cast<const cmsMLU *>(cmsReadTag(profile, tag));
+  if (!mlu) return "<none>";
+  char text[256] = {};
+  cmsMLUgetASCII(mlu, "en", "US", text, sizeof text);
+  return text;
+}
+
+std::string narrow(const wchar_t *wide) {
+  std::string text;
+  for (; wide && *wide; ++wide) text += static_cast<char>(*wide);
+  return text;
+}
+
+MadeTexts made_texts(const std::string &icc) {
+  MadeTexts texts;
+  cmsHPROFILE profile = cmsOpenProfileFromMem(icc.data(), cmsUInt32Number(icc.size()));
+  if (!profile) return texts;
+  texts.description = tag_text(profile, cmsSigProfileDescriptionTag);
+  texts.manufacturer = tag_text(profile, cmsSigDeviceMfgDescTag);
+  texts.model = tag_text(profile, cmsSigDeviceModelDescTag);
+  if (cmsHANDLE dict = cmsReadTag(profile, cmsSigMetaTag))
+    for (const cmsDICTentry *entry = cmsDictGetEntryList(dict); entry; entry = entry->Next)
+      texts.meta[narrow(entry->Name)] = narrow(entry->Value);
+  cmsCloseProfile(profile);
+  return texts;
+}
+
+// Where an EDID names no model and its manufacturer code is in no list, the codes stand in for
+// the names; without a serial the profile has no EDID_serial entry. A model name and serial
+// given are carried.
+TEST_F(MakeProfile, ProfileTextsFollowWhatTheEdidNames) {
+  EdidBuilder bare;
+  bare.set_manufacturer("QXQ");           // in no list of manufacturers
+  bare.set_text_descriptor(0, 0xfc, "");  // an empty model name counts as none
+  const std::vector<unsigned char> bare_bytes = bare.bytes();
+  write_file(scratch("bare.edid"), std::string(bare_bytes.begin(), bare_bytes.end()));
+  ASSERT_EQ(
+      run({"make-profile", "--edid", scratch("bare.edid"), "-o", scratch("bare.icc")}).exit_code,
+      0);
+  MadeTexts plain = made_texts(read_file(scratch("bare.icc")));
+  EXPECT_EQ(plain.description, "QXQ 12345 (from EDID)");
+  EXPECT_EQ(plain.manufacturer, "QXQ");
+  EXPECT_EQ(plain.model, "12345");
+  EXPECT_EQ(plain.meta.count("EDID_serial"), 0u);
+  EXPECT_EQ(plain.meta["EDID_mnft"], "QXQ");
+  EXPECT_EQ(plain.meta["DATA_source"], "edid");
+  EXPECT_EQ(plain.meta["EDID_md5"].size(), 32u);
+
+  EdidBuilder named;
+  named.set_manufacturer("QXQ").set_text_descriptor(0, 0xfc, "Longest Model");
+  named.set_text_descriptor(1, 0xff, "SN-0042");
+  const std::vector<unsigned char> named_bytes = named.bytes();
+  write_file(scratch("named.edid"), std::string(named_bytes.begin(), named_bytes.end()));
+  ASSERT_EQ(
+      run({"make-profile", "--edid", scratch("named.edid"), "-o", scratch("named.icc")}).exit_code,
+      0);
+  MadeTexts texts = made_texts(read_file(scratch("named.icc")));
+  EXPECT_EQ(texts.description, "QXQ Longest Model (from EDID)");
+  EXPECT_EQ(texts.manufacturer, "QXQ");
+  EXPECT_EQ(texts.model, "Longest Model");
+  EXPECT_EQ(texts.meta["EDID_serial"], "SN-0042");
+  EXPECT_EQ(texts.meta["EDID_model"], "Longest Model");
 }
 
 TEST_F(MakeProfile, AssignInstallsByTheMd5AndReplacesOnlyItsOwnProfile) {

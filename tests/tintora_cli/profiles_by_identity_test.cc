@@ -2,6 +2,12 @@
 // --match, add-monitor's note and the warning of assign --install. The profiles with meta
 // tags are made by make-profile; one without comes from the project's Little CMS program.
 #include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <cwctype>
+#include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "cli_fixture.hh"
 
@@ -116,6 +122,81 @@ TEST_F(ProfilesByIdentity, AssignMatchTakesTheOneProfileThatNamesTheDisplay) {
   EXPECT_NE(several.err.find("demo.icc"), std::string::npos) << several.err;
   EXPECT_NE(several.err.find("demo-again.icc"), std::string::npos) << several.err;
   EXPECT_EQ(profile_name(), "demo.icc");
+}
+
+using MetaEntries = std::vector<std::pair<std::string, std::wstring>>;
+
+std::wstring wide(const std::string &text) {
+  return std::wstring(text.begin(), text.end());
+}
+
+// The profile of bytes with its meta tag replaced by entries, written to path.
+bool write_with_meta(const std::string &bytes, const MetaEntries &entries,
+                     const std::string &path) {
+  cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size()));
+  if (!profile) return false;
+  cmsHANDLE dict = cmsDictAlloc(nullptr);
+  bool written = dict != nullptr;
+  for (const auto &[name, value] : entries)
+    written = written && cmsDictAddEntry(dict, wide(name).c_str(), value.c_str(), nullptr, nullptr);
+  written = written && cmsWriteTag(profile, cmsSigMetaTag, dict) &&
+            cmsSaveProfileToFile(profile, path.c_str());
+  if (dict) cmsDictFree(dict);
+  cmsCloseProfile(profile);
+  return written;
+}
+
+// A profile fits a display by the MD5 in its meta tag, whatever its letters' case; without
+// an MD5, by a real serial together with the same manufacturer and model.
+TEST_F(ProfilesByIdentity, AMetaTagFitsByTheMd5ElseByTheSerialManufacturerAndModel) {
+  make_installed(scratch("demo.edid"), "demo.icc");
+  ASSERT_EQ(run({"add-monitor", scratch("demo.edid")}).exit_code, 0);
+  const Json made = parse_json(run({"profiles", "--json"}).out);
+  json_t *meta = json_object_get(json_array_get(made.get(), 0), "meta");
+  const auto made_value = [&](const char *name) {
+    const char *value = json_string_value(json_object_get(meta, name));
+    return wide(value ? value : "");
+  };
+  std::wstring upper_md5 = made_value("EDID_md5");
+  for (wchar_t &c : upper_md5) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+  ASSERT_EQ(upper_md5.size(), 32u);
+  const std::wstring mnft = made_value("EDID_mnft"), model = made_value("EDID_model"),
+                     serial = made_value("EDID_serial");
+  struct Case {
+    const char *name;
+    MetaEntries meta;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"md5 in capitals", {{"EDID_md5", upper_md5}}, true},
+      {"md5 cut short",
+       {{"EDID_md5", upper_md5.substr(1)}, {"EDID_serial", serial}, {"EDID_mnft", mnft}},
+       false},
+      {"serial, manufacturer, model",
+       {{"EDID_serial", serial}, {"EDID_mnft", mnft}, {"EDID_model", model}},
+       true},
+      {"another model",
+       {{"EDID_serial", serial}, {"EDID_mnft", mnft}, {"EDID_model", L"X"}},
+       false},
+      {"another manufacturer",
+       {{"EDID_serial", serial}, {"EDID_mnft", L"QXQ"}, {"EDID_model", model}},
+       false},
+      {"another serial",
+       {{"EDID_serial", L"other"}, {"EDID_mnft", mnft}, {"EDID_model", model}},
+       false},
+      {"no serial", {{"EDID_mnft", mnft}, {"EDID_model", model}}, false},
+  };
+  const std::string bytes = read_file(user_icc_dir() + "/demo.icc");
+  std::filesystem::remove(user_icc_dir() + "/demo.icc");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(write_with_meta(bytes, c.meta, user_icc_dir() + "/case.icc"));
+    const RunResult listed = run({"profiles", "--json"});
+    ASSERT_EQ(listed.exit_code, 0) << listed.err;
+    const Json json = parse_json(listed.out);
+    json_t *devices = json_object_get(json_array_get(json.get(), 0), "devices");
+    EXPECT_EQ(json_array_size(devices), c.fits ? 1u : 0u) << listed.out;
+  }
 }
 
 TEST_F(ProfilesByIdentity, AddMonitorSaysWhichProfileFits) {

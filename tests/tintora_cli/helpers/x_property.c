@@ -1,6 +1,10 @@
 /* Sets and reads the properties the X tests work with, on an X server of their own:
  *   x_property edid OUTPUT FILE     gives output OUTPUT the EDID property of FILE's bytes
  *   x_property get OUTPUT|root NAME writes the property's bytes to standard output
+ *   x_property set OUTPUT NAME TYPE FORMAT FILE
+ *                                   gives output OUTPUT the property NAME of type TYPE in
+ *                                   FORMAT-bit units (8, 16 or 32) of FILE's bytes
+ * The screen is the one DISPLAY names.
  * Exit 0 when done, 3 when the property is not there, 1 on any other failure. */
 #include <stdio.h>
 #include <stdlib.h>
@@ -36,15 +40,18 @@ static xcb_randr_output_t find_output(xcb_connection_t *c, xcb_window_t root, co
   return found;
 }
 
-static int set_edid(xcb_connection_t *c, xcb_randr_output_t output, const char *path) {
-  unsigned char bytes[32768];
+static int set_property(xcb_connection_t *c, xcb_randr_output_t output, const char *name,
+                        xcb_atom_t type, int format, const char *path) {
+  static unsigned char bytes[1 << 20];
   FILE *f = fopen(path, "rb");
   if (!f) return 1;
   size_t size = fread(bytes, 1, sizeof bytes, f);
   fclose(f);
+  if (format != 8 && format != 16 && format != 32) return 1;
   xcb_generic_error_t *e = xcb_request_check(
-      c, xcb_randr_change_output_property_checked(c, output, atom(c, "EDID"), XCB_ATOM_INTEGER, 8,
-                                                  XCB_PROP_MODE_REPLACE, (uint32_t)size, bytes));
+      c, xcb_randr_change_output_property_checked(c, output, atom(c, name), type, (uint8_t)format,
+                                                  XCB_PROP_MODE_REPLACE,
+                                                  (uint32_t)(size / (size_t)(format / 8)), bytes));
   int failed = e != NULL;
   free(e);
   return failed;
@@ -81,17 +88,28 @@ static int get(xcb_connection_t *c, xcb_window_t root, const char *target, const
 }
 
 int main(int argc, char **argv) {
-  if (argc != 4) {
-    fprintf(stderr, "usage: x_property edid OUTPUT FILE | get OUTPUT|root NAME\n");
+  const int set = argc == 7 && strcmp(argv[1], "set") == 0;
+  if (argc != 4 && !set) {
+    fprintf(stderr,
+            "usage: x_property edid OUTPUT FILE | get OUTPUT|root NAME"
+            " | set OUTPUT NAME TYPE FORMAT FILE\n");
     return 1;
   }
-  xcb_connection_t *c = xcb_connect(NULL, NULL);
+  int screen = 0;
+  xcb_connection_t *c = xcb_connect(NULL, &screen);
   if (xcb_connection_has_error(c)) return 1;
-  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+  for (int i = 0; i < screen && screens.rem; ++i) xcb_screen_next(&screens);
+  if (!screens.rem) return 1;
+  xcb_window_t root = screens.data->root;
   int result = 1;
   if (strcmp(argv[1], "edid") == 0) {
     xcb_randr_output_t output = find_output(c, root, argv[2]);
-    result = output ? set_edid(c, output, argv[3]) : 1;
+    result = output ? set_property(c, output, "EDID", XCB_ATOM_INTEGER, 8, argv[3]) : 1;
+  } else if (set) {
+    xcb_randr_output_t output = find_output(c, root, argv[2]);
+    result =
+        output ? set_property(c, output, argv[3], atom(c, argv[4]), atoi(argv[5]), argv[6]) : 1;
   } else if (strcmp(argv[1], "get") == 0) {
     result = get(c, root, argv[2], argv[3]);
   }
