@@ -171,6 +171,18 @@ TEST_F(StringList, AddWithoutCountStartsFromAnEmptyList) {
   release(list, 2);
 }
 
+// An empty list grown by nothing is no list: its array goes, as a list of nothing is NULL.
+TEST_F(StringList, AddingNothingToAnEmptyListLeavesNoList) {
+  auto **list = static_cast<char **>(CountingAllocator::alloc(sizeof(char *)));
+  ASSERT_NE(list, nullptr);
+  list[0] = nullptr;
+  int count = 0;
+  tintoraStringListAdd(&list, &count, nullptr, 0, counting_alloc(), counting_dealloc());
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(CountingAllocator::live_blocks(), 0u);
+}
+
 TEST_F(StringList, AddStaticStringNeedsTheCount) {
   char **list = nullptr;
   tintoraStringListAddStaticString(&list, nullptr, "x", counting_alloc(), counting_dealloc());
@@ -237,6 +249,20 @@ INSTANTIATE_TEST_SUITE_P(Lists, StringListFreeDoubles,
                                            DoublesCase{{"A", "a", "a "}, {"A", "a", "a "}},
                                            DoublesCase{{"z", "z", "z", "z"}, {"z"}},
                                            DoublesCase{{"only"}, {"only"}}));
+
+// A caller's array of exactly count slots, with no NULL behind them: nothing past the count is
+// read (the sanitizer build sees a read past the array).
+TEST_F(StringList, FreeDoublesReadsOnlyTheCountedSlots) {
+  auto **list = static_cast<char **>(CountingAllocator::alloc(2 * sizeof(char *)));
+  ASSERT_NE(list, nullptr);
+  list[0] = tintoraStringCopy("a", counting_alloc());
+  list[1] = tintoraStringCopy("a", counting_alloc());
+  int count = 2;
+  tintoraStringListFreeDoubles(list, &count, counting_dealloc());
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(entries(list, 2), (std::vector<std::string>{"a", "<NULL>"}));
+  release(list, count);
+}
 
 TEST_F(StringList, FreeDoublesLeavesEmptyListsAndNeedsTheCount) {
   int count = 0;
