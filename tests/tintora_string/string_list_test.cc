@@ -52,16 +52,22 @@ TEST_F(StringList, CatCopiesBothListsInOrder) {
 
 TEST_F(StringList, CatRefusesCountsThatCannotBeCounted) {
   char *one[] = {const_cast<char *>("x"), const_cast<char *>("y"), const_cast<char *>("z")};
-  const struct { int n, n_append; } cases[] = {{-1, 0}, {0, -1}, {-1, 3}, {3, -2}, {INT_MAX, 1}};
+  // A total of INT_MAX entries too: with its terminator the array has more slots than an int
+  // counts.
+  const struct {
+    int n, n_append;
+  } cases[] = {{-1, 0},      {0, -1},          {-1, 3},         {3, -2},
+               {INT_MAX, 1}, {INT_MAX - 1, 1}, {1, INT_MAX - 1}};
   for (const auto &c : cases) {
     SCOPED_TRACE(std::to_string(c.n) + " + " + std::to_string(c.n_append));
     tintora::test::QuorRecorder::reports().clear();
+    CountingAllocator::fail_at(1);  // an array asked for anyway is not really made
     int count = 9;
     EXPECT_EQ(tintoraStringListCat(one, c.n, one, c.n_append, &count, counting_alloc()), nullptr);
     EXPECT_EQ(count, 9);
     EXPECT_EQ(reports(), nothing_to_allocate());
+    EXPECT_EQ(CountingAllocator::calls(), 0);
   }
-  EXPECT_EQ(CountingAllocator::calls(), 0);
 }
 
 TEST_F(StringList, CatReportsAFailedArrayAndLeavesTheCount) {
