@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "config_test_support.hh"
+#include "tintora_config/config_object.hh"
 
 namespace tintora::test {
 namespace {
@@ -50,6 +51,19 @@ TEST(ConfigFromMem, TextThatIsNoJsonWarnsWithParserTextThenReleaseWarning) {
   // Both name the object being made, not "no object".
   EXPECT_NE(messages[0].object, nullptr);
   EXPECT_EQ(messages[0].object, messages[1].object);
+}
+
+// A file's text is kept as it is read, without the byte-order mark it may start with.
+TEST(ConfigFromFileText, KeepsTheTextWithoutItsByteOrderMark) {
+  tintora::unique_text text(strdup("\xEF\xBB\xBF{\"a\":\"1\"}"));
+  ASSERT_TRUE(text);
+  const tintora::unique_config config(tintora::config::make_config_keeping(text));
+  ASSERT_NE(config, nullptr);
+  EXPECT_EQ(text, nullptr);
+  EXPECT_STREQ(config->json_text, "{\"a\":\"1\"}");
+  const char *value = nullptr;
+  EXPECT_EQ(tintoraConfig_GetString(config.get(), "a", &value), 0);
+  EXPECT_STREQ(value, "1");
 }
 
 TEST(ConfigRelease, NullAddressOrNullObjectDoesNothing) {

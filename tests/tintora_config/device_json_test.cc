@@ -9,6 +9,7 @@
 
 #include "common/tree_equal.hh"
 #include "config_test_support.hh"
+#include "tintora_config/device_document.hh"
 
 namespace tintora::test {
 namespace {
@@ -265,6 +266,22 @@ TEST(DeviceJson, NestedNumbersKeepTheirSpelling) {
   const DeviceJson json = device_json(config.get(), 0);
   EXPECT_THAT(json.text, HasSubstr("\"nested\": {\"a\":[0.5,1e-3,1E+2,-0.0,0.10,"
                                    "100000000000000000000000],\"octal_text\":\"010\"}\n"));
+}
+
+// A missing node, such as the NULL child a caller's own tree may hold, is written as null.
+TEST(DeviceJson, AMissingNodeIsWrittenAsNull) {
+  std::string out;
+  tintora::config::append_json_value(out, nullptr);
+  EXPECT_EQ(out, "null");
+  const tintora::unique_jtree root(tintoraJTreeParse(R"({"a":[1,{"b":2}]})", nullptr, 0));
+  ASSERT_NE(root, nullptr);
+  tintoraJValue *array = tintoraJTreeGetValue(root.get(), 0, "a");
+  ASSERT_NE(array, nullptr);
+  tintoraJTreeFree(array->u.array.values[1]);
+  array->u.array.values[1] = nullptr;
+  out.clear();
+  tintora::config::append_json_value(out, root.get());
+  EXPECT_EQ(out, R"({"a":[1,null]})");
 }
 
 TEST(DeviceJson, DeviceThatIsNoObjectOrHasNoMembersIsAnEmptyDevice) {

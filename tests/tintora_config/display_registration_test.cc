@@ -206,6 +206,15 @@ TEST(RegisterDisplays, ADeviceAfterTheMonitorsIsNumberedAfterTheMonitorsAdded) {
   EXPECT_EQ(result.outcomes, (std::vector<int>{kKept, kAdded, kKept}));
   EXPECT_EQ(result.positions, (std::vector<int>{2, 1, 0}));
   EXPECT_EQ(connector_at(config.get(), 1), "DP-3");
+
+  // Without monitors the first device of the document is after them too.
+  tintora::unique_config printers_only(tintoraConfig_FromMem(
+      device_document(R"("monitor": [], "printer": [)" + monitor(kOther, "DP-2") + "]").c_str()));
+  ASSERT_TRUE(printers_only);
+  const Registered first =
+      register_displays(printers_only.get(), {{&kOther, "DP-2"}, {&third, "DP-3"}});
+  EXPECT_EQ(first.outcomes, (std::vector<int>{kKept, kAdded}));
+  EXPECT_EQ(first.positions, (std::vector<int>{1, 0}));
 }
 
 // A serial that many monitors of a model share tells them apart no more than no serial does;

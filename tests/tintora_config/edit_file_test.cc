@@ -190,7 +190,9 @@ TEST_F(EditFile, NothingIsWrittenWhenTheEditChangesNothing) {
 }
 
 // An edit may give the object a text of its own (releasing the one it was read with): the
-// edit is then told apart from the file by its tree, and written.
+// edit is then told apart from the file by its tree, and written. The new value is as long as
+// the old one, so that a comparison with the released text would read all of it (which the
+// sanitizer build sees).
 TEST_F(EditFile, AnEditThatReplacesTheObjectsTextIsWritten) {
   Edit first = adding("first");
   ASSERT_EQ(edit_file(database(), first).status, 0);  // the file is in the writer's form
@@ -199,12 +201,11 @@ TEST_F(EditFile, AnEditThatReplacesTheObjectsTextIsWritten) {
     if (!text) return 9;
     std::free(config->json_text);
     config->json_text = text;
-    return tintoraConfig_DeviceAdd(config, nullptr, "monitor", R"({"id":"second"})") >= 0 ? 0 : 9;
+    return tintoraConfig_DeviceSet(config, nullptr, 0, "id", R"("again")");
   }};
   EXPECT_EQ(edit_file(database(), replacing).status, 0);
   EXPECT_EQ(document_in(database()),
-            R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[{"id":"first"},)"
-            R"({"id":"second"}]}}}}})");
+            R"({"org":{"zephyrane":{"tintora":{"device":{"monitor":[{"id":"again"}]}}}}})");
 }
 
 TEST_F(EditFile, AnEditThatFailsWritesNothingAndItsResultComesBack) {

@@ -153,7 +153,9 @@ TEST_F(MessageTest, DefaultHookCopesWithFormatsItCannotUse) {
   // A wide character beyond Unicode cannot be formatted: the format is shown instead.
   const wchar_t unconvertible[] = {static_cast<wchar_t>(0x7fffffff), 0};
   EXPECT_EQ(tintoraMessageFunc(quor_MSG_INFO, nullptr, "value: %ls", unconvertible), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "value: %ls\n");
+  // An empty text is a text, not a format that failed.
+  EXPECT_EQ(tintoraMessageFunc(quor_MSG_INFO, nullptr, "%s", ""), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "value: %ls\n\n");
 }
 
 TEST_F(MessageTest, DefaultHookFallsBackToAFixedLineWithoutMemory) {

@@ -62,6 +62,12 @@ TEST_F(JTreeOutput, PathsContinueASeededList) {
   list = make_list({""});
   tintoraJTreeToPaths(root.get(), 1, &list);
   EXPECT_EQ(take_list(list), (Paths{"", "a", "c"}));
+
+  // A list without entries is taken over and its array released (a leak otherwise, which the
+  // sanitizer build sees).
+  list = make_list({});
+  tintoraJTreeToPaths(root.get(), 1, &list);
+  EXPECT_EQ(take_list(list), (Paths{"a", "c"}));
 }
 
 TEST_F(JTreeOutput, PathsOfNodesWithoutChildrenLeaveTheListAlone) {

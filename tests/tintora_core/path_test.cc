@@ -94,6 +94,15 @@ TEST_F(JTreePath, LookupByFormattedPath) {
       tintoraJTreeGetValuef(root.get(), tintoraJFlagCreate, "%s/%s", long_key.c_str(), "x");
   ASSERT_NE(created, nullptr);
   EXPECT_EQ(created, tintoraJTreeGetValue(root.get(), 0, (long_key + "/x").c_str()));
+
+  // A format that cannot be formatted names no node, and none is made for it.
+  const std::string before = to_json(root.get());
+  const wchar_t unconvertible[] = {static_cast<wchar_t>(0x7fffffff), 0};
+  for (const int flags : {0, int{tintoraJFlagCreate}}) {
+    EXPECT_EQ(tintoraJTreeGetValuef(root.get(), flags, "%ls", unconvertible), nullptr);
+    EXPECT_EQ(tintoraJTreeGetValuef(root.get(), flags, "arr/%ls", unconvertible), nullptr);
+  }
+  EXPECT_EQ(to_json(root.get()), before);
 }
 
 TEST_F(JTreePath, GetByKeysChecksTheType) {

@@ -129,6 +129,37 @@ TEST_F(Queries, KeyNamesComeFromTheCallersAllocator) {
   EXPECT_EQ(live_blocks, 0);
 }
 
+// The names copied before the caller's allocator failed go back to it, and its deallocator is
+// given nothing but blocks it handed out.
+int allocations_left = 0;
+int null_releases = 0;
+void *failing_alloc(size_t size) {
+  return allocations_left-- > 0 ? counting_alloc(size) : nullptr;
+}
+void strict_free(void *block) {
+  if (!block) ++null_releases;
+  counting_free(block);
+}
+
+TEST_F(Queries, KeyNamesGiveEveryBlockBackWhenTheCallersAllocatorFails) {
+  write_both("\"a\": \"1\"", "\"a\": \"2\", \"b\": \"3\", \"c\": \"4\"");
+  DbHandle handle(tintoraDB_NewFrom(nullptr, tintoraSCOPE_ALL));
+  for (int succeeding = 0; succeeding < 4; ++succeeding) {
+    SCOPED_TRACE(succeeding);
+    live_blocks = null_releases = 0;
+    allocations_left = succeeding;
+    char **names = reinterpret_cast<char **>(&live_blocks);
+    int count = -1;
+    EXPECT_EQ(tintoraDB_GetKeyNames(handle.db, kMonitor.c_str(), 1, failing_alloc, strict_free,
+                                    &names, &count),
+              1);
+    EXPECT_EQ(names, nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(live_blocks, 0);
+    EXPECT_EQ(null_releases, 0);
+  }
+}
+
 TEST_F(Queries, KeyNamesWithoutObjectsOrArguments) {
   DbHandle empty(tintoraDB_NewFrom(nullptr, tintoraSCOPE_USER));
   char **names = nullptr;

@@ -67,6 +67,10 @@ TEST_F(PointerArray, CountIsTheIndexOfTheFirstNullSlot) {
   EXPECT_EQ(tintoraArray_Count(&array_), 0);
   make(10, 7);
   EXPECT_EQ(tintoraArray_Count(&array_), 7);
+  // A full array has no NULL slot: the count stops at the slots reserved, whatever follows.
+  make(5, 5);
+  array_.reserved = 4;
+  EXPECT_EQ(tintoraArray_Count(&array_), 4);
 }
 
 struct GrowthCase {

@@ -52,16 +52,22 @@ TEST_F(StringList, CatCopiesBothListsInOrder) {
 
 TEST_F(StringList, CatRefusesCountsThatCannotBeCounted) {
   char *one[] = {const_cast<char *>("x"), const_cast<char *>("y"), const_cast<char *>("z")};
-  const struct { int n, n_append; } cases[] = {{-1, 0}, {0, -1}, {-1, 3}, {3, -2}, {INT_MAX, 1}};
+  // A total of INT_MAX entries too: with its terminator the array has more slots than an int
+  // counts.
+  const struct {
+    int n, n_append;
+  } cases[] = {{-1, 0},      {0, -1},          {-1, 3},         {3, -2},
+               {INT_MAX, 1}, {INT_MAX - 1, 1}, {1, INT_MAX - 1}};
   for (const auto &c : cases) {
     SCOPED_TRACE(std::to_string(c.n) + " + " + std::to_string(c.n_append));
     tintora::test::QuorRecorder::reports().clear();
+    CountingAllocator::fail_at(1);  // an array asked for anyway is not really made
     int count = 9;
     EXPECT_EQ(tintoraStringListCat(one, c.n, one, c.n_append, &count, counting_alloc()), nullptr);
     EXPECT_EQ(count, 9);
     EXPECT_EQ(reports(), nothing_to_allocate());
+    EXPECT_EQ(CountingAllocator::calls(), 0);
   }
-  EXPECT_EQ(CountingAllocator::calls(), 0);
 }
 
 TEST_F(StringList, CatReportsAFailedArrayAndLeavesTheCount) {
@@ -171,6 +177,18 @@ TEST_F(StringList, AddWithoutCountStartsFromAnEmptyList) {
   release(list, 2);
 }
 
+// An empty list grown by nothing is no list: its array goes, as a list of nothing is NULL.
+TEST_F(StringList, AddingNothingToAnEmptyListLeavesNoList) {
+  auto **list = static_cast<char **>(CountingAllocator::alloc(sizeof(char *)));
+  ASSERT_NE(list, nullptr);
+  list[0] = nullptr;
+  int count = 0;
+  tintoraStringListAdd(&list, &count, nullptr, 0, counting_alloc(), counting_dealloc());
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(CountingAllocator::live_blocks(), 0u);
+}
+
 TEST_F(StringList, AddStaticStringNeedsTheCount) {
   char **list = nullptr;
   tintoraStringListAddStaticString(&list, nullptr, "x", counting_alloc(), counting_dealloc());
@@ -237,6 +255,20 @@ INSTANTIATE_TEST_SUITE_P(Lists, StringListFreeDoubles,
                                            DoublesCase{{"A", "a", "a "}, {"A", "a", "a "}},
                                            DoublesCase{{"z", "z", "z", "z"}, {"z"}},
                                            DoublesCase{{"only"}, {"only"}}));
+
+// A caller's array of exactly count slots, with no NULL behind them: nothing past the count is
+// read (the sanitizer build sees a read past the array).
+TEST_F(StringList, FreeDoublesReadsOnlyTheCountedSlots) {
+  auto **list = static_cast<char **>(CountingAllocator::alloc(2 * sizeof(char *)));
+  ASSERT_NE(list, nullptr);
+  list[0] = tintoraStringCopy("a", counting_alloc());
+  list[1] = tintoraStringCopy("a", counting_alloc());
+  int count = 2;
+  tintoraStringListFreeDoubles(list, &count, counting_dealloc());
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(entries(list, 2), (std::vector<std::string>{"a", "<NULL>"}));
+  release(list, count);
+}
 
 TEST_F(StringList, FreeDoublesLeavesEmptyListsAndNeedsTheCount) {
   int count = 0;

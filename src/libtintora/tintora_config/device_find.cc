@@ -151,7 +151,7 @@ DatabaseFile read_matching_devices(const char *path, int flags, const char *matc
 int find_device(tintoraJValue &device_node, const char **classes, int start,
                 const std::vector<MemberMatch> &match) {
   size_t position = 0;
-  const size_t first = start > 0 ? static_cast<size_t>(start) : 0;
+  const size_t first = static_cast<size_t>(std::max(start, 0));
   for (const char **name = classes_or_builtin(classes); *name; ++name) {
     const tintoraJValue *array = class_array(device_node, *name);
     if (!array) continue;

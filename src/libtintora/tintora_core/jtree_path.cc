@@ -96,17 +96,11 @@ tintoraJValue *convert_to_object(tintoraJValue &parent, std::string_view key, ti
   return node;
 }
 
-// Takes child out of parent (an object or array) and releases it with its key. False when
-// parent is neither or child is not among its children.
-bool take_out(tintoraJValue &parent, tintoraJValue *child) {
-  if (!is_container(parent) || !child) return false;
-  tintoraJValue **values = children_of(parent);
-  const size_t count = count_of(parent);
-  if (!values) return false;
-  tintoraJValue *const *found = std::find(values, values + count, child);
-  if (found == values + count) return false;
+// Takes child, one of the children of parent, out of parent and releases it with its key.
+void take_out(tintoraJValue &parent, const tintoraJValue *child) {
+  tintoraJValue *const *values = children_of(parent);
+  tintoraJValue *const *found = std::find(values, values + count_of(parent), child);
   remove_child_at(parent, static_cast<size_t>(found - values));
-  return true;
 }
 
 size_t segment_count(std::string_view path) {
@@ -387,10 +381,11 @@ void remove_node(tintoraJValue *root, std::string_view path) {
   const std::vector<tintoraJValue *> chain = resolve_chain(root, path);
   if (chain.size() != segments + 1) return;
   // Each pass removes one node; a pass that empties its parent goes on with the parent. The
-  // node of the first segment (chain[1]) is never removed.
+  // node of the first segment (chain[1]) is never removed. Each node of the chain was found
+  // among its parent's children, and only the nodes below a parent change while it waits.
   for (size_t level = segments; level >= 2; --level) {
     tintoraJValue &parent = *chain[level - 1];
-    if (!take_out(parent, chain[level])) return;
+    take_out(parent, chain[level]);
     if (count_of(parent) > 0) return;
   }
 }

@@ -79,17 +79,18 @@ int write_message(int level, const void *object, const char *format, va_list arg
   if (!format) return 1;
   const int length = formatted_length(format, args);
   // A format that cannot be formatted is shown as it is rather than lost.
-  const size_t text_size = length < 0 ? std::strlen(format) + 1 : static_cast<size_t>(length) + 1;
+  const bool formattable = length >= 0;
+  const size_t text_size = (formattable ? static_cast<size_t>(length) : std::strlen(format)) + 1;
   unique_text text(static_cast<char *>(zeroed_alloc(text_size + 1, 1)));
   if (!text) {
     std::fprintf(stderr, "%s:%d %s() Could not allocate 256 byte of memory.\n", TINTORA_MODULE,
                  __LINE__, "tintoraMessageFunc");
     return 1;
   }
-  if (length < 0)
-    std::memcpy(text.get(), format, text_size);
-  else
+  if (formattable)
     std::vsnprintf(text.get(), text_size, format, args);
+  else
+    std::memcpy(text.get(), format, text_size);
   if (const auto line = finished_line(level, object, text.get()))
     std::fprintf(stderr, "%s\n", line->c_str());  // one call, so the line stays whole
   return 0;

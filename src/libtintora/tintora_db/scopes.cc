@@ -1,6 +1,7 @@
 // Scopes, the growable pointer array and the loading of a scope's database files.
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,23 +23,6 @@ namespace {
 constexpr int kInitialSlots = 10;
 constexpr int kGrowthFactor = 5;
 constexpr size_t kScopeTextSize = 128;
-
-// Appends a word to a fixed buffer, never beyond its last byte (kept for the terminator).
-class BoundedText {
- public:
-  explicit BoundedText(char *buffer) : buffer_(buffer) { buffer_[0] = '\0'; }
-  void append(const char *word) {
-    const size_t room = kScopeTextSize - 1 - used_;
-    const size_t length = std::min(std::strlen(word), room);
-    std::memcpy(buffer_ + used_, word, length);
-    used_ += length;
-    buffer_[used_] = '\0';
-  }
-
- private:
-  char *buffer_;
-  size_t used_ = 0;
-};
 
 }  // namespace
 
@@ -85,13 +69,17 @@ const char *scope_text(int scope) {
       return "----";
     }
   }
-  BoundedText text(buffer);
-  if (scope == tintoraSCOPE_ALL) text.append("all");
-  if (scope & tintoraSCOPE_USER) text.append(scope == tintoraSCOPE_USER ? "user" : "user ");
-  if (scope & tintoraSCOPE_SYSTEM) text.append(scope == tintoraSCOPE_SYSTEM ? "system" : "system ");
-  if (scope & tintoraSCOPE_TINTORA)
-    text.append(scope == tintoraSCOPE_TINTORA ? "tintora" : "tintora ");
-  if (scope & tintoraSCOPE_MACHINE) text.append("machine");
+  // A word for each bit set; but for "machine", a word is followed by a space unless its bit is
+  // the whole scope (3 is "user system "): callers have always been shown it so. The longest
+  // text fits the buffer many times over.
+  const auto word = [scope](int bit, const char *alone, const char *among) {
+    return !(scope & bit) ? "" : scope == bit ? alone : among;
+  };
+  std::snprintf(buffer, kScopeTextSize, "%s%s%s%s%s", scope == tintoraSCOPE_ALL ? "all" : "",
+                word(tintoraSCOPE_USER, "user", "user "),
+                word(tintoraSCOPE_SYSTEM, "system", "system "),
+                word(tintoraSCOPE_TINTORA, "tintora", "tintora "),
+                scope & tintoraSCOPE_MACHINE ? "machine" : "");
   return buffer;
 }
 
