@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -437,6 +439,30 @@ TEST_F(BasedirTest, WriteModeStillGivesThePathWhenADirectoryCannotBeMade) {
   const SearchOutcome outcome = run_search(kConfig, kWrite, kUser, kDatabase);
   EXPECT_EQ(outcome.paths, std::vector<std::string>{expand("$S/user/color/settings/tintora.json")});
   EXPECT_EQ(tintora::test::read_file(scratch_ / "user/color"), "a file in the way");
+}
+
+// Writers that prepare the same new path at once all find every directory made when their
+// search returns: a directory that another writer made in the meantime is as good as one made
+// here, and the walk goes on below it. Repeated, as the writers meet at random.
+TEST_F(BasedirTest, ConcurrentWritersAllFindTheirDirectoriesMade) {
+  constexpr int kRounds = 40;
+  constexpr int kWriters = 8;
+  const std::string name = "a/b/c/d/e/f/g/h/file.json";
+  for (int round = 0; round < kRounds; ++round) {
+    set("XDG_CONFIG_HOME", "$S/user/" + std::to_string(round));
+    std::atomic<int> waiting{kWriters};
+    std::atomic<int> missing{0};
+    std::vector<std::thread> writers;
+    for (int i = 0; i < kWriters; ++i)
+      writers.emplace_back([&] {
+        for (--waiting; waiting > 0;) std::this_thread::yield();
+        const SearchOutcome outcome = run_search(kConfig, kWrite, kUser, name.c_str());
+        if (outcome.count != 1 || !fs::is_directory(fs::path(outcome.paths[0]).parent_path()))
+          ++missing;
+      });
+    for (std::thread &writer : writers) writer.join();
+    ASSERT_EQ(missing, 0) << "in round " << round;
+  }
 }
 
 TEST_F(BasedirTest, HundredKilobyteVariablesAreHandled) {
