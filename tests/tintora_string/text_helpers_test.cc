@@ -1,5 +1,6 @@
 // The text helpers every module shares: the lengths of UTF-8 sequences by the writer's and by
-// the parser's rule, the UTF-8 form of a code point, and printf into a string.
+// the parser's rule, the UTF-8 form of a code point, printf into a string, and a report as
+// users see it.
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "internal/format_text.hh"
+#include "internal/report_text.hh"
 #include "internal/utf8.hh"
 
 namespace tintora::test {
@@ -170,6 +172,41 @@ TEST(FormatText, AFormatThatCannotBeFormattedGivesFalseAndNoText) {
   EXPECT_FALSE(format_into_with(out, "before %ls", unencodable));
   EXPECT_EQ(out, "");
   EXPECT_EQ(format_text("before %ls", unencodable), "");
+}
+
+}  // namespace
+}  // namespace tintora::test
+
+namespace tintora::test {
+namespace {
+
+// A report loses its "module:line function() " start, and only that, and its white space at
+// the end; a text that does not start so keeps its start.
+TEST(ReportText, TidyingTakesOffTheSourceLocationAndTrailingBlanks) {
+  const struct {
+    const char *report;
+    const char *shown;
+  } cases[] = {
+      {"tintora_io:39 tintoraWriteFile() Permission denied: /x\n", "Permission denied: /x"},
+      {"tintora_io:39 f() text \t\r\n", "text"},
+      {"tintora_io:39 f() ", ""},
+      {"tintora_io:39 tintoraWriteFile()", "tintora_io:39 tintoraWriteFile()"},  // nothing after
+      {"tintora_io:39 () text", "tintora_io:39 () text"},                        // no function name
+      {"tintora_io:39 function text", "tintora_io:39 function text"},            // no "()"
+      {"tintora_io: f() text", "tintora_io: f() text"},                          // no line
+      {"tintora_io:3x9 f() text", "tintora_io:3x9 f() text"},  // not a line number
+      {"tintora_io f() text", "tintora_io f() text"},          // no colon
+      {"plain text", "plain text"},
+      {"nospace", "nospace"},
+      {" \n", ""},
+      {"", ""},
+  };
+  for (const auto &[report, shown] : cases) {
+    SCOPED_TRACE(report);
+    std::string text = report;
+    tidy_report(text);
+    EXPECT_EQ(text, shown);
+  }
 }
 
 }  // namespace
