@@ -183,6 +183,20 @@ TEST_F(WriteFileTest, NoDescriptorLeftFailsWithEmfileAndChangesNothing) {
   expect_only(dir_.path(), {"old.json"});
 }
 
+// A lock file that is a dangling link is made where the link leads, as an open that creates
+// would; the lock is taken there.
+TEST_F(WriteFileTest, ALockFileThatIsADanglingLinkIsMadeWhereItLeads) {
+  const std::string database = dir_ / "settings.json";
+  write_file(database, "{}");
+  fs::create_directory(dir_ / "locks");
+  fs::create_symlink(dir_ / "locks/settings.lock", database + ".lock");
+  const FileLock lock(database);
+  EXPECT_TRUE(lock.locked());
+  EXPECT_EQ(lock.error(), 0);
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "locks/settings.lock"));
+  EXPECT_TRUE(fs::is_symlink(database + ".lock"));
+}
+
 TEST_F(WriteFileTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
   write_file(dir_ / "real/settings.json", "old");
   fs::create_directory(dir_ / "links");
