@@ -19,6 +19,7 @@
 
 #include "common/scoped_env.hh"
 #include "internal/file_lock.hh"
+#include "internal/replace_in_folder.hh"
 #include "tintora.h"
 #include "tintora_io/file_io.hh"
 #include "test_support.hh"
@@ -195,6 +196,55 @@ TEST_F(WriteFileTest, ALockFileThatIsADanglingLinkIsMadeWhereItLeads) {
   EXPECT_EQ(lock.error(), 0);
   EXPECT_TRUE(fs::is_regular_file(dir_ / "locks/settings.lock"));
   EXPECT_TRUE(fs::is_symlink(database + ".lock"));
+}
+
+// Replacing a file inside an open folder (the tools' profile installs): the new bytes with the
+// old file's mode; a temporary that cannot be made or filled gives the step's errno and leaves
+// the folder as it was. The failures run in children, each under its limit.
+TEST_F(WriteFileTest, ReplacingInAFolderIsWholeOrNotAtAll) {
+  const std::string folder = dir_ / "icc";
+  write_file(folder + "/profile.icc", "old");
+  ASSERT_EQ(::chmod((folder + "/profile.icc").c_str(), 0640), 0);
+  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder_fd, 0);
+  struct stat existing {};
+  ASSERT_EQ(::stat((folder + "/profile.icc").c_str(), &existing), 0);
+  const auto no_descriptor_left = [] {
+    const rlimit limit{64, 64};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    while (::dup(STDERR_FILENO) >= 0) {
+    }
+    return true;
+  };
+  const auto file_size_limit = [] {
+    const rlimit limit{2, 2};
+    ::signal(SIGXFSZ, SIG_IGN);
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  };
+  const struct {
+    const char *what;
+    std::function<bool()> limit;
+    int error;
+  } failures[] = {
+      {"no descriptor left", no_descriptor_left, EMFILE},
+      {"past the file size limit", file_size_limit, EFBIG},
+  };
+  for (const auto &failure : failures) {
+    SCOPED_TRACE(failure.what);
+    const int status = run_in_child([&] {
+      if (!failure.limit()) return 10;
+      const int error = replace_in_folder(folder_fd, "profile.icc", "new content", &existing);
+      return error == failure.error ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_file(folder + "/profile.icc"), "old");
+    expect_only(folder, {"profile.icc"});
+  }
+  EXPECT_EQ(replace_in_folder(folder_fd, "profile.icc", "new content", &existing), 0);
+  EXPECT_EQ(read_file(folder + "/profile.icc"), "new content");
+  EXPECT_EQ(permission_bits(folder + "/profile.icc"), 0640u);
+  expect_only(folder, {"profile.icc"});
+  ::close(folder_fd);
 }
 
 TEST_F(WriteFileTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
