@@ -247,6 +247,38 @@ TEST_F(WriteFileTest, ReplacingInAFolderIsWholeOrNotAtAll) {
   ::close(folder_fd);
 }
 
+// Taking the lock removes the temporaries of the database whose writer is gone, and only
+// those: a running writer's, another file's, and names that only look like a temporary's stay.
+TEST_F(WriteFileTest, TakingTheLockRemovesOnlyTheTemporariesOfGoneWriters) {
+  const std::string database = dir_ / "settings.json";
+  write_file(database, "{}");
+  const std::string gone = "2147483000";  // above every process number the kernel gives
+  const std::string own = std::to_string(::getpid());
+  const std::vector<std::string> kept = {
+      ".settings.json.tmp." + own + ".0.1",
+      ".settings.json.tmp.abc.0.1",
+      ".settings.json.tmp.0.0.1",
+      ".settings.json.tmp.-5.0.1",
+      ".settings.json.tmp.99999999999999999999.0.1",
+      ".settings.json.tmp." + gone,
+      ".settings.json.tmp." + gone + "x.0.1",
+      ".other.json.tmp." + gone + ".0.1",
+      "settings.json.tmp." + gone + ".0.1",
+  };
+  const std::vector<std::string> removed = {".settings.json.tmp." + gone + ".0.1",
+                                            ".settings.json.tmp." + gone + ".7.99"};
+  for (const std::string &name : kept) write_file(dir_ / name, "kept");
+  for (const std::string &name : removed) write_file(dir_ / name, "half a database");
+  {
+    const FileLock lock(database);
+    ASSERT_TRUE(lock.locked());
+  }
+  std::vector<std::string> expected = kept;
+  expected.push_back("settings.json");
+  expected.push_back("settings.json.lock");
+  expect_only(dir_.path(), expected);
+}
+
 TEST_F(WriteFileTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
   write_file(dir_ / "real/settings.json", "old");
   fs::create_directory(dir_ / "links");
