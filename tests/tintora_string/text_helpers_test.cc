@@ -1,15 +1,18 @@
 // The text helpers every module shares: the lengths of UTF-8 sequences by the writer's and by
-// the parser's rule, the UTF-8 form of a code point, printf into a string, and a report as
-// users see it.
+// the parser's rule, the UTF-8 form of a code point, the parts of a \u escape, printf into a
+// string, and a report as users see it.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "internal/format_text.hh"
 #include "internal/report_text.hh"
+#include "internal/unicode_escape.hh"
 #include "internal/utf8.hh"
 
 namespace tintora::test {
@@ -206,6 +209,52 @@ TEST(ReportText, TidyingTakesOffTheSourceLocationAndTrailingBlanks) {
     std::string text = report;
     tidy_report(text);
     EXPECT_EQ(text, shown);
+  }
+}
+
+}  // namespace
+}  // namespace tintora::test
+
+namespace tintora::test {
+namespace {
+
+// Every byte is a hex digit exactly when the C library says so, with the value strtol gives.
+TEST(UnicodeEscape, HexDigitsOfEveryByte) {
+  for (int c = 0; c < 256; ++c) {
+    SCOPED_TRACE(c);
+    const char text[] = {static_cast<char>(c), '\0'};
+    const int expected = std::isxdigit(c) ? static_cast<int>(std::strtol(text, nullptr, 16)) : -1;
+    EXPECT_EQ(escape::hex_digit(static_cast<unsigned char>(c)), expected);
+  }
+}
+
+TEST(UnicodeEscape, FourHexDigitsOrNone) {
+  const struct {
+    const char *text;
+    long value;
+  } cases[] = {
+      {"0000", 0},       {"ffff", 0xffff}, {"FFFF", 0xffff}, {"aB9c", 0xab9c},
+      {"12345", 0x1234}, {"123", -1},      {"12g4", -1},     {"g123", -1},
+      {"123 ", -1},      {"", -1},         {"-123", -1},     {"00e9", 0xe9},
+  };
+  for (const auto &[text, value] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(escape::hex4(reinterpret_cast<const unsigned char *>(text)), value);
+  }
+}
+
+TEST(UnicodeEscape, SurrogateRanges) {
+  const struct {
+    long unit;
+    bool high, low;
+  } cases[] = {
+      {0xd7ff, false, false}, {0xd800, true, false},  {0xdbff, true, false}, {0xdc00, false, true},
+      {0xdfff, false, true},  {0xe000, false, false}, {0, false, false},     {-1, false, false},
+  };
+  for (const auto &[unit, high, low] : cases) {
+    SCOPED_TRACE(unit);
+    EXPECT_EQ(escape::is_high_surrogate(unit), high);
+    EXPECT_EQ(escape::is_low_surrogate(unit), low);
   }
 }
 
