@@ -385,6 +385,33 @@ TEST_F(WriteFileTest, FileSizeLimitLeavesTheOldContent) {
   }
 }
 
+// A write past the file size limit leaves the signal mask as the caller had it: a caller that
+// blocks SIGXFSZ itself keeps it blocked, and the signal the write raised stays pending for it;
+// for any other caller none is left pending. In children, each under the limit.
+TEST_F(WriteFileTest, FileSizeLimitLeavesTheCallersSignalMaskAndPendingSignals) {
+  const std::string path = dir_ / "limited.json";
+  for (const bool caller_blocks : {true, false}) {
+    SCOPED_TRACE(caller_blocks ? "caller blocks SIGXFSZ" : "caller does not block SIGXFSZ");
+    const int status = run_in_child([&] {
+      sigset_t size_signal;
+      sigemptyset(&size_signal);
+      sigaddset(&size_signal, SIGXFSZ);
+      if (caller_blocks && pthread_sigmask(SIG_BLOCK, &size_signal, nullptr) != 0) return 10;
+      const rlimit limit{4, 4};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 11;
+      if (write_string(path, std::string(100, 'x')) != 0) return 1;
+      if (errno != EFBIG) return 2;
+      sigset_t mask, pending;
+      if (pthread_sigmask(SIG_SETMASK, nullptr, &mask) != 0 || sigpending(&pending) != 0) return 12;
+      if (sigismember(&mask, SIGXFSZ) != (caller_blocks ? 1 : 0)) return 3;
+      if (sigismember(&pending, SIGXFSZ) != (caller_blocks ? 1 : 0)) return 4;
+      return 0;
+    });
+    EXPECT_EQ(status, 0);
+  }
+  expect_only(dir_.path(), {});
+}
+
 // Content made while it is written: every piece goes in, in order; a maker that gives up part
 // way, or a piece that cannot be written, leaves the old content and no temporary behind.
 TEST_F(WriteFileTest, ContentMadeWhileWrittenReplacesTheFileWholeOrNotAtAll) {
