@@ -1,6 +1,6 @@
 // The text helpers every module shares: the lengths of UTF-8 sequences by the writer's and by
 // the parser's rule, the UTF-8 form of a code point, the parts of a \u escape, printf into a
-// string, and a report as users see it.
+// string, a report as users see it, and what a profile name may be.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "internal/format_text.hh"
+#include "internal/profile_names.hh"
 #include "internal/report_text.hh"
 #include "internal/unicode_escape.hh"
 #include "internal/utf8.hh"
@@ -255,6 +256,31 @@ TEST(UnicodeEscape, SurrogateRanges) {
     SCOPED_TRACE(unit);
     EXPECT_EQ(escape::is_high_surrogate(unit), high);
     EXPECT_EQ(escape::is_low_surrogate(unit), low);
+  }
+}
+
+}  // namespace
+}  // namespace tintora::test
+
+namespace tintora::test {
+namespace {
+
+// A profile name is an absolute path or a bare file name; nothing that could reach out of the
+// ICC folders is either.
+TEST(ProfileNames, AbsolutePathsAndBareNamesOnly) {
+  const struct {
+    const char *name;
+    bool bare, allowed;
+  } cases[] = {
+      {"TD24.icc", true, true},  {"a:b\\c.icc", true, true},  {"...", true, true},
+      {".hidden", true, true},   {"/usr/x.icc", false, true}, {"/", false, true},
+      {"", false, false},        {".", false, false},         {"..", false, false},
+      {"a/b.icc", false, false}, {"../x.icc", false, false},  {"./x.icc", false, false},
+  };
+  for (const auto &[name, bare, allowed] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(is_bare_profile_name(name), bare);
+    EXPECT_EQ(is_profile_name(name), allowed);
   }
 }
 
