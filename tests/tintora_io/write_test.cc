@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -20,6 +22,7 @@
 #include "common/scoped_env.hh"
 #include "internal/file_lock.hh"
 #include "internal/replace_in_folder.hh"
+#include "internal/sudo_owner.hh"
 #include "tintora.h"
 #include "tintora_io/file_io.hh"
 #include "test_support.hh"
@@ -491,6 +494,45 @@ TEST_F(WriteFileTest, ReaderNeverSeesAHalfWrittenFile) {
   writer.join();
   EXPECT_EQ(failed_writes, 0);
   EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+}
+
+// SUDO_UID and SUDO_GID are read as atoi reads them (callers rely on that), saturating
+// instead of overflowing; the invoking user is known only when both are set.
+TEST(SudoVariables, ReadAsAtoiReadsThemWithoutOverflow) {
+  const struct {
+    const char *text;
+    long value;
+  } cases[] = {
+      {"42", 42},
+      {"  \t\n42", 42},
+      {"+7", 7},
+      {"-3", -3},
+      {"12abc", 12},
+      {"abc", 0},
+      {"", 0},
+      {"- 5", 0},
+      {"--5", 0},
+      {"9223372036854775807", LONG_MAX},
+      {"9223372036854775808", LONG_MAX},
+      {"99999999999999999999", LONG_MAX},
+      {"-9223372036854775807", -LONG_MAX},
+      {"-99999999999999999999", LONG_MIN},
+  };
+  for (const auto &[text, value] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(sudo::leading_integer(text), value);
+  }
+  ScopedEnvironment environment({"SUDO_UID", "SUDO_GID"});
+  EXPECT_FALSE(sudo::invoking_user());
+  environment.set("SUDO_UID", "1000");
+  EXPECT_FALSE(sudo::invoking_user());
+  environment.set("SUDO_GID", "1001x");
+  const std::optional<sudo::InvokingUser> user = sudo::invoking_user();
+  ASSERT_TRUE(user);
+  EXPECT_EQ(user->uid, 1000u);
+  EXPECT_EQ(user->gid, 1001u);
+  environment.set("SUDO_UID", std::nullopt);
+  EXPECT_FALSE(sudo::invoking_user());
 }
 
 using Owner = std::pair<uid_t, gid_t>;
