@@ -1,10 +1,11 @@
 // Whether a process has transparent huge pages, by each mode the system may be in: the mode
 // file is replaced inside a mount namespace of a child's own (root only; skipped where the
-// namespace cannot be made).
+// namespace cannot be made). Asking leaves no descriptor open.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -47,6 +48,25 @@ TEST(HugePages, GrantedExactlyWhenTheSystemModeIsNotNever) {
     if (granted == 2) GTEST_SKIP() << "no mount namespace of a child's own here";
     EXPECT_EQ(granted, c.granted);
   }
+}
+
+}  // namespace
+}  // namespace tintora::test
+
+namespace tintora::test {
+namespace {
+
+// Asking whether huge pages are granted closes the mode file it reads.
+TEST(HugePages, AskingLeavesNoDescriptorOpen) {
+  const auto open_descriptors = [] {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
+      ++count;
+    return count;
+  };
+  const size_t before = open_descriptors();
+  for (int i = 0; i < 50; ++i) transparent_huge_pages_granted();
+  EXPECT_EQ(open_descriptors(), before);
 }
 
 }  // namespace
