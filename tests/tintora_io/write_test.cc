@@ -335,21 +335,24 @@ TEST_F(WriteFileTest, ExistingFileKeepsItsPermissions) {
 
 // Root rewriting a user's database must leave it the user's: the replacement is a new file,
 // which would otherwise belong to root and lock its owner out of it.
+// Whichever of owner and group differ from root's, the replaced file keeps both.
 TEST_F(WriteFileTest, RootKeepsTheOwnerOfAFileItReplaces) {
   if (!tintora::test::running_as_root()) GTEST_SKIP() << "only root can give a file away";
-  constexpr uid_t kOwner = 65534;
-  constexpr gid_t kGroup = 65534;
   const std::string path = dir_ / "users.json";
-  write_file(path, "old");
-  ASSERT_EQ(::chown(path.c_str(), kOwner, kGroup), 0);
-  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-  EXPECT_EQ(write_string(path, "new"), 3u);
-  struct stat status {};
-  ASSERT_EQ(::stat(path.c_str(), &status), 0);
-  EXPECT_EQ(status.st_uid, kOwner);
-  EXPECT_EQ(status.st_gid, kGroup);
-  EXPECT_EQ(permission_bits(path), 0640u);
-  EXPECT_EQ(read_file(path), "new");
+  const std::pair<uid_t, gid_t> owners[] = {{65534, 65534}, {65534, 0}, {0, 65534}, {0, 0}};
+  for (const auto &[owner, group] : owners) {
+    SCOPED_TRACE(std::to_string(owner) + ":" + std::to_string(group));
+    write_file(path, "old");
+    ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    EXPECT_EQ(write_string(path, "new"), 3u);
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, owner);
+    EXPECT_EQ(status.st_gid, group);
+    EXPECT_EQ(permission_bits(path), 0640u);
+    EXPECT_EQ(read_file(path), "new");
+  }
 }
 
 TEST_F(WriteFileTest, NewFileGetsWhatFopenWouldGive) {
