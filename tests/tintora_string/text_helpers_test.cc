@@ -1,6 +1,6 @@
 // The text helpers every module shares: the lengths of UTF-8 sequences by the writer's and by
 // the parser's rule, the UTF-8 form of a code point, the parts of a \u escape, printf into a
-// string, a report as users see it, and what a profile name may be.
+// string, a report as users see it, what a profile name may be, and what a tree would not keep.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -14,6 +14,7 @@
 #include "internal/profile_names.hh"
 #include "internal/report_text.hh"
 #include "internal/unicode_escape.hh"
+#include "internal/unkept_text.hh"
 #include "internal/utf8.hh"
 
 namespace tintora::test {
@@ -281,6 +282,37 @@ TEST(ProfileNames, AbsolutePathsAndBareNamesOnly) {
     SCOPED_TRACE(name);
     EXPECT_EQ(is_bare_profile_name(name), bare);
     EXPECT_EQ(is_profile_name(name), allowed);
+  }
+}
+
+}  // namespace
+}  // namespace tintora::test
+
+namespace tintora::test {
+namespace {
+
+// The escapes a tree keeps are found kept; \u0000 and a surrogate without its partner are
+// found, at their backslash, and so is the first comment outside strings.
+TEST(UnkeptText, FindsTheFirstEscapeATreeCutsAndTheFirstComment) {
+  constexpr size_t kNowhere = UnkeptText::kNowhere;
+  const struct {
+    const char *text;
+    size_t cut_escape, comment;
+  } cases[] = {
+      {R"({"a": "\u00e9\u0041\u20ac"})", kNowhere, kNowhere},
+      {R"({"a": "\ud83d\ude00"})", kNowhere, kNowhere},
+      {R"({"a": "x\u0000"})", 8, kNowhere},
+      {R"({"a": "\ud83d"})", 7, kNowhere},
+      {R"({"a": "\ud83d\u0041"})", 7, kNowhere},
+      {R"({"a": "\ude00"})", 7, kNowhere},
+      {R"({"a": "// not a comment"} // one)", kNowhere, 26},
+      {R"(/* one */ {"a": "\u0000"})", 17, 0},
+  };
+  for (const auto &[text, cut_escape, comment] : cases) {
+    SCOPED_TRACE(text);
+    const UnkeptText found = find_unkept_text(text);
+    EXPECT_EQ(found.first_cut_escape, cut_escape);
+    EXPECT_EQ(found.first_comment, comment);
   }
 }
 
