@@ -2,13 +2,16 @@
 // the error codes. Every case sets its own environment (restored afterwards) and works in a
 // scratch directory, which is also the current directory for relative results.
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -439,6 +442,30 @@ TEST_F(BasedirTest, WriteModeStillGivesThePathWhenADirectoryCannotBeMade) {
   EXPECT_EQ(tintora::test::read_file(scratch_ / "user/color"), "a file in the way");
 }
 
+// Writers that prepare the same new path at once all find every directory made when their
+// search returns: a directory that another writer made in the meantime is as good as one made
+// here, and the walk goes on below it. Repeated, as the writers meet at random.
+TEST_F(BasedirTest, ConcurrentWritersAllFindTheirDirectoriesMade) {
+  constexpr int kRounds = 40;
+  constexpr int kWriters = 8;
+  const std::string name = "a/b/c/d/e/f/g/h/file.json";
+  for (int round = 0; round < kRounds; ++round) {
+    set("XDG_CONFIG_HOME", "$S/user/" + std::to_string(round));
+    std::atomic<int> waiting{kWriters};
+    std::atomic<int> missing{0};
+    std::vector<std::thread> writers;
+    for (int i = 0; i < kWriters; ++i)
+      writers.emplace_back([&] {
+        for (--waiting; waiting > 0;) std::this_thread::yield();
+        const SearchOutcome outcome = run_search(kConfig, kWrite, kUser, name.c_str());
+        if (outcome.count != 1 || !fs::is_directory(fs::path(outcome.paths[0]).parent_path()))
+          ++missing;
+      });
+    for (std::thread &writer : writers) writer.join();
+    ASSERT_EQ(missing, 0) << "in round " << round;
+  }
+}
+
 TEST_F(BasedirTest, HundredKilobyteVariablesAreHandled) {
   write_file(scratch_ / "sys1/x.json", "{}");
   set("XDG_CONFIG_HOME", "$S/user");
@@ -511,6 +538,38 @@ TEST_F(BasedirTest, SudoRuleSwitchesTheEffectiveIds) {
     if (info.st_uid != kUid || info.st_gid != kGid) return 4;
     if (run_search(kConfig, kWrite, kSystem, kDatabase).count != 1) return 5;
     if (::geteuid() != 0 || ::getegid() != 0) return 6;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// A process that is not root keeps its ids whatever SUDO_UID and SUDO_GID say and whatever the
+// scope, also where it could switch: a set-group-id program runs with its own group as the
+// effective one and may take its user's real group. Set up by root in a child that then gives
+// root up.
+TEST_F(BasedirTest, WithoutRootTheSudoVariablesChangeNoIds) {
+  if (!tintora::test::running_as_root() || ::getuid() != 0) GTEST_SKIP() << "needs to run as root";
+  constexpr uid_t kUid = 65534;
+  constexpr gid_t kGid = 65534;
+  constexpr gid_t kProgramGid = 23456;
+  ASSERT_EQ(::chmod(scratch_.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chown((scratch_ / "home").c_str(), kUid, kGid), 0);
+  set("HOME", "$S/home");
+  set("XDG_CONFIG_DIRS", "$S/sys1");
+  set("SUDO_UID", std::to_string(kUid));
+  set("SUDO_GID", std::to_string(kGid));
+  const int status = run_in_child([&] {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(kGid, kProgramGid, kProgramGid) != 0 ||
+        ::setresuid(kUid, kUid, kUid) != 0)
+      return 10;
+    for (const int scope : {kUser, kSystem}) {
+      if (run_search(kConfig, kWrite, scope, kDatabase).count != 1) return 1;
+      uid_t ruid, euid, suid;
+      gid_t rgid, egid, sgid;
+      if (::getresuid(&ruid, &euid, &suid) != 0 || ::getresgid(&rgid, &egid, &sgid) != 0) return 2;
+      if (ruid != kUid || euid != kUid || suid != kUid) return 3;
+      if (rgid != kGid || egid != kProgramGid || sgid != kProgramGid) return 4;
+    }
     return 0;
   });
   EXPECT_EQ(status, 0);

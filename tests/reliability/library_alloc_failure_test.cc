@@ -484,6 +484,21 @@ const Case kCases[] = {
        return summary;
      },
      "0 1"},
+    // One name, so that no other alternative finds again what a failed glob did not.
+    {"BasedirSearchReadOneName",
+     [](Library &library, const ScratchHome &) {
+       int error = -1;
+       char **paths = nullptr;
+       const int count = library([&] {
+         return basedir_search(&error, &paths, xdg_kind_config, xdg_mode_read, xdg_scope_user,
+                               "color/settings/tintora.json");
+       });
+       std::string summary = std::to_string(count) + " " + std::to_string(error);
+       for (int i = 0; i < count; ++i) summary += std::strrchr(paths[i], '/');
+       xdg_free(paths, count);
+       return summary;
+     },
+     "0 1"},
     {"BasedirSearchWrite",
      [](Library &library, const ScratchHome &) {
        int error = -1;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tintora.h"
+#include "tintora_io/io_report.hh"
 #include "test_support.hh"
 
 namespace tintora::test {
@@ -217,6 +219,44 @@ TEST_F(PathTest, MakeDirSurvivesPathsBeyondTheSystemLimit) {
   for (int i = 0; i < 50000; ++i) deep += "/d";
   EXPECT_EQ(tintoraMakeDir_((deep + "/file.json").c_str()), -1);
   EXPECT_EQ(tintoraMakeDir_((too_long_ + "/file.json").c_str()), -1);
+}
+
+}  // namespace
+}  // namespace tintora::test
+
+namespace tintora::test {
+namespace {
+
+// Each reason a file-system call failed for has its own wording, naming the function and the
+// path; an unlisted one takes the system's text.
+TEST(FileErrorReports, EachReasonHasItsWording) {
+  const struct {
+    io::ErrnoWording wording;
+    int error;
+    const char *text;
+  } cases[] = {
+      {io::ErrnoWording::checks, ENOENT, "A component of the name/file_name does not exist"},
+      {io::ErrnoWording::writing, ENOENT, "A component of the path/file_name does not exist"},
+      {io::ErrnoWording::checks, EIO, "EIO : "},
+      {io::ErrnoWording::writing, EACCES, "Permission denied: "},
+      {io::ErrnoWording::checks, ENOTDIR, "ENOTDIR : "},
+      {io::ErrnoWording::checks, ELOOP, "while traversing the name: "},
+      {io::ErrnoWording::writing, ELOOP, "while traversing the path: "},
+      {io::ErrnoWording::writing, ENAMETOOLONG, "ENAMETOOLONG : "},
+      {io::ErrnoWording::checks, EOVERFLOW, "EOVERFLOW : "},
+      {io::ErrnoWording::writing, ENOSPC, "No space left on device : "},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    MessageRecorder messages;
+    io::report_errno(c.wording, "tintoraSomeCall", "/some/path", c.error);
+    ASSERT_EQ(messages.messages().size(), 1u);
+    const MessageRecorder::Message &message = messages.messages()[0];
+    EXPECT_EQ(message.level, tintoraLevelWarning);
+    EXPECT_NE(message.text.find("tintoraSomeCall() "), std::string::npos) << message.text;
+    EXPECT_NE(message.text.find(c.text), std::string::npos) << message.text;
+    EXPECT_NE(message.text.find("/some/path"), std::string::npos) << message.text;
+  }
 }
 
 }  // namespace

@@ -163,6 +163,25 @@ TEST_F(ReadFileTest, ReadsAProcFileThatReportsSizeZero) {
   std::free(block);
 }
 
+// A file that gives fewer bytes than its size said (as the files of /sys do, which all say
+// 4096) is given at the length it said, its missing tail as NUL bytes, with a warning.
+TEST_F(ReadFileTest, AFileShorterThanItsSizeSaidEndsInNulBytesAndAWarning) {
+  const char *path = "/sys/kernel/uevent_seqnum";
+  struct stat info {};
+  if (::stat(path, &info) != 0 || info.st_size <= 64) GTEST_SKIP() << "no " << path << " here";
+  size_t length = 0;
+  char *block = tintoraOpenFile(path, &length);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(length, static_cast<size_t>(info.st_size));
+  const size_t text = std::strlen(block);
+  EXPECT_GT(text, 0u);
+  EXPECT_LT(text, length);
+  EXPECT_EQ(std::string(block + text, length - text), std::string(length - text, '\0'));
+  std::free(block);
+  ASSERT_EQ(messages_.messages().size(), 1u);
+  EXPECT_NE(messages_.messages()[0].text.find("Error: fread"), std::string::npos);
+}
+
 TEST_F(ReadFileTest, ReadsDevStdinFromAPipe) {
   const std::string content = pattern_text(100000);  // more than a pipe holds at once
   int fds[2];

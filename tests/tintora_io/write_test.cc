@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -19,6 +21,8 @@
 
 #include "common/scoped_env.hh"
 #include "internal/file_lock.hh"
+#include "internal/replace_in_folder.hh"
+#include "internal/sudo_owner.hh"
 #include "tintora.h"
 #include "tintora_io/file_io.hh"
 #include "test_support.hh"
@@ -183,6 +187,101 @@ TEST_F(WriteFileTest, NoDescriptorLeftFailsWithEmfileAndChangesNothing) {
   expect_only(dir_.path(), {"old.json"});
 }
 
+// A lock file that is a dangling link is made where the link leads, as an open that creates
+// would; the lock is taken there.
+TEST_F(WriteFileTest, ALockFileThatIsADanglingLinkIsMadeWhereItLeads) {
+  const std::string database = dir_ / "settings.json";
+  write_file(database, "{}");
+  fs::create_directory(dir_ / "locks");
+  fs::create_symlink(dir_ / "locks/settings.lock", database + ".lock");
+  const FileLock lock(database);
+  EXPECT_TRUE(lock.locked());
+  EXPECT_EQ(lock.error(), 0);
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "locks/settings.lock"));
+  EXPECT_TRUE(fs::is_symlink(database + ".lock"));
+}
+
+// Replacing a file inside an open folder (the tools' profile installs): the new bytes with the
+// old file's mode; a temporary that cannot be made or filled gives the step's errno and leaves
+// the folder as it was. The failures run in children, each under its limit.
+TEST_F(WriteFileTest, ReplacingInAFolderIsWholeOrNotAtAll) {
+  const std::string folder = dir_ / "icc";
+  write_file(folder + "/profile.icc", "old");
+  ASSERT_EQ(::chmod((folder + "/profile.icc").c_str(), 0640), 0);
+  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder_fd, 0);
+  struct stat existing {};
+  ASSERT_EQ(::stat((folder + "/profile.icc").c_str(), &existing), 0);
+  const auto no_descriptor_left = [] {
+    const rlimit limit{64, 64};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    while (::dup(STDERR_FILENO) >= 0) {
+    }
+    return true;
+  };
+  const auto file_size_limit = [] {
+    const rlimit limit{2, 2};
+    ::signal(SIGXFSZ, SIG_IGN);
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  };
+  const struct {
+    const char *what;
+    std::function<bool()> limit;
+    int error;
+  } failures[] = {
+      {"no descriptor left", no_descriptor_left, EMFILE},
+      {"past the file size limit", file_size_limit, EFBIG},
+  };
+  for (const auto &failure : failures) {
+    SCOPED_TRACE(failure.what);
+    const int status = run_in_child([&] {
+      if (!failure.limit()) return 10;
+      const int error = replace_in_folder(folder_fd, "profile.icc", "new content", &existing);
+      return error == failure.error ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_file(folder + "/profile.icc"), "old");
+    expect_only(folder, {"profile.icc"});
+  }
+  EXPECT_EQ(replace_in_folder(folder_fd, "profile.icc", "new content", &existing), 0);
+  EXPECT_EQ(read_file(folder + "/profile.icc"), "new content");
+  EXPECT_EQ(permission_bits(folder + "/profile.icc"), 0640u);
+  expect_only(folder, {"profile.icc"});
+  ::close(folder_fd);
+}
+
+// Taking the lock removes the temporaries of the database whose writer is gone, and only
+// those: a running writer's, another file's, and names that only look like a temporary's stay.
+TEST_F(WriteFileTest, TakingTheLockRemovesOnlyTheTemporariesOfGoneWriters) {
+  const std::string database = dir_ / "settings.json";
+  write_file(database, "{}");
+  const std::string gone = "2147483000";  // above every process number the kernel gives
+  const std::string own = std::to_string(::getpid());
+  const std::vector<std::string> kept = {
+      ".settings.json.tmp." + own + ".0.1",
+      ".settings.json.tmp.abc.0.1",
+      ".settings.json.tmp.0.0.1",
+      ".settings.json.tmp.-5.0.1",
+      ".settings.json.tmp.99999999999999999999.0.1",
+      ".settings.json.tmp." + gone,
+      ".settings.json.tmp." + gone + "x.0.1",
+      ".other.json.tmp." + gone + ".0.1",
+      "settings.json.tmp." + gone + ".0.1",
+  };
+  const std::vector<std::string> removed = {".settings.json.tmp." + gone + ".0.1",
+                                            ".settings.json.tmp." + gone + ".7.99"};
+  for (const std::string &name : kept) write_file(dir_ / name, "kept");
+  for (const std::string &name : removed) write_file(dir_ / name, "half a database");
+  {
+    const FileLock lock(database);
+    ASSERT_TRUE(lock.locked());
+  }
+  std::vector<std::string> expected = kept;
+  expected.push_back("settings.json");
+  expected.push_back("settings.json.lock");
+  expect_only(dir_.path(), expected);
+}
+
 TEST_F(WriteFileTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
   write_file(dir_ / "real/settings.json", "old");
   fs::create_directory(dir_ / "links");
@@ -236,21 +335,24 @@ TEST_F(WriteFileTest, ExistingFileKeepsItsPermissions) {
 
 // Root rewriting a user's database must leave it the user's: the replacement is a new file,
 // which would otherwise belong to root and lock its owner out of it.
+// Whichever of owner and group differ from root's, the replaced file keeps both.
 TEST_F(WriteFileTest, RootKeepsTheOwnerOfAFileItReplaces) {
   if (!tintora::test::running_as_root()) GTEST_SKIP() << "only root can give a file away";
-  constexpr uid_t kOwner = 65534;
-  constexpr gid_t kGroup = 65534;
   const std::string path = dir_ / "users.json";
-  write_file(path, "old");
-  ASSERT_EQ(::chown(path.c_str(), kOwner, kGroup), 0);
-  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-  EXPECT_EQ(write_string(path, "new"), 3u);
-  struct stat status {};
-  ASSERT_EQ(::stat(path.c_str(), &status), 0);
-  EXPECT_EQ(status.st_uid, kOwner);
-  EXPECT_EQ(status.st_gid, kGroup);
-  EXPECT_EQ(permission_bits(path), 0640u);
-  EXPECT_EQ(read_file(path), "new");
+  const std::pair<uid_t, gid_t> owners[] = {{65534, 65534}, {65534, 0}, {0, 65534}, {0, 0}};
+  for (const auto &[owner, group] : owners) {
+    SCOPED_TRACE(std::to_string(owner) + ":" + std::to_string(group));
+    write_file(path, "old");
+    ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    EXPECT_EQ(write_string(path, "new"), 3u);
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, owner);
+    EXPECT_EQ(status.st_gid, group);
+    EXPECT_EQ(permission_bits(path), 0640u);
+    EXPECT_EQ(read_file(path), "new");
+  }
 }
 
 TEST_F(WriteFileTest, NewFileGetsWhatFopenWouldGive) {
@@ -287,6 +389,33 @@ TEST_F(WriteFileTest, FileSizeLimitLeavesTheOldContent) {
     EXPECT_EQ(read_file(path), "small");
     expect_only(dir_.path(), {"limited.json"});
   }
+}
+
+// A write past the file size limit leaves the signal mask as the caller had it: a caller that
+// blocks SIGXFSZ itself keeps it blocked, and the signal the write raised stays pending for it;
+// for any other caller none is left pending. In children, each under the limit.
+TEST_F(WriteFileTest, FileSizeLimitLeavesTheCallersSignalMaskAndPendingSignals) {
+  const std::string path = dir_ / "limited.json";
+  for (const bool caller_blocks : {true, false}) {
+    SCOPED_TRACE(caller_blocks ? "caller blocks SIGXFSZ" : "caller does not block SIGXFSZ");
+    const int status = run_in_child([&] {
+      sigset_t size_signal;
+      sigemptyset(&size_signal);
+      sigaddset(&size_signal, SIGXFSZ);
+      if (caller_blocks && pthread_sigmask(SIG_BLOCK, &size_signal, nullptr) != 0) return 10;
+      const rlimit limit{4, 4};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 11;
+      if (write_string(path, std::string(100, 'x')) != 0) return 1;
+      if (errno != EFBIG) return 2;
+      sigset_t mask, pending;
+      if (pthread_sigmask(SIG_SETMASK, nullptr, &mask) != 0 || sigpending(&pending) != 0) return 12;
+      if (sigismember(&mask, SIGXFSZ) != (caller_blocks ? 1 : 0)) return 3;
+      if (sigismember(&pending, SIGXFSZ) != (caller_blocks ? 1 : 0)) return 4;
+      return 0;
+    });
+    EXPECT_EQ(status, 0);
+  }
+  expect_only(dir_.path(), {});
 }
 
 // Content made while it is written: every piece goes in, in order; a maker that gives up part
@@ -389,6 +518,45 @@ TEST_F(WriteFileTest, ReaderNeverSeesAHalfWrittenFile) {
   writer.join();
   EXPECT_EQ(failed_writes, 0);
   EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+}
+
+// SUDO_UID and SUDO_GID are read as atoi reads them (callers rely on that), saturating
+// instead of overflowing; the invoking user is known only when both are set.
+TEST(SudoVariables, ReadAsAtoiReadsThemWithoutOverflow) {
+  const struct {
+    const char *text;
+    long value;
+  } cases[] = {
+      {"42", 42},
+      {"  \t\n42", 42},
+      {"+7", 7},
+      {"-3", -3},
+      {"12abc", 12},
+      {"abc", 0},
+      {"", 0},
+      {"- 5", 0},
+      {"--5", 0},
+      {"9223372036854775807", LONG_MAX},
+      {"9223372036854775808", LONG_MAX},
+      {"99999999999999999999", LONG_MAX},
+      {"-9223372036854775807", -LONG_MAX},
+      {"-99999999999999999999", LONG_MIN},
+  };
+  for (const auto &[text, value] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(sudo::leading_integer(text), value);
+  }
+  ScopedEnvironment environment({"SUDO_UID", "SUDO_GID"});
+  EXPECT_FALSE(sudo::invoking_user());
+  environment.set("SUDO_UID", "1000");
+  EXPECT_FALSE(sudo::invoking_user());
+  environment.set("SUDO_GID", "1001x");
+  const std::optional<sudo::InvokingUser> user = sudo::invoking_user();
+  ASSERT_TRUE(user);
+  EXPECT_EQ(user->uid, 1000u);
+  EXPECT_EQ(user->gid, 1001u);
+  environment.set("SUDO_UID", std::nullopt);
+  EXPECT_FALSE(sudo::invoking_user());
 }
 
 using Owner = std::pair<uid_t, gid_t>;

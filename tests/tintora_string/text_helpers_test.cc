@@ -1,13 +1,20 @@
 // The text helpers every module shares: the lengths of UTF-8 sequences by the writer's and by
-// the parser's rule, the UTF-8 form of a code point, and printf into a string.
+// the parser's rule, the UTF-8 form of a code point, the parts of a \u escape, printf into a
+// string, a report as users see it, what a profile name may be, and what a tree would not keep.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "internal/format_text.hh"
+#include "internal/profile_names.hh"
+#include "internal/report_text.hh"
+#include "internal/unicode_escape.hh"
+#include "internal/unkept_text.hh"
 #include "internal/utf8.hh"
 
 namespace tintora::test {
@@ -170,6 +177,143 @@ TEST(FormatText, AFormatThatCannotBeFormattedGivesFalseAndNoText) {
   EXPECT_FALSE(format_into_with(out, "before %ls", unencodable));
   EXPECT_EQ(out, "");
   EXPECT_EQ(format_text("before %ls", unencodable), "");
+}
+
+}  // namespace
+}  // namespace tintora::test
+
+namespace tintora::test {
+namespace {
+
+// A report loses its "module:line function() " start, and only that, and its white space at
+// the end; a text that does not start so keeps its start.
+TEST(ReportText, TidyingTakesOffTheSourceLocationAndTrailingBlanks) {
+  const struct {
+    const char *report;
+    const char *shown;
+  } cases[] = {
+      {"tintora_io:39 tintoraWriteFile() Permission denied: /x\n", "Permission denied: /x"},
+      {"tintora_io:39 f() text \t\r\n", "text"},
+      {"tintora_io:39 f() ", ""},
+      {"tintora_io:39 tintoraWriteFile()", "tintora_io:39 tintoraWriteFile()"},  // nothing after
+      {"tintora_io:39 () text", "tintora_io:39 () text"},                        // no function name
+      {"tintora_io:39 function text", "tintora_io:39 function text"},            // no "()"
+      {"tintora_io: f() text", "tintora_io: f() text"},                          // no line
+      {"tintora_io:3x9 f() text", "tintora_io:3x9 f() text"},  // not a line number
+      {"tintora_io f() text", "tintora_io f() text"},          // no colon
+      {"plain text", "plain text"},
+      {"nospace", "nospace"},
+      {" \n", ""},
+      {"", ""},
+  };
+  for (const auto &[report, shown] : cases) {
+    SCOPED_TRACE(report);
+    std::string text = report;
+    tidy_report(text);
+    EXPECT_EQ(text, shown);
+  }
+}
+
+}  // namespace
+}  // namespace tintora::test
+
+namespace tintora::test {
+namespace {
+
+// Every byte is a hex digit exactly when the C library says so, with the value strtol gives.
+TEST(UnicodeEscape, HexDigitsOfEveryByte) {
+  for (int c = 0; c < 256; ++c) {
+    SCOPED_TRACE(c);
+    const char text[] = {static_cast<char>(c), '\0'};
+    const int expected = std::isxdigit(c) ? static_cast<int>(std::strtol(text, nullptr, 16)) : -1;
+    EXPECT_EQ(escape::hex_digit(static_cast<unsigned char>(c)), expected);
+  }
+}
+
+TEST(UnicodeEscape, FourHexDigitsOrNone) {
+  const struct {
+    const char *text;
+    long value;
+  } cases[] = {
+      {"0000", 0},       {"ffff", 0xffff}, {"FFFF", 0xffff}, {"aB9c", 0xab9c},
+      {"12345", 0x1234}, {"123", -1},      {"12g4", -1},     {"g123", -1},
+      {"123 ", -1},      {"", -1},         {"-123", -1},     {"00e9", 0xe9},
+  };
+  for (const auto &[text, value] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(escape::hex4(reinterpret_cast<const unsigned char *>(text)), value);
+  }
+}
+
+TEST(UnicodeEscape, SurrogateRanges) {
+  const struct {
+    long unit;
+    bool high, low;
+  } cases[] = {
+      {0xd7ff, false, false}, {0xd800, true, false},  {0xdbff, true, false}, {0xdc00, false, true},
+      {0xdfff, false, true},  {0xe000, false, false}, {0, false, false},     {-1, false, false},
+  };
+  for (const auto &[unit, high, low] : cases) {
+    SCOPED_TRACE(unit);
+    EXPECT_EQ(escape::is_high_surrogate(unit), high);
+    EXPECT_EQ(escape::is_low_surrogate(unit), low);
+  }
+}
+
+}  // namespace
+}  // namespace tintora::test
+
+namespace tintora::test {
+namespace {
+
+// A profile name is an absolute path or a bare file name; nothing that could reach out of the
+// ICC folders is either.
+TEST(ProfileNames, AbsolutePathsAndBareNamesOnly) {
+  const struct {
+    const char *name;
+    bool bare, allowed;
+  } cases[] = {
+      {"TD24.icc", true, true},  {"a:b\\c.icc", true, true},  {"...", true, true},
+      {".hidden", true, true},   {"/usr/x.icc", false, true}, {"/", false, true},
+      {"", false, false},        {".", false, false},         {"..", false, false},
+      {"a/b.icc", false, false}, {"../x.icc", false, false},  {"./x.icc", false, false},
+  };
+  for (const auto &[name, bare, allowed] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(is_bare_profile_name(name), bare);
+    EXPECT_EQ(is_profile_name(name), allowed);
+  }
+}
+
+}  // namespace
+}  // namespace tintora::test
+
+namespace tintora::test {
+namespace {
+
+// The escapes a tree keeps are found kept; \u0000 and a surrogate without its partner are
+// found, at their backslash, and so is the first comment outside strings.
+TEST(UnkeptText, FindsTheFirstEscapeATreeCutsAndTheFirstComment) {
+  constexpr size_t kNowhere = UnkeptText::kNowhere;
+  const struct {
+    const char *text;
+    size_t cut_escape, comment;
+  } cases[] = {
+      {R"({"a": "\u00e9\u0041\u20ac"})", kNowhere, kNowhere},
+      {R"({"a": "\ud83d\ude00"})", kNowhere, kNowhere},
+      {R"({"a": "x\u0000"})", 8, kNowhere},
+      {R"({"a": "\ud83d"})", 7, kNowhere},
+      {R"({"a": "\ud83d\u0041"})", 7, kNowhere},
+      {R"({"a": "\ude00"})", 7, kNowhere},
+      {R"({"a": "// not a comment"} // one)", kNowhere, 26},
+      {R"(/* one */ {"a": "\u0000"})", 17, 0},
+  };
+  for (const auto &[text, cut_escape, comment] : cases) {
+    SCOPED_TRACE(text);
+    const UnkeptText found = find_unkept_text(text);
+    EXPECT_EQ(found.first_cut_escape, cut_escape);
+    EXPECT_EQ(found.first_comment, comment);
+  }
 }
 
 }  // namespace
