@@ -123,9 +123,31 @@ INSTANTIATE_TEST_SUITE_P(
         WrongOption{{"-fj"}, "-file_name"}, WrongOption{{"-a", "-f"}, "-file_name"},
         WrongOption{{"-l", "-c"}, "-device_class"}, WrongOption{{"-l", "--device"}, "-device"},
         WrongOption{{"-l", "--device", "99999999999"}, "-device"},
+        // Just outside the range of an int, either way.
+        WrongOption{{"-l", "-d", "2147483648"}, "-list_pos"},
+        WrongOption{{"-l", "-d", "-2147483649"}, "-list_pos"},
+        WrongOption{{"-l", "--device=2147483648"}, "-device"},
+        WrongOption{{"-l", "--device=-2147483649"}, "-device"},
         WrongOption{{"-l", "--db-file"}, "-db-file"}, WrongOption{{"-l", "--db-filex"}, "-db-file"},
         WrongOption{{"-l", "--db-file="}, "-db-file"},
         WrongOption{{"-a", "-w", "--db-file", ""}, "-db-file"}));
+
+// The ends of the int range are positions (which name no device here).
+TEST_F(CommandLineTest, PositionsReachBothEndsOfTheIntRange) {
+  const std::string db = scratch("db.json");
+  write_file(db, read_file(data_file("two_monitors.json")));
+  for (const char *position : {"2147483647", "-2147483648"}) {
+    SCOPED_TRACE(position);
+    for (const std::string &option : {std::string("-d"), std::string("--device")}) {
+      const RunResult result = run({"-v", "-l", option, position, "--db-file", db});
+      EXPECT_EQ(result.exit_code, 0) << result.err;
+      EXPECT_THAT(result.err, HasSubstr((option == "-d" ? "list_pos=" : "device=") +
+                                        std::string(position) + "\n"));
+      EXPECT_THAT(result.err, Not(HasSubstr("wrong argument")));
+      EXPECT_EQ(result.out, "");
+    }
+  }
+}
 
 TEST_F(CommandLineTest, EchoesValuesOnlyAfterVerboseIsOn) {
   const std::string db = scratch("db.json");
