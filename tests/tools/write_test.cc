@@ -12,6 +12,7 @@ namespace tintora::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class WriteTest : public ToolTest {
  protected:
@@ -85,6 +86,24 @@ TEST_F(WriteTest, EmptyDatabaseFileIsReplaced) {
   const RunResult result = run({"-a", "-f", "new.json", "-w"});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(models(user_db()), "monitor:N1 printer:PhotoJet 870");
+}
+
+// A database file that holds nothing (blank, or an empty object) takes the devices to add
+// without a warning, printed and written: there is no device node in it to miss.
+TEST_F(WriteTest, ABlankDatabaseTakesTheDevicesWithoutAWarning) {
+  for (const char *blank : {"", " ", "\n\n", "\t\r\n", "\f\n", "{}", " {} \n"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(blank)));
+    put_user_db(blank);
+    const RunResult printed = run({"-a", "-f", "new.json"});
+    EXPECT_EQ(printed.exit_code, 0) << printed.err;
+    EXPECT_THAT(printed.err, Not(HasSubstr("WARNING")));
+    write_file(scratch("printed.json"), printed.out);
+    EXPECT_EQ(models(scratch("printed.json")), "monitor:N1 printer:PhotoJet 870");
+    const RunResult written = run({"-a", "-f", "new.json", "-w"});
+    EXPECT_EQ(written.exit_code, 0) << written.err;
+    EXPECT_THAT(written.err, Not(HasSubstr("WARNING")));
+    EXPECT_EQ(models(user_db()), "monitor:N1 printer:PhotoJet 870");
+  }
 }
 
 // An empty array of another class holds no device either: the file goes with its last one.
