@@ -132,6 +132,29 @@ INSTANTIATE_TEST_SUITE_P(
         WrongOption{{"-l", "--db-file="}, "-db-file"},
         WrongOption{{"-a", "-w", "--db-file", ""}, "-db-file"}));
 
+// Options that name no command (no -l, -j, -a or -e) show nothing and change nothing, even
+// -w: the run ends once the database is read.
+TEST_F(CommandLineTest, OptionsWithoutACommandShowAndWriteNothing) {
+  const std::string document = read_file(data_file("two_monitors.json"));
+  for (const std::vector<std::string> &args :
+       std::vector<std::vector<std::string>>{{"-v"},
+                                             {"-w"},
+                                             {"--long"},
+                                             {"-c", "monitor", "-w"},
+                                             {"-d", "1", "-w"},
+                                             {"--db-file", "db.json", "-w"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    put_user_db(document);
+    write_file(scratch("db.json"), document);
+    const RunResult result = run(args);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_THAT(result.err, Not(HasSubstr("AD24")));
+    EXPECT_EQ(read_file(user_db()), document);
+    EXPECT_EQ(read_file(scratch("db.json")), document);
+  }
+}
+
 // The ends of the int range are positions (which name no device here).
 TEST_F(CommandLineTest, PositionsReachBothEndsOfTheIntRange) {
   const std::string db = scratch("db.json");
