@@ -209,6 +209,54 @@ TEST(GamutPicture, EscapesAnyDeviceName) {
             "\xef\xbf\xbd\xef\xbf\xbd");
 }
 
+// Each byte sequence at the edges of UTF-8: what is kept, what becomes U+FFFD (one for each
+// byte of a sequence that is not a character), the markup characters escaped, the control
+// characters dropped but for tab and line feed.
+TEST(GamutPicture, EscapingKeepsExactlyTheValidUtf8) {
+  const std::string bad = "\xef\xbf\xbd";
+  const std::string bad2 = bad + bad, bad3 = bad2 + bad, bad4 = bad3 + bad;
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {" \x7f", " \x7f"},
+      {"\t\n\r\x01\x1f", "\t\n"},
+      {"&<>\"'", "&amp;&lt;&gt;&quot;'"},
+      {"\x80", bad},
+      {"\xbf", bad},
+      {"\xc2\x80", "\xc2\x80"},                  // U+0080, the first of two bytes
+      {"\xc1\xbf", bad2},                        // U+007F in two bytes
+      {"\xdf\xbf", "\xdf\xbf"},                  // U+07FF
+      {"\xe0\xa0\x80", "\xe0\xa0\x80"},          // U+0800, the first of three bytes
+      {"\xe0\x9f\xbf", bad3},                    // U+07FF in three bytes
+      {"\xed\x9f\xbf", "\xed\x9f\xbf"},          // U+D7FF, before the surrogates
+      {"\xed\xa0\x80", bad3},                    // U+D800
+      {"\xed\xbf\xbf", bad3},                    // U+DFFF
+      {"\xee\x80\x80", "\xee\x80\x80"},          // U+E000, after them
+      {"\xef\xbf\xbd", "\xef\xbf\xbd"},          // U+FFFD itself
+      {"\xef\xbf\xbe", bad3},                    // U+FFFE
+      {"\xef\xbf\xbf", bad3},                    // U+FFFF
+      {"\xf0\x90\x80\x80", "\xf0\x90\x80\x80"},  // U+10000, the first of four bytes
+      {"\xf0\x8f\xbf\xbf", bad4},                // U+FFFF in four bytes
+      {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},  // U+10FFFF, the last
+      {"\xf4\x90\x80\x80", bad4},                // past it
+      {"\xf8\x88\x80\x80\x80", bad4 + bad},      // a five-byte form
+      {"\xc3", bad},                             // cut short at the end
+      {"\xe2\x82", bad2},
+      {"\xf0\x9f\x98", bad3},
+      {"\xc3\xa9", "\xc3\xa9"},  // a whole one at the end
+      {"\xc3\xa9"
+       "a\xe2\x82\xac",
+       "\xc3\xa9"
+       "a\xe2\x82\xac"},
+      {"\xc3(", bad + "("},  // a continuation byte missing
+      {"\xe2\x82(", bad2 + "("},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.in));
+    EXPECT_EQ(tintora::gamut::xml_escaped(c.in), c.out);
+  }
+}
+
 struct Pixels {
   int width = 0, height = 0;
   std::vector<png_byte> rgba;
