@@ -122,6 +122,21 @@ TEST_F(WriteTest, ErasingTheLastDeviceRemovesTheFile) {
   }
 }
 
+// A device node that repeats a class member holds more than the run's arrays: erasing the
+// last device leaves the file, with the repeated member, rather than removing it.
+TEST_F(WriteTest, ErasingTheLastDeviceKeepsARepeatedClassMember) {
+  put_user_db(
+      R"({"org":{"zephyrane":{"tintora":{"device":{"camera":[{"model":"LX-5"}],"camera":[]}}}}})");
+  const RunResult result = run({"-e", "-d", "0", "-w"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  ASSERT_TRUE(file_exists(user_db()));
+  EXPECT_EQ(json_eval(user_db(),
+                      "d == {'org': {'zephyrane': {'tintora': {'device': "
+                      "{'camera': []}}}}}"),
+            "True")
+      << read_file(user_db());
+}
+
 // Erasing the last device never removes what the user keeps: a read-only file is refused, and
 // a symbolic link stays while its target loses the device.
 TEST_F(WriteTest, ErasingTheLastDeviceKeepsAReadOnlyFileAndALink) {
