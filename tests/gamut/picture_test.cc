@@ -96,6 +96,8 @@ struct XmlDoc {
   }
 };
 
+std::string text_attribute(xmlNodePtr node, const char *name, const char *absent);
+
 // The vertices of a path made of M, L and Z commands.
 std::vector<Point> path_points(const std::string &d) {
   std::vector<Point> points;
@@ -179,6 +181,46 @@ TEST(GamutPicture, HoldsTheLocusTheTrianglesAndTheDeviceWhereExpected) {
           svg.select((std::string("//*[@id='wavelengths']/s:text[.='") + nm + "']").c_str()).size(),
           1u)
           << nm;
+  }
+}
+
+// The fill: thin wedges around D65 that together go once round it, each reaching the locus
+// over a few pixels at most, shaded by gradients of six stops from the white (offset 0) to the
+// locus (offset 1).
+TEST(GamutPicture, TheFillFansOnceRoundTheWhiteInSmallSteps) {
+  for (const Plane plane : {Plane::kUv1976, Plane::kXy1931}) {
+    SCOPED_TRACE(plane == Plane::kUv1976 ? "u'v'" : "xy");
+    const XmlDoc svg(tintora::gamut::diagram_svg(panel_diagram(plane)));
+    ASSERT_TRUE(svg.doc) << "not well-formed XML";
+    const CanvasMap map =
+        map_from_srgb(path_points(svg.attribute("//*[@id='reference-0']", "d")), plane);
+    const Point white = map(in(Point{0.3127, 0.3290}, plane));  // D65
+    const auto wedges = svg.select("//*[@id='locus-fill']/s:path");
+    ASSERT_GT(wedges.size(), 100u);
+    double turned = 0, longest = 0;
+    for (const xmlNodePtr node : wedges) {
+      const std::vector<Point> wedge = path_points(text_attribute(node, "d", ""));
+      ASSERT_EQ(wedge.size(), 3u);
+      EXPECT_NEAR(wedge[0].x, white.x, 0.05);
+      EXPECT_NEAR(wedge[0].y, white.y, 0.05);
+      const double a = std::atan2(wedge[1].y - white.y, wedge[1].x - white.x);
+      const double b = std::atan2(wedge[2].y - white.y, wedge[2].x - white.x);
+      turned += std::remainder(b - a, 2 * M_PI);
+      longest = std::max(longest, std::hypot(wedge[2].x - wedge[1].x, wedge[2].y - wedge[1].y));
+    }
+    EXPECT_NEAR(std::fabs(turned), 2 * M_PI, 0.02);
+    EXPECT_LT(longest, 10.0);
+    const auto gradients = svg.select("//s:linearGradient");
+    ASSERT_EQ(gradients.size(), wedges.size());
+    for (const xmlNodePtr gradient : gradients) {
+      std::vector<double> offsets;
+      for (xmlNodePtr stop = gradient->children; stop; stop = stop->next)
+        if (stop->type == XML_ELEMENT_NODE)
+          offsets.push_back(std::stod(text_attribute(stop, "offset", "")));
+      ASSERT_EQ(offsets.size(), 6u);
+      for (std::size_t i = 0; i < offsets.size(); ++i)
+        EXPECT_NEAR(offsets[i], static_cast<double>(i) / 5, 1e-9);
+    }
   }
 }
 
