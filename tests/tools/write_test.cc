@@ -122,19 +122,32 @@ TEST_F(WriteTest, ErasingTheLastDeviceRemovesTheFile) {
   }
 }
 
-// A device node that repeats a class member holds more than the run's arrays: erasing the
-// last device leaves the file, with the repeated member, rather than removing it.
-TEST_F(WriteTest, ErasingTheLastDeviceKeepsARepeatedClassMember) {
-  put_user_db(
-      R"({"org":{"zephyrane":{"tintora":{"device":{"camera":[{"model":"LX-5"}],"camera":[]}}}}})");
-  const RunResult result = run({"-e", "-d", "0", "-w"});
-  EXPECT_EQ(result.exit_code, 0) << result.err;
-  ASSERT_TRUE(file_exists(user_db()));
-  EXPECT_EQ(json_eval(user_db(),
-                      "d == {'org': {'zephyrane': {'tintora': {'device': "
-                      "{'camera': []}}}}}"),
-            "True")
-      << read_file(user_db());
+// A device node that holds more than the run's arrays (a class member repeated, a member of
+// another name, whatever its value) keeps its file when the last device is erased: what else
+// it holds stays.
+TEST_F(WriteTest, ErasingTheLastDeviceKeepsTheDeviceNodesOtherMembers) {
+  const struct {
+    const char *other, *left;
+  } cases[] = {
+      {R"("camera":[])", "{'camera': []}"},
+      {R"("settings":{"a":1})", "{'settings': {'a': 1}}"},
+      {R"("note":"x")", "{'note': 'x'}"},
+      {R"("widgets":[1])", "{'widgets': [1]}"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.other);
+    put_user_db(
+        std::string(R"({"org":{"zephyrane":{"tintora":{"device":{"camera":[{"model":"LX-5"}],)") +
+        c.other + "}}}}}");
+    const RunResult result = run({"-e", "-d", "0", "-w"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    ASSERT_TRUE(file_exists(user_db()));
+    EXPECT_EQ(
+        json_eval(user_db(), std::string("d == {'org': {'zephyrane': {'tintora': {'device': ") +
+                                 c.left + "}}}}"),
+        "True")
+        << read_file(user_db());
+  }
 }
 
 // Erasing the last device never removes what the user keeps: a read-only file is refused, and
