@@ -149,6 +149,20 @@ TEST(GamutCoverage, DegenerateAndBrokenTrianglesGiveZero) {
   }
 }
 
+// A figure that is not a number reads as 0 in the JSON and in the text, which stay valid; a
+// figure just short of 0.05 is 0.0, never "-0.0".
+TEST(GamutCoverage, FiguresThatAreNotNumbersReadAsZero) {
+  Figures f;
+  f.coverage_percent = {NAN, INFINITY, -INFINITY, -0.049, 0.05};
+  f.area_percent_of_srgb = NAN;
+  EXPECT_EQ(tintora::gamut::figures_json(f),
+            "{\"space\": \"u'v'\", \"coverage_percent\": {\"sRGB\": 0.0, \"Display P3\": 0.0, "
+            "\"Adobe RGB (1998)\": 0.0, \"Rec. 2020\": 0.0, \"NTSC (1953)\": 0.1}, "
+            "\"area_percent_of_sRGB\": 0.0}\n");
+  for (const double odd : {double(NAN), double(INFINITY), -0.049})
+    EXPECT_EQ(tintora::gamut::percent_text(odd), "0.0") << odd;
+}
+
 TEST(GamutCoverage, JsonTextHasOneDecimalAndAFullStopInAnyLocale) {
   tintora::test::CommaNumericLocale comma;
   if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma on this machine";

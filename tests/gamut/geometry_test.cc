@@ -127,4 +127,27 @@ TEST(GamutGeometry, CoverageOfScaledReferencesStaysWithinOne) {
   }
 }
 
+// Clipping on its own: a square by a triangle in either turn is the part they share, and a
+// clip without area or a polygon with a point that is not a number gives nothing.
+TEST(GamutGeometry, ClippingKeepsTheSharedPartOrNothing) {
+  const std::vector<Point> square = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const std::vector<Point> half = {{0, 0}, {2, 0}, {0, 2}};
+  const std::vector<Point> half_clockwise = {{0, 2}, {2, 0}, {0, 0}};
+  EXPECT_NEAR(tintora::gamut::area(tintora::gamut::clip_convex(square, half)), 1, 1e-12);
+  EXPECT_NEAR(tintora::gamut::area(tintora::gamut::clip_convex(square, half_clockwise)), 1, 1e-12);
+  EXPECT_NEAR(tintora::gamut::area(tintora::gamut::clip_convex(half, square)), 1, 1e-12);
+  const std::vector<Point> corner = {{0.5, 0.5}, {3, 0.5}, {0.5, 3}};
+  EXPECT_NEAR(tintora::gamut::area(tintora::gamut::clip_convex(square, corner)), 0.25, 1e-12);
+  const std::vector<Point> line = {{0, 0}, {1, 1}, {2, 2}};
+  EXPECT_TRUE(tintora::gamut::clip_convex(square, line).empty());
+  for (const double odd : {double(NAN), double(INFINITY)}) {
+    SCOPED_TRACE(odd);
+    const std::vector<Point> broken = {{0, 0}, {1, 0}, {odd, 1}};
+    EXPECT_TRUE(tintora::gamut::clip_convex(broken, half).empty());
+    EXPECT_TRUE(tintora::gamut::clip_convex(square, broken).empty());
+    const std::vector<Point> broken_first = {{odd, 0}, {1, 0}, {0, 1}};
+    EXPECT_TRUE(tintora::gamut::clip_convex(broken_first, half).empty());
+  }
+}
+
 }  // namespace

@@ -96,6 +96,8 @@ struct XmlDoc {
   }
 };
 
+std::string text_attribute(xmlNodePtr node, const char *name, const char *absent);
+
 // The vertices of a path made of M, L and Z commands.
 std::vector<Point> path_points(const std::string &d) {
   std::vector<Point> points;
@@ -182,6 +184,46 @@ TEST(GamutPicture, HoldsTheLocusTheTrianglesAndTheDeviceWhereExpected) {
   }
 }
 
+// The fill: thin wedges around D65 that together go once round it, each reaching the locus
+// over a few pixels at most, shaded by gradients of six stops from the white (offset 0) to the
+// locus (offset 1).
+TEST(GamutPicture, TheFillFansOnceRoundTheWhiteInSmallSteps) {
+  for (const Plane plane : {Plane::kUv1976, Plane::kXy1931}) {
+    SCOPED_TRACE(plane == Plane::kUv1976 ? "u'v'" : "xy");
+    const XmlDoc svg(tintora::gamut::diagram_svg(panel_diagram(plane)));
+    ASSERT_TRUE(svg.doc) << "not well-formed XML";
+    const CanvasMap map =
+        map_from_srgb(path_points(svg.attribute("//*[@id='reference-0']", "d")), plane);
+    const Point white = map(in(Point{0.3127, 0.3290}, plane));  // D65
+    const auto wedges = svg.select("//*[@id='locus-fill']/s:path");
+    ASSERT_GT(wedges.size(), 100u);
+    double turned = 0, longest = 0;
+    for (const xmlNodePtr node : wedges) {
+      const std::vector<Point> wedge = path_points(text_attribute(node, "d", ""));
+      ASSERT_EQ(wedge.size(), 3u);
+      EXPECT_NEAR(wedge[0].x, white.x, 0.05);
+      EXPECT_NEAR(wedge[0].y, white.y, 0.05);
+      const double a = std::atan2(wedge[1].y - white.y, wedge[1].x - white.x);
+      const double b = std::atan2(wedge[2].y - white.y, wedge[2].x - white.x);
+      turned += std::remainder(b - a, 2 * M_PI);
+      longest = std::max(longest, std::hypot(wedge[2].x - wedge[1].x, wedge[2].y - wedge[1].y));
+    }
+    EXPECT_NEAR(std::fabs(turned), 2 * M_PI, 0.02);
+    EXPECT_LT(longest, 10.0);
+    const auto gradients = svg.select("//s:linearGradient");
+    ASSERT_EQ(gradients.size(), wedges.size());
+    for (const xmlNodePtr gradient : gradients) {
+      std::vector<double> offsets;
+      for (xmlNodePtr stop = gradient->children; stop; stop = stop->next)
+        if (stop->type == XML_ELEMENT_NODE)
+          offsets.push_back(std::stod(text_attribute(stop, "offset", "")));
+      ASSERT_EQ(offsets.size(), 6u);
+      for (std::size_t i = 0; i < offsets.size(); ++i)
+        EXPECT_NEAR(offsets[i], static_cast<double>(i) / 5, 1e-9);
+    }
+  }
+}
+
 TEST(GamutPicture, TheProfileTriangleAppearsOnlyWhenGiven) {
   Diagram d = panel_diagram(Plane::kUv1976);
   EXPECT_TRUE(XmlDoc(tintora::gamut::diagram_svg(d)).select("//*[@id='profile']").empty());
@@ -207,6 +249,54 @@ TEST(GamutPicture, EscapesAnyDeviceName) {
   EXPECT_EQ(tintora::gamut::xml_escaped("\xed\xa0\x80|\xf4\x90\x80\x80|\xc0\xaf"),
             "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd|\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd|"
             "\xef\xbf\xbd\xef\xbf\xbd");
+}
+
+// Each byte sequence at the edges of UTF-8: what is kept, what becomes U+FFFD (one for each
+// byte of a sequence that is not a character), the markup characters escaped, the control
+// characters dropped but for tab and line feed.
+TEST(GamutPicture, EscapingKeepsExactlyTheValidUtf8) {
+  const std::string bad = "\xef\xbf\xbd";
+  const std::string bad2 = bad + bad, bad3 = bad2 + bad, bad4 = bad3 + bad;
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {" \x7f", " \x7f"},
+      {"\t\n\r\x01\x1f", "\t\n"},
+      {"&<>\"'", "&amp;&lt;&gt;&quot;'"},
+      {"\x80", bad},
+      {"\xbf", bad},
+      {"\xc2\x80", "\xc2\x80"},                  // U+0080, the first of two bytes
+      {"\xc1\xbf", bad2},                        // U+007F in two bytes
+      {"\xdf\xbf", "\xdf\xbf"},                  // U+07FF
+      {"\xe0\xa0\x80", "\xe0\xa0\x80"},          // U+0800, the first of three bytes
+      {"\xe0\x9f\xbf", bad3},                    // U+07FF in three bytes
+      {"\xed\x9f\xbf", "\xed\x9f\xbf"},          // U+D7FF, before the surrogates
+      {"\xed\xa0\x80", bad3},                    // U+D800
+      {"\xed\xbf\xbf", bad3},                    // U+DFFF
+      {"\xee\x80\x80", "\xee\x80\x80"},          // U+E000, after them
+      {"\xef\xbf\xbd", "\xef\xbf\xbd"},          // U+FFFD itself
+      {"\xef\xbf\xbe", bad3},                    // U+FFFE
+      {"\xef\xbf\xbf", bad3},                    // U+FFFF
+      {"\xf0\x90\x80\x80", "\xf0\x90\x80\x80"},  // U+10000, the first of four bytes
+      {"\xf0\x8f\xbf\xbf", bad4},                // U+FFFF in four bytes
+      {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},  // U+10FFFF, the last
+      {"\xf4\x90\x80\x80", bad4},                // past it
+      {"\xf8\x88\x80\x80\x80", bad4 + bad},      // a five-byte form
+      {"\xc3", bad},                             // cut short at the end
+      {"\xe2\x82", bad2},
+      {"\xf0\x9f\x98", bad3},
+      {"\xc3\xa9", "\xc3\xa9"},  // a whole one at the end
+      {"\xc3\xa9"
+       "a\xe2\x82\xac",
+       "\xc3\xa9"
+       "a\xe2\x82\xac"},
+      {"\xc3(", bad + "("},  // a continuation byte missing
+      {"\xe2\x82(", bad2 + "("},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.in));
+    EXPECT_EQ(tintora::gamut::xml_escaped(c.in), c.out);
+  }
 }
 
 struct Pixels {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <cmath>
 #include <string>
 
 #include "colorants.hh"
@@ -56,6 +57,37 @@ TEST(GamutProfile, ColorantsComeBackAsTheDisplaysPrimaries) {
   EXPECT_FALSE(cmsIsTag(reread, cmsSigChromaticAdaptationTag));
   cmsCloseProfile(reread);
   expect_primaries(tintora::gamut::profile_gamut(bytes), kDisplayP3);
+}
+
+// An older profile whose media white point is missing or has no brightness gives nothing to
+// take the colorants back with: they are read as they are stored.
+TEST(GamutProfile, WithoutAUsableWhiteTheColorantsAreTakenAsStored) {
+  const cmsCIEXYZ dark = {0.9, 0, 0.8}, negative = {0.95, -1, 1.09};
+  for (const cmsCIEXYZ *white : {static_cast<const cmsCIEXYZ *>(nullptr), &dark, &negative}) {
+    SCOPED_TRACE(white ? white->Y : 1);
+    cmsHPROFILE profile = rgb_profile(kDisplayP3, kD65);
+    cmsSetProfileVersion(profile, 2.1);
+    ASSERT_TRUE(cmsWriteTag(profile, cmsSigChromaticAdaptationTag, nullptr));
+    ASSERT_TRUE(cmsWriteTag(profile, cmsSigMediaWhitePointTag, white));
+    const std::string bytes = saved(profile);
+    cmsHPROFILE reread = cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size()));
+    ASSERT_TRUE(reread);
+    ASSERT_EQ(cmsIsTag(reread, cmsSigMediaWhitePointTag), white != nullptr);
+    cmsCIExyY stored[3];
+    const cmsTagSignature tags[] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
+                                    cmsSigBlueColorantTag};
+    for (size_t i = 0; i < 3; ++i)
+      cmsXYZ2xyY(&stored[i], static_cast<const cmsCIEXYZ *>(cmsReadTag(reread, tags[i])));
+    cmsCloseProfile(reread);
+    const auto gamut = tintora::gamut::profile_gamut(bytes);
+    ASSERT_TRUE(gamut);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(gamut->primaries[i].x, stored[i].x, 1e-9) << "primary " << i;
+      EXPECT_NEAR(gamut->primaries[i].y, stored[i].y, 1e-9) << "primary " << i;
+    }
+    // Stored adapted to D50, they are not the display's own primaries.
+    EXPECT_GT(std::fabs(gamut->primaries[2].y - kDisplayP3.Blue.y), 5e-3);
+  }
 }
 
 TEST(GamutProfile, AnythingElseHasNoTriangle) {

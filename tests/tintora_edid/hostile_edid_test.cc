@@ -96,5 +96,19 @@ TEST(EdidHostileInput, DescriptorsOfAnyBytesDecodeWithinTheirBlock) {
   }
 }
 
+// The search for a name or serial looks at the four descriptors alone: past the last one lie
+// the extension count and the checksum, which here are both 0 as a descriptor's first bytes
+// would be, and past those the end of a 128-byte EDID (which the sanitizers watch).
+TEST(EdidHostileInput, OnlyTheFourDescriptorsAreSearched) {
+  std::vector<unsigned char> bytes = EdidBuilder().bytes();
+  ASSERT_EQ(bytes.size(), 128u);
+  bytes[53] = static_cast<unsigned char>(bytes[53] + bytes[127]);  // an unused timing byte
+  bytes[127] = 0;
+  const Decoded decoded = decode_exactly(bytes);
+  ASSERT_EQ(decoded.status, 0) << decoded.reason;
+  EXPECT_EQ(member(*decoded.json, "EDID_model"), "12345");
+  EXPECT_EQ(member(*decoded.json, "EDID_serial"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace tintora::test

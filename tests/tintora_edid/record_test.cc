@@ -1,7 +1,10 @@
 // The device record of an EDID: its keys, their order and every field's rules, on base
 // blocks built for each case.
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <regex>
+#include <string>
 
 #include "tintora_config/config_test_support.hh"
 #include "tintora_edid/edid.hh"
@@ -128,6 +131,26 @@ TEST(EdidRecord, NamesARegisteredManufacturer) {
   EXPECT_EQ(member(*decode_edid(bytes).json, "EDID_manufacturer"),
             std::string(tintora::edid::pnp_name("DEL")));
   EXPECT_FALSE(tintora::edid::pnp_name("DEL").empty());
+}
+
+// Every entry of the table compiled in is found under its ID, the first and the last too, and
+// the table holds no other: IDs before, between and after its entries name nobody.
+TEST(EdidRecord, FindsEveryManufacturerOfTheRegistryAndNoOther) {
+  if (!tintora::edid::pnp_entry_count()) GTEST_SKIP() << "the library was built without pnp.ids";
+  std::ifstream table(std::string(TINTORA_BINARY_DIR) + "/generated/pnp_ids.inc");
+  ASSERT_TRUE(table) << "the generated table is not in the build folder";
+  const std::regex entry(R"re(^\{"(...)", "(.*)"\},$)re");
+  std::size_t entries = 0;
+  std::string line;
+  while (std::getline(table, line)) {
+    std::smatch match;
+    if (!std::regex_match(line, match, entry)) continue;
+    ++entries;
+    EXPECT_EQ(tintora::edid::pnp_name(match[1].str()), match[2].str()) << match[1];
+  }
+  EXPECT_EQ(entries, tintora::edid::pnp_entry_count());
+  for (const char *id : {"", "AA", "AAAA", "@@@", "AAB", "ZZZZ", "ZZ[", "zzz", "~~~"})
+    EXPECT_TRUE(tintora::edid::pnp_name(id).empty()) << id;
 }
 
 TEST(EdidRecord, CountsExtensionBlocksOnlyInTheMd5) {

@@ -1,7 +1,9 @@
 // Finding the profile file a device's profile_name names: the ICC folders of each scope in
 // their order, two levels of subfolders in byte order, only regular files, and the names
 // that would reach outside the folders refused.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/child_exit.hh"
 #include "tintora.h"
 #include "tintora_io/test_support.hh"
 
@@ -110,6 +113,35 @@ TEST_F(ProfilePath, TheSearchStaysBelowEachFolder) {
     fs::remove(outside);
   }
   EXPECT_EQ(found("inside.icc"), icc + "/sub/inside.icc");
+}
+
+// Descriptors are what the search needs most: with the one a folder gets being 0 (a program
+// started with its standard input closed) the folder is still searched, and without one left
+// for a subfolder the search gives up there (finding nothing) instead of reading no folder.
+// Each case runs in a child, whose descriptors can be taken away.
+TEST_F(ProfilePath, SearchesWithTheDescriptorsThereAre) {
+  const std::string icc = data_home() + "/color/icc";
+  const std::string top = put(icc + "/top.icc");
+  put(icc + "/a/b/deep.icc");
+  ASSERT_EQ(found("deep.icc"), icc + "/a/b/deep.icc");
+  EXPECT_EXIT(
+      {
+        ::close(STDIN_FILENO);
+        child_exit(found("top.icc") == top ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        // The lowest free descriptor is the only one left below the limit.
+        const int free_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ::close(free_fd);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(free_fd) + 1;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        child_exit(found("top.icc") == top && found("deep.icc") == "NULL" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ProfilePath, OnlyRegularFilesCount) {

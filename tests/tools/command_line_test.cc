@@ -123,9 +123,54 @@ INSTANTIATE_TEST_SUITE_P(
         WrongOption{{"-fj"}, "-file_name"}, WrongOption{{"-a", "-f"}, "-file_name"},
         WrongOption{{"-l", "-c"}, "-device_class"}, WrongOption{{"-l", "--device"}, "-device"},
         WrongOption{{"-l", "--device", "99999999999"}, "-device"},
+        // Just outside the range of an int, either way.
+        WrongOption{{"-l", "-d", "2147483648"}, "-list_pos"},
+        WrongOption{{"-l", "-d", "-2147483649"}, "-list_pos"},
+        WrongOption{{"-l", "--device=2147483648"}, "-device"},
+        WrongOption{{"-l", "--device=-2147483649"}, "-device"},
         WrongOption{{"-l", "--db-file"}, "-db-file"}, WrongOption{{"-l", "--db-filex"}, "-db-file"},
         WrongOption{{"-l", "--db-file="}, "-db-file"},
         WrongOption{{"-a", "-w", "--db-file", ""}, "-db-file"}));
+
+// Options that name no command (no -l, -j, -a or -e) show nothing and change nothing, even
+// -w: the run ends once the database is read.
+TEST_F(CommandLineTest, OptionsWithoutACommandShowAndWriteNothing) {
+  const std::string document = read_file(data_file("two_monitors.json"));
+  for (const std::vector<std::string> &args :
+       std::vector<std::vector<std::string>>{{"-v"},
+                                             {"-w"},
+                                             {"--long"},
+                                             {"-c", "monitor", "-w"},
+                                             {"-d", "1", "-w"},
+                                             {"--db-file", "db.json", "-w"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    put_user_db(document);
+    write_file(scratch("db.json"), document);
+    const RunResult result = run(args);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_THAT(result.err, Not(HasSubstr("AD24")));
+    EXPECT_EQ(read_file(user_db()), document);
+    EXPECT_EQ(read_file(scratch("db.json")), document);
+  }
+}
+
+// The ends of the int range are positions (which name no device here).
+TEST_F(CommandLineTest, PositionsReachBothEndsOfTheIntRange) {
+  const std::string db = scratch("db.json");
+  write_file(db, read_file(data_file("two_monitors.json")));
+  for (const char *position : {"2147483647", "-2147483648"}) {
+    SCOPED_TRACE(position);
+    for (const std::string &option : {std::string("-d"), std::string("--device")}) {
+      const RunResult result = run({"-v", "-l", option, position, "--db-file", db});
+      EXPECT_EQ(result.exit_code, 0) << result.err;
+      EXPECT_THAT(result.err, HasSubstr((option == "-d" ? "list_pos=" : "device=") +
+                                        std::string(position) + "\n"));
+      EXPECT_THAT(result.err, Not(HasSubstr("wrong argument")));
+      EXPECT_EQ(result.out, "");
+    }
+  }
+}
 
 TEST_F(CommandLineTest, EchoesValuesOnlyAfterVerboseIsOn) {
   const std::string db = scratch("db.json");

@@ -12,6 +12,7 @@ namespace tintora::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class WriteTest : public ToolTest {
  protected:
@@ -87,6 +88,24 @@ TEST_F(WriteTest, EmptyDatabaseFileIsReplaced) {
   EXPECT_EQ(models(user_db()), "monitor:N1 printer:PhotoJet 870");
 }
 
+// A database file that holds nothing (blank, or an empty object) takes the devices to add
+// without a warning, printed and written: there is no device node in it to miss.
+TEST_F(WriteTest, ABlankDatabaseTakesTheDevicesWithoutAWarning) {
+  for (const char *blank : {"", " ", "\n\n", "\t\r\n", "\f\n", "{}", " {} \n"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(blank)));
+    put_user_db(blank);
+    const RunResult printed = run({"-a", "-f", "new.json"});
+    EXPECT_EQ(printed.exit_code, 0) << printed.err;
+    EXPECT_THAT(printed.err, Not(HasSubstr("WARNING")));
+    write_file(scratch("printed.json"), printed.out);
+    EXPECT_EQ(models(scratch("printed.json")), "monitor:N1 printer:PhotoJet 870");
+    const RunResult written = run({"-a", "-f", "new.json", "-w"});
+    EXPECT_EQ(written.exit_code, 0) << written.err;
+    EXPECT_THAT(written.err, Not(HasSubstr("WARNING")));
+    EXPECT_EQ(models(user_db()), "monitor:N1 printer:PhotoJet 870");
+  }
+}
+
 // An empty array of another class holds no device either: the file goes with its last one.
 TEST_F(WriteTest, ErasingTheLastDeviceRemovesTheFile) {
   for (
@@ -100,6 +119,34 @@ TEST_F(WriteTest, ErasingTheLastDeviceRemovesTheFile) {
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_FALSE(file_exists(user_db()));
+  }
+}
+
+// A device node that holds more than the run's arrays (a class member repeated, a member of
+// another name, whatever its value) keeps its file when the last device is erased: what else
+// it holds stays.
+TEST_F(WriteTest, ErasingTheLastDeviceKeepsTheDeviceNodesOtherMembers) {
+  const struct {
+    const char *other, *left;
+  } cases[] = {
+      {R"("camera":[])", "{'camera': []}"},
+      {R"("settings":{"a":1})", "{'settings': {'a': 1}}"},
+      {R"("note":"x")", "{'note': 'x'}"},
+      {R"("widgets":[1])", "{'widgets': [1]}"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.other);
+    put_user_db(
+        std::string(R"({"org":{"zephyrane":{"tintora":{"device":{"camera":[{"model":"LX-5"}],)") +
+        c.other + "}}}}}");
+    const RunResult result = run({"-e", "-d", "0", "-w"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    ASSERT_TRUE(file_exists(user_db()));
+    EXPECT_EQ(
+        json_eval(user_db(), std::string("d == {'org': {'zephyrane': {'tintora': {'device': ") +
+                                 c.left + "}}}}"),
+        "True")
+        << read_file(user_db());
   }
 }
 

@@ -189,8 +189,8 @@ class DocumentBuilder {
   DocumentBuilder(DeviceDocument &document, std::FILE *stream)
       : document_(document), stream_(stream) {}
 
-  // Appends the device at position of the one-class list; false when there is none.
-  bool append(tintoraConfig_s *config, const char **one_class, int position) {
+  // Appends the device at position of the one-class list, when there is one.
+  void append(tintoraConfig_s *config, const char **one_class, int position) {
     char *json = nullptr;
     // Every device goes in as a continuation that more devices follow: the builder writes the
     // document's head and end itself. The text comes from malloc rather than the default
@@ -199,12 +199,11 @@ class DocumentBuilder {
         config, one_class, position, tintoraDeviceJSONContinues | tintoraDeviceJSONMoreFollows,
         previous_class_, &json, std::malloc);
     const unique_text device_text(json);
-    if (!device_class) return false;
+    if (!device_class) return;
     if (!previous_class_) append_head(device_class);
     if (device_text) document_.text += device_text.get();
     previous_class_ = device_class;
     if (stream_ && document_.text.size() >= kPieceSize) write_out();
-    return true;
   }
 
   void finish() {
@@ -282,7 +281,7 @@ void make_document(const RunData &run, DeviceDocument &document, std::FILE *stre
         if (run.options.erase) document.erased_class = index, document.erased_index = j;
         continue;
       }
-      if (builder.append(database, one_class, j)) ++document.database_devices_taken;
+      builder.append(database, one_class, j);
     }
     base += in_database;
 

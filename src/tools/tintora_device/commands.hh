@@ -25,7 +25,6 @@ void list_devices(const RunData &run);
 // class, then the added ones.
 struct DeviceDocument {
   std::string text;  // empty when no device was taken
-  int database_devices_taken = 0;
   // With -e: the device left out, by its class (index into the class list) and its index in
   // that class's array; -1 when the position named none of the database's devices.
   int erased_class = -1;

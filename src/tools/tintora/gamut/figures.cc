@@ -59,8 +59,9 @@ std::string figures_json(const Figures &figures) {
 
 std::string percent_text(double percent) {
   std::string text = one_decimal(percent);
+  // localeconv() never gives a NULL decimal point, and a full stop may replace itself.
   const char *point = std::localeconv()->decimal_point;
-  if (point && *point && std::string_view(point) != ".") text.replace(text.find('.'), 1, point);
+  if (*point) text.replace(text.find('.'), 1, point);
   return text;
 }
 
