@@ -335,8 +335,10 @@ TEST_F(Keys, CommentsAndUnreadableNamedFilesStopTheKeyCommands) {
     SCOPED_TRACE(args[1]);
     const RunResult refused = run(args);
     EXPECT_EQ(refused.exit_code, 1);
-    EXPECT_EQ(refused.err, "tintora: cannot use the database " + user_db() +
-                               ": line 1 holds a comment, which writing the file drops\n");
+    EXPECT_EQ(refused.err,
+              "tintora: cannot use the database " + user_db() +
+                  ": line 1 holds a comment, which writing the file drops (--drop-comments "
+                  "writes it without them)\n");
     EXPECT_EQ(read_file(user_db()), commented);
   }
   EXPECT_EQ(run({"key", "get", "org/a"}).out, "b\n");  // reading minds no comment
