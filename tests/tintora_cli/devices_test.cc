@@ -361,5 +361,71 @@ TEST_F(Devices, AnEntryThatIsNoObjectCannotTakeMembers) {
   EXPECT_EQ(run({"remove", "0"}).exit_code, 0);
 }
 
+// Members of the wrong type where the commands read them: a profile name that is a number is
+// read as its text, a device that is an array lists with nothing known and refuses every
+// change, and a class that is an object holds no devices. No write touches the file.
+TEST_F(Devices, MembersOfTheWrongTypeAreReadWithoutHarm) {
+  const struct {
+    const char *devices;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out, err;
+  } cases[] = {
+      {R"("monitor": [{"model": "M", "profile_name": 5}])",
+       {"list"},
+       0,
+       "N  CLASS    MANUFACTURER  MODEL  SERIAL  PROFILE\n0  monitor  -             M      -       "
+       "5\n",
+       ""},
+      {R"("monitor": [{"model": "M", "profile_name": 5}])",
+       {"profile", "0"},
+       1,
+       "",
+       "the profile 5 of device 0 is in no ICC directory (tintora(1) names them)"},
+      {R"("monitor": [[1, 2]])",
+       {"list"},
+       0,
+       "N  CLASS    MANUFACTURER  MODEL  SERIAL  PROFILE\n0  monitor  -             -      -       "
+       "-\n",
+       ""},
+      {R"("monitor": [[1, 2]])",
+       {"profile", "0"},
+       1,
+       "",
+       "device 0 names no profile (tintora assign gives it one)"},
+      {R"("monitor": [[1, 2]])",
+       {"set", "0", "model=X"},
+       1,
+       "",
+       "device 0 is not a JSON object and holds no members"},
+      {R"("monitor": [[1, 2]])",
+       {"unset", "0", "model"},
+       1,
+       "",
+       "device 0 is not a JSON object and holds no members"},
+      {R"("monitor": {"model": "M"})", {"list", "--json"}, 0, "[]\n", ""},
+      {R"("monitor": {"model": "M"})",
+       {"set", "0", "model=X"},
+       1,
+       "",
+       "there is no device 0 among the user's and the system's (they are 0)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.devices) + " " + c.args[0]);
+    const std::string text = database_text(c.devices);
+    put_user_db(text);
+    const RunResult result = run(c.args);
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err.empty() ? "" : "tintora: " + c.err + "\n");
+    EXPECT_EQ(read_file(user_db()), text);
+  }
+  put_user_db(database_text(R"("monitor": [{"model": "M", "profile_name": 5}, [1, 2]])"));
+  const RunResult json = run({"list", "--json"});
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  EXPECT_EQ(json_eval_text(json.out, "[(r['model'], r['profile_name']) for r in d]"),
+            "[('M', '5'), (None, None)]");
+}
+
 }  // namespace
 }  // namespace tintora::test::cli

@@ -294,5 +294,89 @@ TEST_F(Keys, ListShowsControlCharactersOfKeysAsQuestionMarks) {
   EXPECT_EQ(result.out, "org/a?[2Jb\norg/line?break?\n");
 }
 
+// Wrong command lines are refused with the usage before any file is read or written.
+TEST_F(Keys, WrongCommandLinesAreRefusedWithTheUsage) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"key", "get"}, "an argument is missing"},
+      {{"key", "get", "a", "b"}, "unexpected argument 'b'"},
+      {{"key", "set", "a"}, "an argument is missing"},
+      {{"key", "set", "a", "b", "c"}, "unexpected argument 'c'"},
+      {{"key", "delete"}, "an argument is missing"},
+      {{"key", "list", "a", "b"}, "unexpected argument 'b'"},
+      {{"key", "get", "a", "--bogus"}, "unknown option '--bogus'"},
+      {{"key", "get", "a", "--scope"}, "option '--scope' needs a value"},
+      {{"key", "list", "--depth=x"}, "--depth takes a number (0: every level)"},
+      {{"key", "delete", "a", "--scope", "all"}, "--scope takes user or system here, not 'all'"},
+  };
+  const std::string user_before = read_file(user_db());
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.message);
+    const RunResult result = run(c.args);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(
+        result.err.starts_with("tintora: " + c.message + "\nusage: tintora key " + c.args[1] + " "))
+        << result.err;
+  }
+  EXPECT_EQ(read_file(user_db()), user_before);
+}
+
+// A writing key command leaves a user's database with comments alone unless told to drop
+// them; a --db-file that cannot be read fails each command with the file's name.
+TEST_F(Keys, CommentsAndUnreadableNamedFilesStopTheKeyCommands) {
+  const std::string commented = R"({"org": {"a": "b"} // kept
+})";
+  put_user_db(commented);
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"key", "set", "org/x", "y"}, {"key", "delete", "org/a"}}) {
+    SCOPED_TRACE(args[1]);
+    const RunResult refused = run(args);
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err,
+              "tintora: cannot use the database " + user_db() +
+                  ": line 1 holds a comment, which writing the file drops (--drop-comments "
+                  "writes it without them)\n");
+    EXPECT_EQ(read_file(user_db()), commented);
+  }
+  EXPECT_EQ(run({"key", "get", "org/a"}).out, "b\n");  // reading minds no comment
+  const RunResult dropped = run({"--drop-comments", "key", "set", "org/x", "y"});
+  EXPECT_EQ(dropped.exit_code, 0) << dropped.err;
+  EXPECT_EQ(json_eval(user_db(), "d['org']"), "{'a': 'b', 'x': 'y'}");
+
+  const std::string missing = scratch("none.json"), folder = scratch("");
+  // A writer takes a missing file for an empty one, which it would make.
+  const struct {
+    std::string file;
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {missing,
+       {"key", "get", "org/a"},
+       "cannot use the database " + missing + ": No such file or directory"},
+      {missing,
+       {"key", "list"},
+       "cannot use the database " + missing + ": No such file or directory"},
+      {missing, {"key", "delete", "org/a"}, "no key org/a in " + missing},
+      {folder, {"key", "get", "org/a"}, "cannot use the database " + folder + ": Is a directory"},
+      {folder, {"key", "list"}, "cannot use the database " + folder + ": Is a directory"},
+      {folder,
+       {"key", "delete", "org/a"},
+       "the database is left as it was: " + folder + ": Is a directory"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file + " " + c.args[1]);
+    std::vector<std::string> words{"--db-file", c.file};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    const RunResult result = run(words);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "tintora: " + c.err + "\n");
+  }
+  EXPECT_FALSE(file_exists(missing));
+}
+
 }  // namespace
 }  // namespace tintora::test::cli

@@ -393,5 +393,62 @@ TEST_F(MakeProfile, EverySharedEdidIsMadeOrRefusedForAReasonTheTestSees) {
   }
 }
 
+// make-profile N draws the profile from the device's members: their gamma when it is one an
+// EDID can hold (1.00 to 3.54, as a number or its text), else 2.2; chromaticities that make no
+// display are refused with the reason, and nothing is written.
+TEST_F(MakeProfile, ADevicesMembersMakeItsProfileOrSayWhyNot) {
+  const auto device = [](const std::array<Xy, 4> &c, const std::string &gamma) {
+    const char *names[] = {"red", "green", "blue", "white"};
+    std::string members;
+    for (size_t i = 0; i < 4; ++i)
+      members += std::string(i ? ", " : "") + "\"" + names[i] + "_x\": " + std::to_string(c[i].x) +
+                 ", \"" + names[i] + "_y\": " + std::to_string(c[i].y);
+    if (!gamma.empty()) members += ", \"gamma\": " + gamma;
+    return database_text("\"monitor\": [{" + members + "}]");
+  };
+  const struct {
+    const char *gamma;
+    double expected;
+  } gammas[] = {{"\"2.4\"", 2.4}, {"1", 1.0},     {"3.54", 3.54},    {"3.6", 2.2},
+                {"\"0.9\"", 2.2}, {"\"x\"", 2.2}, {"\"2.4 \"", 2.2}, {"", 2.2}};
+  for (const auto &g : gammas) {
+    SCOPED_TRACE(g.gamma);
+    put_user_db(device(kSrgb, g.gamma));
+    const RunResult made = run({"make-profile", "0", "-o", scratch("dev.icc")});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    const std::string icc = read_file(scratch("dev.icc"));
+    cmsHPROFILE profile = cmsOpenProfileFromMem(icc.data(), cmsUInt32Number(icc.size()));
+    ASSERT_TRUE(profile);
+    const auto *curve = static_cast<const cmsToneCurve *>(cmsReadTag(profile, cmsSigRedTRCTag));
+    ASSERT_TRUE(curve);
+    EXPECT_NEAR(cmsEstimateGamma(curve, 0.001), g.expected, 0.005);
+    cmsCloseProfile(profile);
+  }
+  const struct {
+    std::array<Xy, 4> colours;
+    const char *reason;
+  } refusals[] = {
+      {{}, "its primaries make no triangle of positive area"},
+      {{{{0.64, 0.33}, {0.05, 0.9}, {0.15, 0.06}, {0.3127, 0.329}}},
+       "a primary lies outside the spectral locus"},
+      {{{{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}, {0.2, 0.5}}},
+       "its white point lies outside the triangle of its primaries"},
+  };
+  for (const auto &r : refusals) {
+    SCOPED_TRACE(r.reason);
+    put_user_db(device(r.colours, ""));
+    const RunResult refused = run({"make-profile", "0", "-o", scratch("bad.icc")});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err,
+              std::string("tintora: no profile is made of device 0: ") + r.reason + "\n");
+    EXPECT_FALSE(file_exists(scratch("bad.icc")));
+  }
+  put_user_db(database_text(R"("monitor": [{"red_x": 0.64, "red_y": 0.33}])"));
+  const RunResult partial = run({"make-profile", "0", "-o", scratch("bad.icc")});
+  EXPECT_EQ(partial.exit_code, 1);
+  EXPECT_EQ(partial.err, "tintora: device 0 has no chromaticity data\n");
+  EXPECT_FALSE(file_exists(scratch("bad.icc")));
+}
+
 }  // namespace
 }  // namespace tintora::test::cli

@@ -228,5 +228,86 @@ TEST_F(ProfilesByIdentity, InstallingAnotherDisplaysProfileWarns) {
   EXPECT_EQ(own.err.find("warning"), std::string::npos) << own.err;
 }
 
+// Each class a profile header can give is named in the listing, in words in the table and by
+// its four letters in --json; a profile without a description and a file that is not a
+// profile are listed too, each said so.
+TEST_F(ProfilesByIdentity, ListsEachProfileClassAndWhatAFileLacks) {
+  const std::string good = read_file(make_profile(scratch("good.icc"), "Good"));
+  const auto of_class = [&good](const char *signature) {
+    std::string bytes = good;
+    bytes.replace(12, 4, signature);  // the header's device class
+    return bytes;
+  };
+  const struct {
+    const char *file;
+    const char *signature;
+    const char *words;
+    const char *letters;
+  } cases[] = {
+      {"a-link.icc", "link", "device link", "link"},
+      {"b-space.icc", "spac", "colour space", "spac"},
+      {"c-abstract.icc", "abst", "abstract", "abst"},
+      {"d-named.icc", "nmcl", "named colour", "nmcl"},
+      {"f-input.icc", "scnr", "input (scanner, camera)", "scnr"},
+  };
+  std::filesystem::create_directories(user_icc_dir());
+  for (const auto &c : cases) write_file(user_icc_dir() + "/" + c.file, of_class(c.signature));
+  // Little CMS opens no profile of a class it does not know.
+  write_file(user_icc_dir() + "/i-odd.icc", of_class("xyzw"));
+  {
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    ASSERT_TRUE(profile);
+    ASSERT_TRUE(cmsWriteTag(profile, cmsSigProfileDescriptionTag, nullptr));  // removes it
+    ASSERT_TRUE(cmsSaveProfileToFile(profile, (user_icc_dir() + "/g-bare.icc").c_str()));
+    cmsCloseProfile(profile);
+  }
+  write_file(user_icc_dir() + "/h-text.icc", "not a profile");
+
+  const RunResult text = run({"profiles"});
+  ASSERT_EQ(text.exit_code, 0) << text.err;
+  const auto line_of = [&text](const std::string &file) {
+    const size_t at = text.out.find(file);
+    if (at == std::string::npos) return std::string();
+    std::string line = text.out.substr(at, text.out.find('\n', at) - at), squeezed;
+    for (const char c : line)
+      if (c != ' ' || squeezed.empty() || squeezed.back() != ' ') squeezed += c;
+    return squeezed;
+  };
+  const RunResult listed = run({"profiles", "--json"});
+  ASSERT_EQ(listed.exit_code, 0) << listed.err;
+  const Json json = parse_json(listed.out);
+  ASSERT_EQ(json_array_size(json.get()), std::size(cases) + 3) << listed.out;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].file);
+    EXPECT_EQ(line_of(cases[i].file),
+              std::string(cases[i].file) + " " + cases[i].words + " Good - -");
+    EXPECT_STREQ(json_string_value(json_object_get(json_array_get(json.get(), i), "class")),
+                 cases[i].letters);
+  }
+  EXPECT_EQ(line_of("i-odd.icc"), "i-odd.icc - no ICC profile - -");
+  EXPECT_EQ(line_of("g-bare.icc"), "g-bare.icc display no description - -");
+  EXPECT_EQ(line_of("h-text.icc"), "h-text.icc - no ICC profile - -");
+  json_t *bare = json_array_get(json.get(), std::size(cases));
+  EXPECT_STREQ(json_string_value(json_object_get(bare, "description")), "");
+  json_t *not_profile = json_array_get(json.get(), std::size(cases) + 1);
+  EXPECT_TRUE(json_is_null(json_object_get(not_profile, "description")));
+}
+
+// Empty folders list as a note in the table form and as an empty array in --json; an operand
+// is refused before anything is listed.
+TEST_F(ProfilesByIdentity, AnEmptyListingAndAnOperand) {
+  const RunResult text = run({"profiles"});
+  EXPECT_EQ(text.exit_code, 0);
+  EXPECT_EQ(text.out, "");
+  EXPECT_NE(text.err.find("the ICC folders hold no profiles"), std::string::npos) << text.err;
+  const RunResult json = run({"profiles", "--json"});
+  EXPECT_EQ(json.exit_code, 0);
+  EXPECT_EQ(json_eval_text(json.out, "d == []"), "True") << json.out;
+  make_profile(user_icc_dir() + "/p.icc", "P");
+  const RunResult extra = run({"profiles", "p.icc"});
+  EXPECT_EQ(extra.exit_code, 2) << extra.err;
+  EXPECT_EQ(extra.out, "");
+}
+
 }  // namespace
 }  // namespace tintora::test::cli

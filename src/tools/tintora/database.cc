@@ -95,8 +95,12 @@ std::unique_ptr<Database> Database::load_quietly(const std::string &path, int fl
 std::unique_ptr<Database> Database::load(const std::string &path, int flags, const Kept *kept) {
   std::string reason;
   std::unique_ptr<Database> database = load_quietly(path, flags, reason, kept);
-  if (!database)
-    fail(format_text(_("cannot use the database %s: %s"), path.c_str(), reason.c_str()));
+  if (!database) {
+    // A file refused for its comments names the way out, as edit_database() does.
+    const std::string hint =
+        (flags & tintoraFILE_REFUSE_COMMENTS) ? comment_hint(path) : std::string();
+    fail(format_text(_("cannot use the database %s: %s"), path.c_str(), (reason + hint).c_str()));
+  }
   return database;
 }
 
