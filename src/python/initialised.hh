@@ -21,10 +21,20 @@ void require_initialised(pybind11::handle source, const std::type_info &type);
 // has not constructed it. Calls no Python code and raises nothing, as the cycle collector's
 // calls into a class require.
 void *constructed_value(PyObject *self, const std::type_info &type) noexcept;
+// The same for the bound class's record info (NULL: nothing is constructed).
+void *constructed_value(PyObject *self, const pybind11::detail::type_info *info) noexcept;
+
+// The record of the bound class of type, or NULL before the class is registered; raises
+// nothing.
+const pybind11::detail::type_info *bound_class(const std::type_info &type) noexcept;
 
 template <class T>
 T *constructed(PyObject *self) noexcept {
-  return static_cast<T *>(constructed_value(self, typeid(T)));
+  // The cycle collector calls in for every object of the class at each collection: the
+  // class's record is looked up once it is registered, not at every call.
+  static const pybind11::detail::type_info *info = nullptr;
+  if (!info) info = bound_class(typeid(T));
+  return static_cast<T *>(constructed_value(self, info));
 }
 
 // The caster of a bound class, refusing objects that __init__ never constructed.

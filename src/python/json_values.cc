@@ -1,7 +1,8 @@
 #include "json_values.hh"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <functional>
 #include <utility>
 #include <string_view>
 
@@ -71,18 +72,39 @@ py::handle TextMemo::key(const char *text, size_t place) {
   return found->second;
 }
 
+namespace {
+
+// The set of a value text in a table of sets: a hash of its length and of its first and
+// last eight bytes, where short texts that differ at all differ mostly (a serial number, a
+// date, a host's number). Texts that share both ends only share a set, which the comparison
+// tells apart; a hash of every byte cost more than the look-up saves.
+size_t value_set(std::string_view text, size_t sets) {
+  uint64_t first = 0;
+  uint64_t last = 0;
+  const size_t end = std::min(text.size(), sizeof first);
+  std::memcpy(&first, text.data(), end);
+  std::memcpy(&last, text.data() + text.size() - end, end);
+  uint64_t mixed = (first * 0x9E3779B97F4A7C15ULL) ^ (last + text.size());
+  mixed ^= mixed >> 29;
+  mixed *= 0xBF58476D1CE4E5B9ULL;
+  mixed ^= mixed >> 32;
+  return static_cast<size_t>(mixed % sets);
+}
+
+}  // namespace
+
 py::object TextMemo::value(const char *text) {
   const std::string_view view(text);
-  if (view.size() > kLongestSharedValue) return to_str(text);
+  if (view.size() > kLongestSharedValue) return to_str(view);
   if (values_.empty() ||
       (++looks_ > kLooksBeforeGrowing * values_.size() && values_.size() < kLastValueSets)) {
     values_ =
         std::vector<std::array<Value, 2>>(values_.empty() ? kFirstValueSets : values_.size() * 4);
     looks_ = 0;
   }
-  std::array<Value, 2> &set = values_[std::hash<std::string_view>{}(view) % values_.size()];
+  std::array<Value, 2> &set = values_[value_set(view, values_.size())];
   if (set[0].str && set[0].text == view) return set[0].str;
-  if (!set[1].str || set[1].text != view) set[1] = {view, to_str(text)};
+  if (!set[1].str || set[1].text != view) set[1] = {view, to_str(view)};
   std::swap(set[0], set[1]);
   return set[0].str;
 }

@@ -5,8 +5,12 @@
 namespace tintora::python {
 
 py::str to_str(const char *text) {
+  return to_str(std::string_view(text));
+}
+
+py::str to_str(std::string_view text) {
   PyObject *str =
-      PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(std::strlen(text)), "surrogateescape");
+      PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
   if (!str) throw py::error_already_set();
   return py::reinterpret_steal<py::str>(str);
 }

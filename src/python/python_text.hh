@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 
 #include <string>
+#include <string_view>
 
 namespace tintora::python {
 
@@ -13,6 +14,7 @@ namespace py = pybind11;
 // A Python str for a text of the library. Bytes that are no UTF-8 become lone surrogates
 // (surrogateescape), so no text is refused or changed on the way.
 py::str to_str(const char *text);
+py::str to_str(std::string_view text);
 
 // The UTF-8 form of a str, held by the str itself (no copy). A text with a NUL character
 // would be cut short by the library: ValueError, naming what the text is.
