@@ -688,7 +688,23 @@ TEST_F(WriteFileTest, TheLockRemovesGoneWritersTemporariesBesideTheLinkedFile) {
   fs::create_symlink(database, dir_ / "link.json");
   const std::string gone = "2147483000";
   const std::string orphan = ".settings.json.tmp." + gone + ".0.1";
-  const std::string init_writers = ".settings.json.tmp.1.0.1";
+  // A writer of another user: as root, a child that took another user's ids for good (root's
+  // real id would let kill reach init); otherwise init.
+  int hold[2];
+  ASSERT_EQ(::pipe(hold), 0);
+  pid_t others = 1;
+  if (running_as_root()) {
+    others = ::fork();
+    ASSERT_GE(others, 0);
+    if (others == 0) {
+      char byte;
+      ::close(hold[1]);
+      if (::setgid(23457) != 0 || ::setuid(23456) != 0) ::_exit(1);
+      ::_exit(static_cast<int>(::read(hold[0], &byte, 1)));
+    }
+  }
+  ::close(hold[0]);
+  const std::string init_writers = ".settings.json.tmp." + std::to_string(others) + ".0.1";
   const std::string wrapped =
       ".settings.json.tmp." + std::to_string(4294967296L + 2147483000L) + ".0.1";
   for (const std::string &name : {orphan, init_writers, wrapped})
@@ -699,6 +715,8 @@ TEST_F(WriteFileTest, TheLockRemovesGoneWritersTemporariesBesideTheLinkedFile) {
     const FileLock lock(dir_ / "link.json");
     ASSERT_TRUE(lock.locked());
   }
+  ::close(hold[1]);
+  if (others != 1) ::waitpid(others, nullptr, 0);
   expect_only(dir_ / "real", {"settings.json", "settings.json.lock", init_writers, wrapped});
   EXPECT_TRUE(fs::exists(dir_ / (".link.json.tmp." + gone + ".0.1")));
 }
