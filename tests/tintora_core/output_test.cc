@@ -410,6 +410,25 @@ TEST_F(JTreeOutput, StringWriterEscapesCountedAndTerminatedTextsAlike) {
   }
 }
 
+// A counted text is a view: one that stops inside a sequence ends there, even where the bytes
+// after its end (another text's) would complete the sequence.
+TEST_F(JTreeOutput, StringWriterStopsAtTheEndOfACountedText) {
+  const struct {
+    std::string_view text;  // a prefix of a longer buffer
+    std::string written;
+  } cases[] = {
+      {std::string_view("\xc3\xa9", 1), R"("\ufffd")"},
+      {std::string_view("ab\xe2\x82\xac", 4), R"("ab\ufffd\ufffd")"},
+      {std::string_view("\xf0\x9f\x8e\xa8", 3), R"("\ufffd\ufffd\ufffd")"},
+      {std::string_view("\xc3\xa9\xc3\xa9", 2), "\"\xc3\xa9\""},
+  };
+  for (const auto &[text, written] : cases) {
+    std::string out;
+    tintora::append_json_string(out, text);
+    EXPECT_EQ(out, written) << written;
+  }
+}
+
 // ---- round trips -------------------------------------------------------------------------
 
 // Parses text, writes the tree and parses the written text again: both trees must be equal.

@@ -606,5 +606,183 @@ TEST_F(WriteFileTest, UnderSudoNewFilesInTheUsersFolderAreTheirs) {
   EXPECT_EQ(owner_of(home + "/other/tintora.json.lock"), root);
 }
 
+// The descriptors this process has open, by number.
+std::vector<std::string> open_descriptors() {
+  std::vector<std::string> numbers = directory_entries("/proc/self/fd");
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+// A chain of links is followed as the kernel follows it: forty links and no more; every
+// spelling of one database file (through a linked directory, with "." and "..", through a
+// relative link) gives one lock file.
+TEST_F(WriteFileTest, LinksAreFollowedFortyDeepAndEverySpellingSharesOneLock) {
+  write_file(dir_ / "real/settings.json", "{}");
+  const std::string database = fs::canonical(dir_ / "real/settings.json");
+  std::string chain = database;
+  for (int link = 1; link <= 41; ++link) {
+    const std::string next = dir_ / ("hop" + std::to_string(link));
+    fs::create_symlink(chain, next);
+    chain = next;
+    if (link == 40) {
+      EXPECT_EQ(resolve_links(chain.c_str()).value_or(""), database);
+      EXPECT_EQ(canonical_file_path(chain), database);
+    }
+  }
+  errno = 0;
+  EXPECT_FALSE(resolve_links(chain.c_str()));
+  EXPECT_EQ(errno, ELOOP);
+
+  fs::create_directory_symlink("real", dir_ / "linked");
+  fs::create_directory(dir_ / "other");
+  fs::create_symlink("../real/settings.json", dir_ / "other/relative.json");
+  for (const std::string &spelling :
+       {dir_ / "linked/settings.json", dir_ / "real/./settings.json",
+        dir_ / "other/../real/settings.json", dir_ / "other/relative.json",
+        dir_ / "linked/../other/relative.json"}) {
+    SCOPED_TRACE(spelling);
+    EXPECT_EQ(canonical_file_path(spelling), database);
+    const FileLock lock(spelling);
+    EXPECT_EQ(lock.path(), database + ".lock");
+  }
+  EXPECT_EQ(canonical_file_path(dir_ / "missing/settings.json"), dir_ / "missing/settings.json");
+  EXPECT_EQ(directory_of("/settings.json"), "/");
+  EXPECT_EQ(directory_of("settings.json"), ".");
+  EXPECT_EQ(final_name("settings.json"), "settings.json");
+}
+
+// A lock file that cannot be opened for writing leaves the writer without the lock, with the
+// open's errno: a directory in its place, a missing directory, a read-only lock file of
+// another user's making.
+TEST_F(WriteFileTest, ALockFileThatCannotBeOpenedGivesItsError) {
+  const std::string database = dir_ / "settings.json";
+  write_file(database, "{}");
+  fs::create_directory(database + ".lock");
+  write_file(dir_ / "readonly.json", "{}");
+  write_file(dir_ / "readonly.json.lock", "");
+  ASSERT_EQ(::chmod((dir_ / "readonly.json.lock").c_str(), 0444), 0);
+  const WithoutRoot nobody(dir_.path());
+  const struct {
+    std::string database;
+    int error;
+  } cases[] = {
+      {database, EISDIR},
+      {dir_ / "missing/settings.json", ENOENT},
+      {dir_ / "readonly.json", EACCES},
+  };
+  for (const auto &[path, error] : cases) {
+    SCOPED_TRACE(path);
+    const FileLock lock(path);
+    EXPECT_FALSE(lock.locked());
+    EXPECT_EQ(lock.error(), error);
+  }
+  EXPECT_TRUE(fs::is_directory(database + ".lock"));
+}
+
+// The temporaries a lock taken through a link removes are those beside the file the link
+// names; and a temporary whose writer runs as another user (so that kill says EPERM) or whose
+// number only wraps round to a gone writer's is kept.
+TEST_F(WriteFileTest, TheLockRemovesGoneWritersTemporariesBesideTheLinkedFile) {
+  const std::string database = dir_ / "real/settings.json";
+  write_file(database, "{}");
+  fs::create_symlink(database, dir_ / "link.json");
+  const std::string gone = "2147483000";
+  const std::string orphan = ".settings.json.tmp." + gone + ".0.1";
+  // A writer of another user: as root, a child that took another user's ids for good (root's
+  // real id would let kill reach init); otherwise init.
+  int hold[2];
+  ASSERT_EQ(::pipe(hold), 0);
+  pid_t others = 1;
+  if (running_as_root()) {
+    others = ::fork();
+    ASSERT_GE(others, 0);
+    if (others == 0) {
+      char byte;
+      ::close(hold[1]);
+      if (::setgid(23457) != 0 || ::setuid(23456) != 0) ::_exit(1);
+      ::_exit(static_cast<int>(::read(hold[0], &byte, 1)));
+    }
+  }
+  ::close(hold[0]);
+  const std::string init_writers = ".settings.json.tmp." + std::to_string(others) + ".0.1";
+  const std::string wrapped =
+      ".settings.json.tmp." + std::to_string(4294967296L + 2147483000L) + ".0.1";
+  for (const std::string &name : {orphan, init_writers, wrapped})
+    write_file(dir_ / ("real/" + name), "half a database");
+  write_file(dir_ / (".link.json.tmp." + gone + ".0.1"), "not the database's");
+  {
+    const WithoutRoot nobody(dir_.path());
+    const FileLock lock(dir_ / "link.json");
+    ASSERT_TRUE(lock.locked());
+  }
+  ::close(hold[1]);
+  if (others != 1) ::waitpid(others, nullptr, 0);
+  expect_only(dir_ / "real", {"settings.json", "settings.json.lock", init_writers, wrapped});
+  EXPECT_TRUE(fs::exists(dir_ / (".link.json.tmp." + gone + ".0.1")));
+}
+
+// A rename that fails (a directory stands at the name) leaves the folder as it was; a link at
+// the name is itself replaced, its target untouched; the gone writers' temporaries are found
+// again on each replace through the same folder descriptor; a new file gets 0666 less the umask.
+TEST_F(WriteFileTest, ReplacingInAFolderReplacesTheNameItself) {
+  ScopedUmask umask(027);
+  const std::string folder = dir_ / "icc";
+  fs::create_directories(folder + "/taken.icc");
+  write_file(dir_ / "outside.icc", "outside");
+  fs::create_symlink(dir_ / "outside.icc", folder + "/linked.icc");
+  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder_fd, 0);
+  EXPECT_EQ(replace_in_folder(folder_fd, "taken.icc", "new", nullptr), EISDIR);
+  expect_only(folder, {"taken.icc", "linked.icc"});
+
+  EXPECT_EQ(replace_in_folder(folder_fd, "linked.icc", "new", nullptr), 0);
+  EXPECT_FALSE(fs::is_symlink(folder + "/linked.icc"));
+  EXPECT_EQ(read_file(folder + "/linked.icc"), "new");
+  EXPECT_EQ(permission_bits(folder + "/linked.icc"), 0640u);
+  EXPECT_EQ(read_file(dir_ / "outside.icc"), "outside");
+
+  write_file(folder + "/.linked.icc.tmp.2147483000.0.1", "half a profile");
+  EXPECT_EQ(replace_in_folder(folder_fd, "linked.icc", "newer", nullptr), 0);
+  EXPECT_EQ(read_file(folder + "/linked.icc"), "newer");
+  expect_only(folder, {"taken.icc", "linked.icc"});
+  ::close(folder_fd);
+}
+
+// Locking, writing and replacing in a folder close every descriptor they open, on success and
+// on failure.
+TEST_F(WriteFileTest, NoDescriptorIsLeftOpen) {
+  const std::string database = dir_ / "settings.json";
+  write_file(database, "{}");
+  write_file(dir_ / ".settings.json.tmp.2147483000.0.1", "half a database");
+  fs::create_directory(dir_ / "taken.json");
+  const int folder_fd = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder_fd, 0);
+  const std::vector<std::string> before = open_descriptors();
+  {
+    const FileLock lock(database);
+    EXPECT_TRUE(lock.locked());
+    const FileLock refused(dir_ / "missing/settings.json");
+    EXPECT_FALSE(refused.locked());
+  }
+  EXPECT_EQ(write_string(database, "{ }"), 3u);
+  EXPECT_EQ(write_string(dir_ / "taken.json", "{ }"), 0u);
+  EXPECT_EQ(replace_in_folder(folder_fd, "profile.icc", "new", nullptr), 0);
+  EXPECT_EQ(replace_in_folder(folder_fd, "taken.json", "new", nullptr), EISDIR);
+  EXPECT_EQ(open_descriptors(), before);
+  ::close(folder_fd);
+}
+
+// SUDO_UID naming root itself gives nothing away, whatever SUDO_GID says.
+TEST_F(WriteFileTest, UnderSudoFromRootNothingIsGivenAway) {
+  if (!running_as_root()) GTEST_SKIP() << "needs to run as root";
+  const ScopedEnv uid("SUDO_UID", "0");
+  const ScopedEnv gid("SUDO_GID", "23457");
+  ASSERT_EQ(write_string(dir_ / "settings/tintora.json", "{}"), 2u);
+  const FileLock lock(dir_ / "settings/tintora.json");
+  EXPECT_TRUE(lock.locked());
+  for (const char *made : {"settings", "settings/tintora.json", "settings/tintora.json.lock"})
+    EXPECT_EQ(owner_of(dir_ / made), Owner(0, 0)) << made;
+}
+
 }  // namespace
 }  // namespace tintora::test
