@@ -389,6 +389,14 @@ TEST(GamutPicture, AnchorsAndColoursEachTextAsItsPlaceNeeds) {
     EXPECT_EQ(text_attribute(legend.front(), "fill", "black"), "#606060");  // the caption
     for (const xmlNodePtr node : svg.select("//*[@id='axes']/s:text[@font-size='12']"))
       EXPECT_EQ(text_attribute(node, "fill", "black"), "#404040") << text_of(node);
+    // The axes are named by the plane's coordinates.
+    std::vector<std::string> names;
+    for (const xmlNodePtr node : svg.select("//*[@id='axes']/s:text[@font-size='16']"))
+      names.push_back(text_of(node));
+    const std::vector<std::string> expected = plane == Plane::kUv1976
+                                                  ? std::vector<std::string>{"u\u2032", "v\u2032"}
+                                                  : std::vector<std::string>{"x", "y"};
+    EXPECT_EQ(names, expected);
   }
 }
 
