@@ -101,11 +101,15 @@ TEST_F(Install, ALinkAtTheNameIsReplacedOnlyWithForceAndNeverWrittenThrough) {
   // Neither is anything that is not a regular file replaced.
   fs::remove(installed());
   fs::create_directory(installed());
+  put_user_db(database_text(R"("monitor": [{"model": "M"}])"));
   const RunResult directory = run({"assign", "0", "--install", profile_, "--force"});
   EXPECT_EQ(directory.exit_code, 1);
-  EXPECT_NE(directory.err.find(installed() + " is not a regular file"), std::string::npos)
-      << directory.err;
+  // The refusal is the whole story: nothing is tried after it.
+  EXPECT_EQ(directory.err,
+            "tintora: " + installed() + " is not a regular file; nothing was changed\n");
   EXPECT_TRUE(fs::is_directory(installed()));
+  EXPECT_EQ(names_in_icc_dir(), std::vector<std::string>{"TD24.icc"});
+  EXPECT_EQ(assigned_profile(), "");
 }
 
 TEST_F(Install, ReplacingAFileKeepsItsModeAndRemovesOrphanedTemporaries) {
