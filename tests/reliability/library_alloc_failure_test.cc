@@ -228,6 +228,30 @@ const char kSystemIdentities[] =
     R"({"EDID_mnft":"TNT","EDID_model_id":1,"EDID_serial":"KV96-20931","EDID_md5":"bb"},)"
     R"({"EDID_md5":"aa"}]}}}}})";
 
+// What a read of a database file gave: its device count and label, or NULL and the reason;
+// the object is released.
+std::string read_summary(tintoraConfig_s *config, const char *reason) {
+  const std::string summary = config ? std::to_string(tintoraConfig_DevicesCount(config, nullptr)) +
+                                           " " + text_of(config->info)
+                                     : "NULL " + std::string(reason);
+  tintoraConfig_Release(&config);
+  return summary;
+}
+
+// The user's configuration paths a read search of patterns finds: the count, the error and the
+// names found.
+std::string user_paths_read(Library &library, const char *patterns) {
+  int error = -1;
+  char **paths = nullptr;
+  const int count = library([&] {
+    return basedir_search(&error, &paths, xdg_kind_config, xdg_mode_read, xdg_scope_user, patterns);
+  });
+  std::string summary = std::to_string(count) + " " + std::to_string(error);
+  for (int i = 0; i < count; ++i) summary += std::strrchr(paths[i], '/');
+  xdg_free(paths, count);
+  return summary;
+}
+
 const Case kCases[] = {
     // ---- strings and lists
     {"StringSplit",
@@ -472,31 +496,13 @@ const Case kCases[] = {
     // ---- base directories and globs
     {"BasedirSearchRead",
      [](Library &library, const ScratchHome &) {
-       int error = -1;
-       char **paths = nullptr;
-       const int count = library([&] {
-         return basedir_search(&error, &paths, xdg_kind_config, xdg_mode_read, xdg_scope_user,
-                               "color/settings/tintora.json:color/settings/*.json");
-       });
-       std::string summary = std::to_string(count) + " " + std::to_string(error);
-       for (int i = 0; i < count; ++i) summary += std::strrchr(paths[i], '/');
-       xdg_free(paths, count);
-       return summary;
+       return user_paths_read(library, "color/settings/tintora.json:color/settings/*.json");
      },
      "0 1"},
     // One name, so that no other alternative finds again what a failed glob did not.
     {"BasedirSearchReadOneName",
      [](Library &library, const ScratchHome &) {
-       int error = -1;
-       char **paths = nullptr;
-       const int count = library([&] {
-         return basedir_search(&error, &paths, xdg_kind_config, xdg_mode_read, xdg_scope_user,
-                               "color/settings/tintora.json");
-       });
-       std::string summary = std::to_string(count) + " " + std::to_string(error);
-       for (int i = 0; i < count; ++i) summary += std::strrchr(paths[i], '/');
-       xdg_free(paths, count);
-       return summary;
+       return user_paths_read(library, "color/settings/tintora.json");
      },
      "0 1"},
     {"BasedirSearchWrite",
@@ -546,12 +552,7 @@ const Case kCases[] = {
        tintoraConfig_s *config = library([&] {
          return tintoraConfig_FromFile(path.c_str(), tintoraFILE_TO_REWRITE, reason, sizeof reason);
        });
-       const std::string summary =
-           config ? std::to_string(tintoraConfig_DevicesCount(config, nullptr)) + " " +
-                        text_of(config->info)
-                  : "NULL " + std::string(reason);
-       tintoraConfig_Release(&config);
-       return summary;
+       return read_summary(config, reason);
      },
      // Out of memory is the system's reason, never a verdict on the file.
      "NULL Cannot allocate memory"},
@@ -563,12 +564,7 @@ const Case kCases[] = {
          return tintoraConfig_FromFileMatching(path.c_str(), 0, R"({"profile_name": "x.icc"})",
                                                reason, sizeof reason);
        });
-       const std::string summary =
-           config ? std::to_string(tintoraConfig_DevicesCount(config, nullptr)) + " " +
-                        text_of(config->info)
-                  : "NULL " + std::string(reason);
-       tintoraConfig_Release(&config);
-       return summary;
+       return read_summary(config, reason);
      },
      // Out of memory is the system's reason, never a verdict on the file or the members.
      "NULL Cannot allocate memory"},
@@ -581,12 +577,7 @@ const Case kCases[] = {
          return tintoraConfig_FromFileDisplay(path.c_str(), 0, edid.data(), edid.size(), reason,
                                               sizeof reason);
        });
-       const std::string summary =
-           config ? std::to_string(tintoraConfig_DevicesCount(config, nullptr)) + " " +
-                        text_of(config->info)
-                  : "NULL " + std::string(reason);
-       tintoraConfig_Release(&config);
-       return summary;
+       return read_summary(config, reason);
      },
      // Out of memory is the system's reason, never a verdict on the file or the EDID.
      "NULL Cannot allocate memory"},
