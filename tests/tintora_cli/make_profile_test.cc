@@ -188,15 +188,19 @@ MadeTexts made_texts(const std::string &icc) {
 // the names; without a serial the profile has no EDID_serial entry. A model name and serial
 // given are carried.
 TEST_F(MakeProfile, ProfileTextsFollowWhatTheEdidNames) {
+  // The texts of the profile made of an EDID (saved as NAME.edid, made as NAME.icc).
+  const auto texts_made_from = [&](const EdidBuilder &edid, const std::string &name) {
+    const std::vector<unsigned char> bytes = edid.bytes();
+    write_file(scratch(name + ".edid"), std::string(bytes.begin(), bytes.end()));
+    const RunResult made =
+        run({"make-profile", "--edid", scratch(name + ".edid"), "-o", scratch(name + ".icc")});
+    EXPECT_EQ(made.exit_code, 0) << made.err;
+    return made_texts(read_file(scratch(name + ".icc")));
+  };
   EdidBuilder bare;
   bare.set_manufacturer("QXQ");           // in no list of manufacturers
   bare.set_text_descriptor(0, 0xfc, "");  // an empty model name counts as none
-  const std::vector<unsigned char> bare_bytes = bare.bytes();
-  write_file(scratch("bare.edid"), std::string(bare_bytes.begin(), bare_bytes.end()));
-  ASSERT_EQ(
-      run({"make-profile", "--edid", scratch("bare.edid"), "-o", scratch("bare.icc")}).exit_code,
-      0);
-  MadeTexts plain = made_texts(read_file(scratch("bare.icc")));
+  MadeTexts plain = texts_made_from(bare, "bare");
   EXPECT_EQ(plain.description, "QXQ 12345 (from EDID)");
   EXPECT_EQ(plain.manufacturer, "QXQ");
   EXPECT_EQ(plain.model, "12345");
@@ -208,12 +212,7 @@ TEST_F(MakeProfile, ProfileTextsFollowWhatTheEdidNames) {
   EdidBuilder named;
   named.set_manufacturer("QXQ").set_text_descriptor(0, 0xfc, "Longest Model");
   named.set_text_descriptor(1, 0xff, "SN-0042");
-  const std::vector<unsigned char> named_bytes = named.bytes();
-  write_file(scratch("named.edid"), std::string(named_bytes.begin(), named_bytes.end()));
-  ASSERT_EQ(
-      run({"make-profile", "--edid", scratch("named.edid"), "-o", scratch("named.icc")}).exit_code,
-      0);
-  MadeTexts texts = made_texts(read_file(scratch("named.icc")));
+  MadeTexts texts = texts_made_from(named, "named");
   EXPECT_EQ(texts.description, "QXQ Longest Model (from EDID)");
   EXPECT_EQ(texts.manufacturer, "QXQ");
   EXPECT_EQ(texts.model, "Longest Model");
