@@ -159,23 +159,14 @@ TEST_F(Install, AFailedWriteNamesItsReason) {
   expect_failure(run({"assign", "0", "--install", profile_}), "No space left on device");
   extra_environment_.clear();
 #endif
-  // A folder the user may not write to; root, who may, runs the command as nobody.
+  // A folder the user may not write to; root, who may, runs the command without the
+  // capabilities that let it pass the permission checks.
   fs::permissions(user_icc_dir(), static_cast<fs::perms>(0555));
   if (running_as_root()) {
-    for (fs::path level = user_icc_dir(); level != fs::path(scratch_).parent_path();
-         level = level.parent_path())
-      fs::permissions(level, fs::perms::others_read | fs::perms::others_exec,
-                      fs::perm_options::add);
-    const std::vector<std::string> as_nobody = {"/usr/bin/setpriv", "--reuid=65534",
-                                                "--regid=65534", "--clear-groups"};
-    // A build below a folder closed to others (a private temporary folder, say) cannot be run
-    // as nobody at all.
-    const RunResult probe = run_through(as_nobody, {"--version"});
-    if (probe.exit_code != 0) {
-      fs::permissions(user_icc_dir(), fs::perms::owner_all);
-      GTEST_SKIP() << "nobody cannot run the tool built here: " << probe.err;
-    }
-    expect_failure(run_through(as_nobody, {"assign", "0", "--install", profile_}),
+    const std::vector<std::string> as_a_user = {"/usr/bin/setpriv",
+                                                "--bounding-set=-dac_override,-dac_read_search",
+                                                "--inh-caps=-dac_override,-dac_read_search"};
+    expect_failure(run_through(as_a_user, {"assign", "0", "--install", profile_}),
                    "Permission denied");
   } else {
     expect_failure(run({"assign", "0", "--install", profile_}), "Permission denied");

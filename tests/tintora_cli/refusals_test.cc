@@ -37,6 +37,25 @@ class Refusals : public CliTest {
             {"key", "set", "org/a", "b"},
             {"key", "delete", "org/a"}};
   }
+  // Runs the command as a user would: root passes every permission check, so as root the tool
+  // runs without the capabilities that let it (setpriv takes them from what it may have).
+  RunResult run_as_a_user(const std::vector<std::string> &args) {
+    if (!running_as_root()) return run(args);
+    std::vector<std::string> words = {"--bounding-set=-dac_override,-dac_read_search",
+                                      "--inh-caps=-dac_override,-dac_read_search",
+                                      CliTest::program()};
+    words.insert(words.end(), args.begin(), args.end());
+    through_setpriv_ = true;
+    RunResult result = run(words);
+    through_setpriv_ = false;
+    return result;
+  }
+  std::string program() const override {
+    return through_setpriv_ ? std::string(kSetpriv) : CliTest::program();
+  }
+
+  static constexpr const char *kSetpriv = "/usr/bin/setpriv";
+  bool through_setpriv_ = false;
 };
 
 TEST_F(Refusals, AnUnusableDatabaseFailsEveryCommandAndStaysAsItWas) {
@@ -78,12 +97,13 @@ TEST_F(Refusals, ADirectoryOrAnUnreadableFileIsNoDatabase) {
     EXPECT_NE(result.err.find("Is a directory"), std::string::npos) << result.err;
   }
   std::filesystem::remove(user_db());
+  if (running_as_root() && !std::filesystem::exists(kSetpriv))
+    GTEST_SKIP() << "root reads files without read permission, and setpriv is missing";
   put_user_db(database_text(R"("monitor": [{"model": "M"}])"));
-  const tintora::test::WithoutRoot as_a_user(scratch_dir_.path());
   ::chmod(user_db().c_str(), 0);
   for (const std::vector<std::string> &args : every_command()) {
     SCOPED_TRACE("tintora " + args[0]);
-    const RunResult result = run(args);
+    const RunResult result = run_as_a_user(args);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_NE(result.err.find("Permission denied"), std::string::npos) << result.err;
   }
