@@ -23,7 +23,9 @@ constexpr const char *kModeFolder = "/sys/kernel/mm/transparent_hugepage";
 int granted_with(const std::optional<std::string> &mode) {
   return run_in_child([&] {
     if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        // Changing propagation takes no source or type; "none" names them for valgrind, which
+        // reads every argument.
+        ::mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount("tmpfs", kModeFolder, "tmpfs", 0, nullptr) != 0)
       return 2;
     if (mode) std::ofstream(std::string(kModeFolder) + "/enabled") << *mode;
