@@ -169,6 +169,22 @@ int find_device(tintoraJValue &device_node, const char **classes, int start,
 
 namespace {
 
+// Calls visit(position, class name, device) for each device in the numbering of the listed
+// classes, up to the last position an int holds; visit returns false to stop.
+template <class Visit>
+void visit_devices(tintoraJValue &device_node, const char **classes, Visit visit) {
+  size_t position = 0;
+  for (const char **name = classes_or_builtin(classes); *name; ++name) {
+    const tintoraJValue *array = class_array(device_node, *name);
+    if (!array) continue;
+    for (size_t i = 0; i < array->u.array.count; ++i, ++position) {
+      if (position > static_cast<size_t>(INT_MAX)) return;
+      const tintoraJValue *device = array->u.array.values ? array->u.array.values[i] : nullptr;
+      if (!visit(static_cast<int>(position), *name, device)) return;
+    }
+  }
+}
+
 // The members of matches sorted by their keys, each key once, so that one pass over a device's
 // members finds the members of every match.
 class KeyTable {
@@ -219,19 +235,13 @@ std::vector<std::vector<int>> find_devices_holding(
     std::span<const std::vector<MemberMatch>> matches) {
   std::vector<std::vector<int>> found(matches.size());
   KeyTable table(matches);
-  size_t position = 0;
-  for (const char **name = classes_or_builtin(classes); *name; ++name) {
-    const tintoraJValue *array = class_array(device_node, *name);
-    if (!array) continue;
-    for (size_t i = 0; i < array->u.array.count; ++i, ++position) {
-      if (position > static_cast<size_t>(INT_MAX)) return found;
-      const tintoraJValue *device = array->u.array.values ? array->u.array.values[i] : nullptr;
-      if (!device || device->type != tintoraJTypeObject) continue;
-      table.read(*device);
-      for (size_t m = 0; m < matches.size(); ++m)
-        if (table.holds(matches[m])) found[m].push_back(static_cast<int>(position));
-    }
-  }
+  visit_devices(device_node, classes, [&](int position, const char *, const tintoraJValue *device) {
+    if (!device || device->type != tintoraJTypeObject) return true;
+    table.read(*device);
+    for (size_t m = 0; m < matches.size(); ++m)
+      if (table.holds(matches[m])) found[m].push_back(position);
+    return true;
+  });
   return found;
 }
 
@@ -326,22 +336,6 @@ int find_same_device(tintoraConfig_s &config, const char **classes, tintoraConfi
 }
 
 namespace {
-
-// Calls visit(position, class name, device) for each device in the numbering of the listed
-// classes, up to the last position an int holds; visit returns false to stop.
-template <class Visit>
-void visit_devices(tintoraJValue &device_node, const char **classes, Visit visit) {
-  size_t position = 0;
-  for (const char **name = classes_or_builtin(classes); *name; ++name) {
-    const tintoraJValue *array = class_array(device_node, *name);
-    if (!array) continue;
-    for (size_t i = 0; i < array->u.array.count; ++i, ++position) {
-      if (position > static_cast<size_t>(INT_MAX)) return;
-      const tintoraJValue *device = array->u.array.values ? array->u.array.values[i] : nullptr;
-      if (!visit(static_cast<int>(position), *name, device)) return;
-    }
-  }
-}
 
 // One text for a class and an identity, so that identities are looked up by hashing.
 std::string identity_key(std::string_view class_name,
